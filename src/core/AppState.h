@@ -1,0 +1,140 @@
+#pragma once
+
+#include "core/PrivacySession.h"
+#include "core/Records.h"
+#include "core/Settings.h"
+#include "platform/Signal.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qc {
+
+class Services;
+class Defaults;
+class RunLoop;
+
+// The single observable state object: persisted settings (read through to the defaults store), the three
+// stored application lists, the live Privacy Mode state and what the detectors found.
+//
+// Every switch of Privacy Mode is an assignment to isPrivacyActive; its observer runs synchronously
+// inside the assignment and engages or releases everything. Callers that switch for a reason deposit it
+// first in pendingArmTrigger or pendingDisarmReason / pendingDisarmDiscardsRecord.
+class AppState {
+public:
+    // Why a component other than the user switches Privacy Mode off; none means the user did.
+    enum class DisarmReason { callEnded, calendarHoldEnded, pause, quit };
+    enum class PasteGuardState { idle, running, needsAccessibility, failed };
+    struct ArmTrigger {
+        std::string label;
+        PrivacySession::Source source = PrivacySession::Source::manual;
+        bool operator==(const ArmTrigger&) const = default;
+    };
+
+    static constexpr double peekDuration = 8;
+    static constexpr const char* manualLabel = "Turned on manually";
+    static const std::vector<AppBlurRule>& defaultBlurRules();
+    static const std::vector<std::int64_t>& leadMinuteOptions();
+
+    explicit AppState(Services& services);
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    static AppState& shared();
+
+    // Sent before every write of a published field.
+    Signal<> objectWillChange;
+
+    // --- Live fields (never stored) ---
+    Published<bool> isPrivacyActive{objectWillChange, false};
+    std::optional<DisarmReason> pendingDisarmReason;
+    bool pendingDisarmDiscardsRecord = false;
+    Published<std::optional<Date>> callEndingAt{objectWillChange};
+    std::optional<Date> lastUserDisarmAt;
+    Published<std::vector<CalendarSessionEvent>> calendarSessionEvents{objectWillChange};
+    Published<std::optional<PrivacySession::Source>> currentArmSource{objectWillChange};
+    std::optional<ArmTrigger> pendingArmTrigger;
+    Published<bool> calendarAccessGranted{objectWillChange, false};
+    Published<bool> calendarAccessDenied{objectWillChange, false};
+    Published<std::optional<std::string>> calendarRequestNote{objectWillChange};
+    Published<std::optional<UpcomingMeeting>> nextMeeting{objectWillChange};
+    Published<std::optional<SuppressionSummary>> suppressionSummary{objectWillChange};
+    Published<PasteGuardState> pasteGuardState{objectWillChange, PasteGuardState::idle};
+    bool autoArmed = false;
+    std::optional<Date> calendarHoldUntil;
+    Published<std::optional<Date>> peekUntil{objectWillChange};
+    std::set<std::uint32_t> peekWindowIDs;
+    Published<std::optional<std::string>> activeMeetingApp{objectWillChange};
+    Published<bool> isMeetingActive{objectWillChange, false};
+    Published<bool> showBugReport{objectWillChange, false};
+    Published<std::optional<std::string>> pendingSettingsTab{objectWillChange};
+
+    // --- Stored lists: every assignment announces, then writes the whole list as JSON ---
+    Published<std::vector<AppBlurRule>> appBlurRules{objectWillChange};
+    Published<std::vector<CustomMeetingApp>> customMeetingApps{objectWillChange};
+    Published<std::vector<IgnoredApp>> ignoredApps{objectWillChange};
+
+    // --- Settings: read through to the store; assignment has the side effect of the setting's row ---
+    template <class T>
+    T get(const Setting<T>& setting) const;
+    void set(const Setting<bool>& setting, bool value);
+    void set(const Setting<std::int64_t>& setting, std::int64_t value);
+    void set(const Setting<double>& setting, double value);
+    void set(const Setting<std::string>& setting, std::string value);
+
+    std::set<std::string> calendarExcludedIDs() const;
+    void setCalendarExcludedIDs(const std::set<std::string>& ids);
+    double calendarLeadSeconds() const;
+    std::optional<Date> calendarLastCheck() const;
+    void recordCalendarCheck(const std::string& status);
+    static bool isSandboxed();
+
+    // --- Operations ---
+    void toggleMasterState();
+    void peekAtFrontWindow();
+    // Pauses automatic arming for the given seconds, or until resumed when absent.
+    void pauseAutoArm(std::optional<double> seconds);
+    void resumeAutoArm();
+    std::optional<Date> autoArmPausedUntil() const;
+    void setAutoArmPausedUntil(std::optional<Date> date);
+    void addCalendarSessionEvent(const CalendarSessionEvent& event);
+
+    // --- Derived values ---
+    bool isAutoArmPaused() const { return autoArmPausedUntil().has_value(); }
+    bool isAutoArmPausedIndefinitely() const;
+    std::optional<Date> nextArmDate() const;
+    bool isPreMeetingArm() const;
+    std::optional<UpcomingMeeting> preMeetingEvent() const;
+    bool presentModeActive() const;
+    bool isPeeking() const;
+    std::set<std::string> ignoredBundleIds() const;
+    std::string protectionSummary() const;
+
+    struct MergeResult {
+        std::vector<AppBlurRule> rules;
+        std::set<std::string> offered;
+    };
+    static MergeResult mergedBlurRules(const std::optional<std::vector<AppBlurRule>>& stored,
+                                       const std::vector<AppBlurRule>& defaults,
+                                       const std::optional<std::set<std::string>>& offered);
+
+private:
+    void privacyActiveDidSet(bool old);
+    void loadStoredLists();
+    template <class T>
+    void store(const Setting<T>& setting, T value);
+    // Keeps an unreadable stored value aside so that no write loses it.
+    void keepUnreadable(const std::string& key);
+    Date now() const;
+
+    Services& services_;
+    Defaults& defaults_;
+    RunLoop& runLoop_;
+};
+
+std::string_view toString(AppState::DisarmReason reason);
+
+} // namespace qc

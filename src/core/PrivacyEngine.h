@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/PrivacySession.h"
+#include "platform/RunLoop.h"
+#include "platform/Signal.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qc {
+
+class Services;
+
+// Turns Privacy Mode and the protection settings into calls on the protections. Differential: it keeps
+// what it has asked for in `applied` and calls a protection only when that protection's entry changed.
+// Also plays the switch chimes and keeps the covers right across display and Space changes.
+class PrivacyEngine {
+public:
+    enum class DesktopMask { iconsOnly, iconsAndWidgets };
+    // What the engine has asked the protections for (not what they achieved).
+    struct Applied {
+        bool active = false;
+        std::optional<DesktopMask> desktopMask;
+        bool focus = false;
+        bool notificationTracking = false;
+        bool backdrop = false;
+        bool pasteGuard = false;
+        bool operator==(const Applied&) const = default;
+    };
+
+    // How long a detected switch-on waits before its chime.
+    static constexpr double confirmSeconds = 3;
+
+    explicit PrivacyEngine(Services& services);
+    PrivacyEngine(const PrivacyEngine&) = delete;
+    PrivacyEngine& operator=(const PrivacyEngine&) = delete;
+
+    static PrivacyEngine& shared();
+
+    // Called by the Privacy Mode observer on every real switch: chime, reconcile, window masking.
+    void togglePrivacyMode(bool active);
+    // Reconciles with the current Privacy Mode, after a protection setting changed.
+    void reconcile();
+    const Applied& applied() const { return applied_; }
+
+private:
+    void reconcile(bool active);
+    void announce(bool active, std::optional<PrivacySession::Source> source);
+    void playChime(const char* name);
+    void handleScreenParametersChanged();
+    void handleActiveSpaceChanged();
+
+    Services& services_;
+    RunLoop& runLoop_;
+    Applied applied_;
+    Timer pendingChime_;
+    bool chimeDidPlay_ = false;
+    struct SpaceRepair {
+        std::shared_ptr<bool> fired;
+        Timer timer;
+    };
+    std::vector<SpaceRepair> spaceRepairs_; // the second repair after each Space change
+    Connection screenObserver_;
+    Connection spaceObserver_;
+};
+
+std::string_view toString(PrivacyEngine::DesktopMask mask);
+
+} // namespace qc

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/Background.h"
+#include "platform/Defaults.h"
+#include "platform/Environment.h"
+#include "platform/RunLoop.h"
+#include "platform/Sounds.h"
+#include "platform/WindowServer.h"
+
+namespace qc {
+
+// One bundle of port references; SimPlatform and the desktop platform own the implementations.
+struct Platform {
+    RunLoop& runLoop;
+    Background& background;
+    Defaults& defaults;
+    Environment& environment;
+    Sounds& sounds;
+    WindowServer& windowServer;
+};
+
+} // namespace qc

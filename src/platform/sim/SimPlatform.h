@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/sim/SimPorts.h"
+#include "platform/sim/SimRunLoop.h"
+
+namespace qc {
+
+// Every port in memory on a virtual clock. Tests and the scenario runner build one per run; the defaults
+// can be handed over to a new SimPlatform to model a restart on the same stored settings.
+class SimPlatform {
+public:
+    SimPlatform() = default;
+    SimPlatform(const SimPlatform&) = delete;
+    SimPlatform& operator=(const SimPlatform&) = delete;
+
+    SimRunLoop runLoop;
+    SimBackground background{runLoop};
+    SimDefaults defaults;
+    SimEnvironment environment;
+    SimSounds sounds;
+    SimWindowServer windowServer;
+
+    Platform& platform() { return platform_; }
+
+private:
+    Platform platform_{runLoop, background, defaults, environment, sounds, windowServer};
+};
+
+} // namespace qc

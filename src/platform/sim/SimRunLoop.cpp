@@ -1,0 +1,84 @@
+#include "platform/sim/SimRunLoop.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace qc {
+
+namespace {
+struct Later {
+    template <class T>
+    bool operator()(const T& a, const T& b) const {
+        if (a.deadline != b.deadline) return a.deadline > b.deadline;
+        return a.sequence > b.sequence;
+    }
+};
+} // namespace
+
+SimRunLoop::SimRunLoop(Date start) : wallClock_(start) {}
+
+Timer SimRunLoop::schedule(double delay, double interval, std::function<void()> fn) {
+    auto alive = std::make_shared<bool>(true);
+    if (!(delay >= 0)) delay = 0; // NaN or negative: due now
+    tasks_.push_back(Task{monotonic_ + delay, nextSequence_++, interval, std::move(fn), alive});
+    std::push_heap(tasks_.begin(), tasks_.end(), Later{});
+    return Timer([alive] { *alive = false; });
+}
+
+Timer SimRunLoop::every(double intervalSeconds, std::function<void()> fn) {
+    // A repeating timer with no positive interval would spin for ever; it fires as often as 1 ms.
+    double interval = intervalSeconds > 0.001 ? intervalSeconds : 0.001;
+    return schedule(interval, interval, std::move(fn));
+}
+
+Timer SimRunLoop::after(double delaySeconds, std::function<void()> fn) {
+    return schedule(delaySeconds, 0, std::move(fn));
+}
+
+void SimRunLoop::post(std::function<void()> fn) {
+    tasks_.push_back(Task{monotonic_, nextSequence_++, 0, std::move(fn), std::make_shared<bool>(true)});
+    std::push_heap(tasks_.begin(), tasks_.end(), Later{});
+}
+
+bool SimRunLoop::runNextDueBy(double deadline) {
+    while (!tasks_.empty()) {
+        std::pop_heap(tasks_.begin(), tasks_.end(), Later{});
+        Task task = std::move(tasks_.back());
+        tasks_.pop_back();
+        if (!*task.alive) continue;
+        if (task.deadline > deadline) {
+            tasks_.push_back(std::move(task));
+            std::push_heap(tasks_.begin(), tasks_.end(), Later{});
+            return false;
+        }
+        monotonic_ = std::max(monotonic_, task.deadline);
+        if (task.interval > 0) {
+            // Re-arm before running, so the task may stop its own timer.
+            tasks_.push_back(
+                Task{task.deadline + task.interval, nextSequence_++, task.interval, task.fn, task.alive});
+            std::push_heap(tasks_.begin(), tasks_.end(), Later{});
+        }
+        task.fn();
+        return true;
+    }
+    return false;
+}
+
+void SimRunLoop::advance(double seconds) {
+    double target = monotonic_ + (seconds > 0 ? seconds : 0);
+    while (runNextDueBy(target)) {
+    }
+    monotonic_ = target;
+}
+
+void SimRunLoop::runUntilIdle() {
+    while (runNextDueBy(monotonic_)) {
+    }
+}
+
+std::size_t SimRunLoop::pendingTaskCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(tasks_.begin(), tasks_.end(), [](const Task& t) { return *t.alive; }));
+}
+
+} // namespace qc

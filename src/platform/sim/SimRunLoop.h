@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/RunLoop.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qc {
+
+// A run loop on a virtual clock. Tasks run in (deadline, sequence) order; a task may post or schedule
+// further tasks. Nothing runs until the test calls advance() or runUntilIdle().
+class SimRunLoop final : public RunLoop {
+public:
+    // Starts at 2026-01-05 09:00:00 UTC, a Monday morning, unless told otherwise.
+    explicit SimRunLoop(Date start = Date::since1970(1767603600.0));
+
+    Date now() const override { return wallClock_ + monotonic_; }
+    Timer every(double intervalSeconds, std::function<void()> fn) override;
+    Timer after(double delaySeconds, std::function<void()> fn) override;
+    void post(std::function<void()> fn) override;
+
+    // Moves virtual time forward, firing every task that falls due on the way, in order.
+    void advance(double seconds);
+    // Runs every task due now, including tasks those tasks post, without moving time.
+    void runUntilIdle();
+    // Moves the wall clock by delta seconds without firing anything (a clock set by the user or NTP).
+    void shiftWallClock(double deltaSeconds) { wallClock_ = wallClock_ + deltaSeconds; }
+
+    std::size_t pendingTaskCount() const;
+
+private:
+    struct Task {
+        double deadline = 0;
+        std::uint64_t sequence = 0;
+        double interval = 0; // > 0 for repeating timers
+        std::function<void()> fn;
+        std::shared_ptr<bool> alive;
+    };
+    Timer schedule(double delay, double interval, std::function<void()> fn);
+    bool runNextDueBy(double deadline);
+
+    Date wallClock_;
+    double monotonic_ = 0;
+    std::uint64_t nextSequence_ = 0;
+    std::vector<Task> tasks_; // kept as a heap ordered by (deadline, sequence)
+};
+
+} // namespace qc
