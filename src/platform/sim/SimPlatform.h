@@ -11,6 +11,7 @@ namespace qc {
 class SimPlatform {
 public:
     SimPlatform() = default;
+    explicit SimPlatform(Date start) : runLoop(start) {}
     SimPlatform(const SimPlatform&) = delete;
     SimPlatform& operator=(const SimPlatform&) = delete;
 

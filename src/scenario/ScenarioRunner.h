@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/Services.h"
+#include "platform/sim/SimPlatform.h"
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qc {
+
+// The whole application on the simulated desktop and a virtual clock, driven by a plain-text timeline
+// (docs/scenarios.md). Each line changes the desktop or the defaults, acts as the user or as automatic
+// arming, moves time, or expects an observable result. The first failed expectation stops the run.
+class ScenarioRunner {
+public:
+    struct Failure {
+        std::string file;
+        int line = 0;
+        std::string text;    // the line as written
+        std::string message; // what was expected and what was seen
+    };
+    // A line split into words; quoted words keep their spaces.
+    using Words = std::vector<std::string>;
+    // A command handler returns an empty string on success, else the failure message.
+    using Handler = std::function<std::string(ScenarioRunner&, const Words&)>;
+
+    explicit ScenarioRunner(std::ostream& log, bool verbose = false);
+    ~ScenarioRunner();
+
+    // Runs a timeline; true when every line held.
+    bool run(std::istream& in, const std::string& fileName);
+    bool runFile(const std::string& path);
+    const std::optional<Failure>& failure() const { return failure_; }
+
+    // Adds the verbs of a later capability (first word of a line; "expect X" lines use "expect X").
+    void addCommand(const std::string& verb, Handler handler);
+
+    SimPlatform& sim() { return *sim_; }
+    Services& services() { return *services_; }
+    // Stops the application and starts it again on the same defaults and clock.
+    void restart();
+    // Called after every (re)start, so that capabilities can rebuild what they keep per application.
+    void onLaunch(std::function<void(ScenarioRunner&)> fn) { launchHooks_.push_back(std::move(fn)); }
+
+    static Words split(const std::string& line, std::string* error = nullptr);
+
+private:
+    void launch();
+    void shutDown();
+    std::string execute(const Words& words);
+
+    std::ostream& log_;
+    bool verbose_;
+    std::unique_ptr<SimPlatform> sim_;
+    std::unique_ptr<Services> services_;
+    std::map<std::string, Handler> commands_;
+    std::vector<std::function<void(ScenarioRunner&)>> launchHooks_;
+    std::optional<Failure> failure_;
+};
+
+// Registers the core verbs: defaults, settings, time, Privacy Mode, pause, peek, restart, expectations.
+void registerCoreCommands(ScenarioRunner& runner);
+
+} // namespace qc
