@@ -1,6 +1,7 @@
 #include "platform/sim/SimRunLoop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace qc {
@@ -13,26 +14,40 @@ struct Later {
         return a.sequence > b.sequence;
     }
 };
+
+// A deadline no advance reaches: the delay was infinite, or beyond what the clock counts.
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+std::int64_t addTicks(std::int64_t a, std::int64_t b) {
+    if (a == kNever || b == kNever) return kNever;
+    return b > kNever - 1 - a ? kNever - 1 : a + b;
+}
 } // namespace
 
 SimRunLoop::SimRunLoop(Date start) : wallClock_(start) {}
 
-Timer SimRunLoop::schedule(double delay, double interval, std::function<void()> fn) {
+SimRunLoop::Ticks SimRunLoop::toTicks(double seconds) {
+    if (!(seconds > 0)) return 0; // NaN, zero or negative: due now
+    if (std::isinf(seconds)) return kNever;
+    double ticks = std::round(seconds * kTicksPerSecond);
+    return ticks >= static_cast<double>(kNever - 1) ? kNever - 1 : static_cast<Ticks>(ticks);
+}
+
+Timer SimRunLoop::schedule(Ticks delay, Ticks interval, std::function<void()> fn) {
     auto alive = std::make_shared<bool>(true);
-    if (!(delay >= 0)) delay = 0; // NaN or negative: due now
-    tasks_.push_back(Task{monotonic_ + delay, nextSequence_++, interval, std::move(fn), alive});
+    tasks_.push_back(Task{addTicks(monotonic_, delay), nextSequence_++, interval, std::move(fn), alive});
     std::push_heap(tasks_.begin(), tasks_.end(), Later{});
     return Timer([alive] { *alive = false; });
 }
 
 Timer SimRunLoop::every(double intervalSeconds, std::function<void()> fn) {
     // A repeating timer with no positive interval would spin for ever; it fires as often as 1 ms.
-    double interval = intervalSeconds > 0.001 ? intervalSeconds : 0.001;
+    Ticks interval = std::max(toTicks(intervalSeconds), toTicks(0.001));
     return schedule(interval, interval, std::move(fn));
 }
 
 Timer SimRunLoop::after(double delaySeconds, std::function<void()> fn) {
-    return schedule(delaySeconds, 0, std::move(fn));
+    return schedule(toTicks(delaySeconds), 0, std::move(fn));
 }
 
 void SimRunLoop::post(std::function<void()> fn) {
@@ -40,7 +55,7 @@ void SimRunLoop::post(std::function<void()> fn) {
     std::push_heap(tasks_.begin(), tasks_.end(), Later{});
 }
 
-bool SimRunLoop::runNextDueBy(double deadline) {
+bool SimRunLoop::runNextDueBy(Ticks deadline) {
     while (!tasks_.empty()) {
         std::pop_heap(tasks_.begin(), tasks_.end(), Later{});
         Task task = std::move(tasks_.back());
@@ -54,8 +69,8 @@ bool SimRunLoop::runNextDueBy(double deadline) {
         monotonic_ = std::max(monotonic_, task.deadline);
         if (task.interval > 0) {
             // Re-arm before running, so the task may stop its own timer.
-            tasks_.push_back(
-                Task{task.deadline + task.interval, nextSequence_++, task.interval, task.fn, task.alive});
+            tasks_.push_back(Task{addTicks(task.deadline, task.interval), nextSequence_++, task.interval,
+                                  task.fn, task.alive});
             std::push_heap(tasks_.begin(), tasks_.end(), Later{});
         }
         task.fn();
@@ -65,7 +80,8 @@ bool SimRunLoop::runNextDueBy(double deadline) {
 }
 
 void SimRunLoop::advance(double seconds) {
-    double target = monotonic_ + (seconds > 0 ? seconds : 0);
+    Ticks step = toTicks(seconds);
+    Ticks target = addTicks(monotonic_, step == kNever ? kNever - 1 : step);
     while (runNextDueBy(target)) {
     }
     monotonic_ = target;

@@ -16,7 +16,7 @@ public:
     // Starts at 2026-01-05 09:00:00 UTC, a Monday morning, unless told otherwise.
     explicit SimRunLoop(Date start = Date::since1970(1767603600.0));
 
-    Date now() const override { return wallClock_ + monotonic_; }
+    Date now() const override { return wallClock_ + static_cast<double>(monotonic_) / kTicksPerSecond; }
     Timer every(double intervalSeconds, std::function<void()> fn) override;
     Timer after(double delaySeconds, std::function<void()> fn) override;
     void post(std::function<void()> fn) override;
@@ -31,18 +31,24 @@ public:
     std::size_t pendingTaskCount() const;
 
 private:
+    // Virtual time counts whole nanoseconds: sums of decimal delays (0.1 + 0.2) are then exact, so a timer
+    // every 0.2 s fires three times in 0.6 s however the test steps the clock.
+    using Ticks = std::int64_t;
+    static constexpr double kTicksPerSecond = 1e9;
+    static Ticks toTicks(double seconds);
+
     struct Task {
-        double deadline = 0;
+        Ticks deadline = 0;
         std::uint64_t sequence = 0;
-        double interval = 0; // > 0 for repeating timers
+        Ticks interval = 0; // > 0 for repeating timers
         std::function<void()> fn;
         std::shared_ptr<bool> alive;
     };
-    Timer schedule(double delay, double interval, std::function<void()> fn);
-    bool runNextDueBy(double deadline);
+    Timer schedule(Ticks delay, Ticks interval, std::function<void()> fn);
+    bool runNextDueBy(Ticks deadline);
 
     Date wallClock_;
-    double monotonic_ = 0;
+    Ticks monotonic_ = 0;
     std::uint64_t nextSequence_ = 0;
     std::vector<Task> tasks_; // kept as a heap ordered by (deadline, sequence)
 };
