@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
@@ -103,6 +104,9 @@ void FileDefaults::load() {
     }
     for (const auto& [key, v] : parsed.items()) {
         if (v.is_boolean()) values_[key] = v.get<bool>();
+        // An integer beyond the signed 64-bit range reads as the double nearest to it, not wrapped.
+        else if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
+            values_[key] = v.get<double>();
         else if (v.is_number_integer()) values_[key] = v.get<std::int64_t>();
         else if (v.is_number_float()) values_[key] = v.get<double>();
         else if (v.is_string()) values_[key] = v.get<std::string>();
