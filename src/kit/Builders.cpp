@@ -1,0 +1,187 @@
+#include "kit/Builders.h"
+
+namespace qc {
+
+namespace {
+
+Node make(NodeKind kind, std::vector<Node> children = {}) {
+    Node node;
+    node.kind = kind;
+    node.children = std::move(children);
+    return node;
+}
+
+Node shapeNode(Shape shape) {
+    Node node = make(NodeKind::shape);
+    node.props.shape = shape;
+    return node;
+}
+
+} // namespace
+
+Node VStack(double spacing, std::vector<Node> children, HAlign alignment) {
+    Node node = VStack(std::move(children), alignment);
+    node.props.spacing = spacing;
+    return node;
+}
+
+Node VStack(std::vector<Node> children, HAlign alignment) {
+    Node node = make(NodeKind::vstack, std::move(children));
+    node.props.alignment.horizontal = alignment;
+    return node;
+}
+
+Node HStack(double spacing, std::vector<Node> children, VAlign alignment) {
+    Node node = HStack(std::move(children), alignment);
+    node.props.spacing = spacing;
+    return node;
+}
+
+Node HStack(std::vector<Node> children, VAlign alignment) {
+    Node node = make(NodeKind::hstack, std::move(children));
+    node.props.alignment.vertical = alignment;
+    return node;
+}
+
+Node ZStack(std::vector<Node> children, Alignment alignment) {
+    Node node = make(NodeKind::zstack, std::move(children));
+    node.props.alignment = alignment;
+    return node;
+}
+
+Node FlowLayout(double spacing, std::vector<Node> children) {
+    Node node = make(NodeKind::flow, std::move(children));
+    node.props.spacing = spacing;
+    return node;
+}
+
+Node List(std::vector<Node> rows) {
+    return make(NodeKind::list, std::move(rows));
+}
+
+Node ScrollView(Node content, Axis axis, bool showsIndicators) {
+    Node node = make(NodeKind::scroll);
+    node.children.push_back(std::move(content));
+    node.props.scrollAxis = axis;
+    node.props.showsIndicators = showsIndicators;
+    return node;
+}
+
+Node Spacer() {
+    return make(NodeKind::spacer);
+}
+
+Node Spacer(double minLength) {
+    Node node = make(NodeKind::spacer);
+    node.props.minLength = minLength;
+    return node;
+}
+
+Node Divider() {
+    return make(NodeKind::divider);
+}
+
+Node Text(std::string text) {
+    Node node = make(NodeKind::text);
+    node.text = std::move(text);
+    return node;
+}
+
+Node Image(std::string symbol) {
+    Node node = make(NodeKind::image);
+    node.props.symbol = std::move(symbol);
+    return node;
+}
+
+Node Rectangle() {
+    return shapeNode(Shape{ShapeKind::rectangle});
+}
+Node RoundedRectangle(double cornerRadius, CornerStyle style) {
+    return shapeNode(Shape{ShapeKind::roundedRectangle, cornerRadius, style});
+}
+Node Circle() {
+    return shapeNode(Shape{ShapeKind::circle});
+}
+Node Capsule() {
+    return shapeNode(Shape{ShapeKind::capsule});
+}
+Node Ellipse() {
+    return shapeNode(Shape{ShapeKind::ellipse});
+}
+Node ShapeView(Shape shape) {
+    return shapeNode(shape);
+}
+
+Node Toggle(std::string title, Binding<bool> isOn) {
+    Node node = make(NodeKind::toggle);
+    node.text = std::move(title);
+    node.props.isOn = std::move(isOn);
+    return node;
+}
+
+Node Button(std::string title, std::function<void()> action) {
+    Node node = make(NodeKind::button);
+    node.text = std::move(title);
+    node.props.action = std::move(action);
+    return node;
+}
+
+Node Button(Node label, std::function<void()> action) {
+    Node node = make(NodeKind::button);
+    node.children.push_back(std::move(label));
+    node.props.action = std::move(action);
+    return node;
+}
+
+Node Menu(std::string title, std::vector<Node> items) {
+    Node node = make(NodeKind::menu, std::move(items));
+    node.text = std::move(title);
+    return node;
+}
+
+Node Picker(std::string title, Binding<std::string> selection, std::vector<Node> options) {
+    Node node = make(NodeKind::picker, std::move(options));
+    node.text = std::move(title);
+    node.props.selection = std::move(selection);
+    return node;
+}
+
+Node TextField(std::string placeholder, Binding<std::string> value) {
+    Node node = make(NodeKind::textField);
+    node.text = std::move(placeholder);
+    node.props.value = std::move(value);
+    return node;
+}
+
+Node TextEditor(Binding<std::string> value) {
+    Node node = make(NodeKind::textEditor);
+    node.props.value = std::move(value);
+    return node;
+}
+
+Node DisclosureGroup(std::string title, Binding<bool> isExpanded, std::vector<Node> content) {
+    Node node = make(NodeKind::disclosure, std::move(content));
+    node.text = std::move(title);
+    node.props.isExpanded = std::move(isExpanded);
+    return node;
+}
+
+Node WebView(std::string url) {
+    Node node = make(NodeKind::webView);
+    node.props.url = std::move(url);
+    return node;
+}
+
+Node Empty() {
+    return make(NodeKind::empty);
+}
+
+Node When(bool shown, const std::function<Node()>& content) {
+    return shown ? content() : Empty();
+}
+
+Node When(bool shown, Node content) {
+    return shown ? std::move(content) : Empty();
+}
+
+} // namespace qc

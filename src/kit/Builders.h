@@ -1,0 +1,83 @@
+#pragma once
+
+#include "kit/Node.h"
+
+#include <concepts>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qc {
+
+// Builders: one per kind of node, named as view code names the view. Modifiers chain on the result:
+//   VStack(8, {Text("PRESENT MODE").font(10, Weight::semibold).tracking(0.6).foreground(Color::secondary),
+//              content}, HAlign::leading)
+
+// Stacks. Without a spacing, the platform's default spacing applies.
+Node VStack(double spacing, std::vector<Node> children, HAlign alignment = HAlign::center);
+Node VStack(std::vector<Node> children, HAlign alignment = HAlign::center);
+Node HStack(double spacing, std::vector<Node> children, VAlign alignment = VAlign::center);
+Node HStack(std::vector<Node> children, VAlign alignment = VAlign::center);
+Node ZStack(std::vector<Node> children, Alignment alignment = Alignment::center);
+// Rows that wrap at the available width; spacing is the gap between neighbours and between rows.
+Node FlowLayout(double spacing, std::vector<Node> children);
+Node List(std::vector<Node> rows);
+Node ScrollView(Node content, Axis axis = Axis::vertical, bool showsIndicators = true);
+
+Node Spacer();
+Node Spacer(double minLength);
+Node Divider();
+
+Node Text(std::string text);
+// A system symbol by name ("shield.lefthalf.filled"), sized by the font like a glyph.
+Node Image(std::string symbol);
+
+Node Rectangle();
+Node RoundedRectangle(double cornerRadius, CornerStyle style = CornerStyle::circular);
+Node Circle();
+Node Capsule();
+Node Ellipse();
+// A shape node of any outline.
+Node ShapeView(Shape shape);
+
+Node Toggle(std::string title, Binding<bool> isOn);
+Node Button(std::string title, std::function<void()> action);
+Node Button(Node label, std::function<void()> action);
+// A pull-down menu; items are buttons (and dividers between groups).
+Node Menu(std::string title, std::vector<Node> items);
+// Options are nodes tagged with .tag(value); the selection holds the chosen tag.
+Node Picker(std::string title, Binding<std::string> selection, std::vector<Node> options);
+Node TextField(std::string placeholder, Binding<std::string> value);
+Node TextEditor(Binding<std::string> value);
+Node DisclosureGroup(std::string title, Binding<bool> isExpanded, std::vector<Node> content);
+Node WebView(std::string url);
+
+// A node that shows nothing but keeps its place among its siblings, so that the siblings after it keep
+// their positions, and with them their components, whether or not it is shown.
+Node Empty();
+// content when shown, else Empty(): `When(hasSummary, [&] { return SummaryCard(...); })`.
+Node When(bool shown, const std::function<Node()>& content);
+Node When(bool shown, Node content);
+
+// One node per item, each with the item's id as its explicit identity (numbers are written in decimal),
+// so that a row's component follows its id when rows are added, removed or reordered:
+//   VStack(6, ForEach(apps, [](const App& a) { return a.bundleID; },
+//                     [](const App& a) { return Embed<AppRow>("row", a); }))
+template <class Range, class IdOf, class MakeRow>
+std::vector<Node> ForEach(const Range& items, IdOf idOf, MakeRow makeRow) {
+    std::vector<Node> rows;
+    for (const auto& item : items) {
+        Node row = makeRow(item);
+        auto itemId = idOf(item);
+        if constexpr (std::integral<decltype(itemId)>) {
+            row.props.id = std::to_string(itemId);
+        } else {
+            row.props.id = std::string(std::move(itemId));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace qc

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "kit/Binding.h"
+#include "kit/Color.h"
+#include "kit/ControlStyles.h"
+#include "kit/Font.h"
+#include "kit/Geometry.h"
+#include "kit/Modifiers.h"
+#include "kit/Paint.h"
+#include "kit/Shape.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qc {
+
+class Component;
+struct ComponentSlot;
+
+enum class NodeKind {
+    empty,      // holds a place in its parent and shows nothing (an absent conditional view)
+    vstack,     // children top to bottom
+    hstack,     // children leading to trailing
+    zstack,     // children layered, later ones on top
+    flow,       // children in rows that wrap at the available width
+    list,       // rows, usually each with an id
+    scroll,     // children[0] scrolls along props.scrollAxis
+    spacer,     // flexible space along its stack's axis
+    divider,    // a thin line across its stack's axis
+    text,       // text
+    image,      // props.symbol, a system symbol drawn like a glyph of the current font
+    shape,      // props.shape, filled and/or stroked, taking all the room it is offered
+    toggle,     // text is the title, props.isOn the value
+    button,     // text is the title, or children[0] the label; props.action runs on click
+    menu,       // text is the title; children are its items (buttons, dividers)
+    picker,     // text is the title, props.selection the chosen tag; children are the options
+    textField,  // text is the placeholder, props.value the contents
+    textEditor, // props.value is the contents
+    disclosure, // text is the title, props.isExpanded whether children show
+    webView,    // props.url
+    component,  // an embedded component (slot); after evaluation, children[0] is its body
+};
+
+// The node's own settings. Each field says which kinds read it; the rest ignore it. "Inherited" fields
+// apply to the node and to every descendant that does not set its own, as an environment would.
+struct Props {
+    // Any kind.
+    std::optional<std::string> id;  // explicit identity among siblings, kept across evaluations
+    std::string help;               // tool tip; empty for none
+    std::string accessibilityLabel; // empty: a control's title serves
+    bool disabled = false;          // inherited: the node and everything in it refuse input
+    std::function<void(bool inside)> onHover;
+    std::function<void()> onTap;
+    std::optional<Shape> contentShape; // the hit area, when it is not just what is drawn
+    std::string tag;                   // a picker option's value
+
+    // Stacks, flow layouts, spacers and scroll areas.
+    std::optional<double> spacing;   // between children; none: the platform's default spacing
+    Alignment alignment;             // vstack reads .horizontal, hstack .vertical, zstack both
+    std::optional<double> minLength; // spacer; none: the platform's default spacing
+    Axis scrollAxis = Axis::vertical;
+    bool showsIndicators = true;
+
+    // Text, symbols and control titles.
+    std::optional<Font> font;        // inherited
+    bool monospacedDigit = false;    // inherited: digits of equal width
+    std::optional<Color> foreground; // inherited
+    double tracking = 0;             // extra space between letters
+    std::optional<int> lineLimit;    // none: as many lines as needed
+    TextAlignment multilineAlignment = TextAlignment::leading;
+    bool fixedWidth = false;  // keeps its ideal width rather than the one offered (no wrapping)
+    bool fixedHeight = false; // keeps its ideal height (wraps onto every line it needs)
+
+    // Images and shapes.
+    std::string symbol;
+    SymbolRendering symbolRendering = SymbolRendering::monochrome;
+    Shape shape;
+    std::optional<Paint> fill;
+    std::optional<Stroke> stroke;
+
+    // Controls.
+    std::optional<Color> tint;
+    std::optional<ControlSize> controlSize; // inherited
+    bool labelsHidden = false;              // the title is not drawn but still names the control
+    ToggleStyle toggleStyle = ToggleStyle::automatic;
+    ButtonStyle buttonStyle = ButtonStyle::automatic;
+    KeyboardShortcut keyboardShortcut = KeyboardShortcut::none;
+    MenuStyle menuStyle = MenuStyle::automatic;
+    PickerStyle pickerStyle = PickerStyle::automatic;
+    Binding<bool> isOn;             // toggle
+    std::function<void()> action;   // button
+    Binding<std::string> selection; // picker: the tag of the chosen option
+    Binding<std::string> value;     // text field, text editor
+    std::function<void()> onSubmit; // text field: Return pressed
+    Binding<bool> isExpanded;       // disclosure
+    std::string url;                // web view
+};
+
+// One element of a view tree: plain data that a host renders and a test reads. Builders (Builders.h)
+// make nodes; the chained modifiers below adjust them and return the node itself.
+struct Node {
+    NodeKind kind = NodeKind::empty;
+    std::string text;
+    Props props;
+    std::vector<Node> children;
+    std::vector<Modifier> modifiers; // in the order applied, innermost first
+
+    // Component nodes: what to embed, and once a host evaluated the tree, the live instance.
+    std::shared_ptr<const ComponentSlot> slot;
+    Component* mounted = nullptr;
+
+    // Any kind.
+    Node& id(std::string value);
+    Node& help(std::string tip);
+    Node& accessibilityLabel(std::string label);
+    Node& disabled(bool isDisabled = true);
+    Node& onHover(std::function<void(bool inside)> fn);
+    Node& onTap(std::function<void()> fn);
+    Node& contentShape(Shape shape);
+    Node& tag(std::string value);
+
+    // Text style.
+    Node& font(double size, Weight weight = Weight::regular, Design design = Design::standard);
+    Node& font(Font value);
+    Node& monospacedDigit();
+    Node& foreground(Color color);
+    Node& tracking(double points);
+    Node& lineLimit(int lines);
+    Node& multilineTextAlignment(TextAlignment alignment);
+    Node& fixedSize(bool horizontal, bool vertical);
+    Node& fixedSize() { return fixedSize(true, true); }
+
+    // Images and shapes.
+    Node& symbolRendering(SymbolRendering rendering);
+    Node& fill(Paint paint);
+    Node& stroke(Paint paint, double lineWidth = 1);
+    Node& strokeBorder(Paint paint, double lineWidth = 1);
+
+    // Controls.
+    Node& tint(Color color);
+    Node& labelsHidden();
+    Node& controlSize(ControlSize size);
+    Node& toggleStyle(ToggleStyle style);
+    Node& buttonStyle(ButtonStyle style);
+    Node& keyboardShortcut(KeyboardShortcut shortcut);
+    Node& menuStyle(MenuStyle style);
+    Node& pickerStyle(PickerStyle style);
+    Node& onSubmit(std::function<void()> fn);
+
+    // Ordered modifiers (Modifiers.h).
+    Node& padding(double all);
+    Node& padding(Edges edges, double amount);
+    Node& padding(EdgeInsets insets);
+    Node& frame(Frame value);
+    Node& frame(double width, double height, Alignment alignment = Alignment::center);
+    Node& background(Node content, Alignment alignment = Alignment::center);
+    Node& background(Paint paint); // a rectangle filled with paint
+    Node& overlay(Node content, Alignment alignment = Alignment::center);
+    Node& opacity(double value);
+    Node& clipShape(Shape shape);
+    Node& cornerRadius(double radius); // clips to a rounded rectangle with circular corners
+    Node& offset(double x, double y);
+    Node& shadow(Color color, double radius, double x = 0, double y = 0);
+    Node& scaleEffect(double factor, UnitPoint anchor = UnitPoint::center);
+
+    // The first modifier of type M, or null.
+    template <class M> const M* modifier() const {
+        for (const auto& m : modifiers) {
+            if (const auto* found = std::get_if<M>(&m)) return found;
+        }
+        return nullptr;
+    }
+    // Every modifier of type M, in order.
+    template <class M> std::vector<const M*> modifiersOf() const {
+        std::vector<const M*> found;
+        for (const auto& m : modifiers) {
+            if (const auto* one = std::get_if<M>(&m)) found.push_back(one);
+        }
+        return found;
+    }
+};
+
+const char* name(NodeKind kind);
+
+} // namespace qc
