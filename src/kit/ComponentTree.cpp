@@ -54,7 +54,7 @@ ComponentTree::~ComponentTree() {
     std::vector<Mount*> all;
     collectPostOrder(*root_, all);
     for (Mount* mount : all)
-        mount->component->host_ = nullptr;
+        detach(*mount->component);
 }
 
 void ComponentTree::setRoot(Component* root) {
@@ -172,8 +172,13 @@ void ComponentTree::dismiss(std::vector<std::unique_ptr<Mount>> mounts) {
     }
     // Detached first, so that their destructors do not report back.
     for (Mount* mount : leaving)
-        mount->component->host_ = nullptr;
+        detach(*mount->component);
     mounts.clear();
+}
+
+void ComponentTree::detach(Component& component) {
+    // A root moved on to another tree belongs to that one now.
+    if (component.host_ == this) component.host_ = nullptr;
 }
 
 void ComponentTree::appearAll() {

@@ -34,7 +34,8 @@ public:
     ComponentTree& operator=(const ComponentTree&) = delete;
 
     // Shows another root (or none). The embedded components of the old one disappear and are destroyed.
-    // The root is not owned; if it is destroyed first, the tree empties itself.
+    // The root is not owned; if it is destroyed first, the tree empties itself. A component is shown by
+    // one tree at a time: showing a root in another tree moves it there.
     void setRoot(Component* root);
     Component* root() const;
 
@@ -62,6 +63,7 @@ private:
     void mountComponent(Node& node, const std::string& path, BodyScope& scope, Evaluation& evaluation);
     void dismiss(std::vector<std::unique_ptr<Mount>> mounts);
     void appearAll();
+    void detach(Component& component);
 
     std::function<void()> onInvalidate_;
     std::unique_ptr<Mount> root_;
