@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/Background.h"
+#include "platform/RunLoop.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qc {
+
+// Jobs on a small pool of worker threads; each job's continuation is posted to the main run loop, whose
+// post() must be safe to call from any thread (the Qt run loop's is).
+class ThreadBackground final : public Background {
+public:
+    explicit ThreadBackground(RunLoop& mainLoop, unsigned workers = 2);
+    // Finishes the jobs already taken, drops those still waiting, and joins the workers.
+    ~ThreadBackground() override;
+    ThreadBackground(const ThreadBackground&) = delete;
+    ThreadBackground& operator=(const ThreadBackground&) = delete;
+
+    void run(std::function<std::function<void()>()> job) override;
+
+private:
+    void work();
+
+    RunLoop& mainLoop_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<std::function<void()>()>> jobs_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+} // namespace qc
