@@ -121,7 +121,7 @@ void ComponentTree::visit(Node& node, const std::string& path, BodyScope& scope,
     }
     for (std::size_t i = 0; i < node.modifiers.size(); ++i) {
         Node* layer = nullptr;
-        if (auto* background = std::get_if<Background>(&node.modifiers[i])) layer = &*background->content;
+        if (auto* background = std::get_if<BackgroundLayer>(&node.modifiers[i])) layer = &*background->content;
         if (auto* overlay = std::get_if<Overlay>(&node.modifiers[i])) layer = &*overlay->content;
         if (layer) visit(*layer, path + "/@" + std::to_string(i), scope, evaluation);
     }

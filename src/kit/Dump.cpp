@@ -137,7 +137,7 @@ struct ModifierText {
         if (m.alignment != Alignment::center) text += " align=" + describe(m.alignment);
         return "frame(" + text + ")";
     }
-    std::string operator()(const Background& m) const {
+    std::string operator()(const BackgroundLayer& m) const {
         return m.alignment == Alignment::center ? "background" : "background(" + describe(m.alignment) + ")";
     }
     std::string operator()(const Overlay& m) const {
@@ -278,7 +278,7 @@ void dumpNode(const Node& node, int depth, const char* role, std::string& out) {
     for (const Node& child : node.children)
         dumpNode(child, depth + 1, "", out);
     for (const Modifier& modifier : node.modifiers) {
-        if (const auto* background = std::get_if<Background>(&modifier)) {
+        if (const auto* background = std::get_if<BackgroundLayer>(&modifier)) {
             dumpNode(*background->content, depth + 1, "background: ", out);
         }
         if (const auto* overlay = std::get_if<Overlay>(&modifier)) {

@@ -66,7 +66,7 @@ void collectTexts(const Node& node, std::vector<std::string>& out) {
             collectTexts(child, out);
     }
     for (const Modifier& modifier : node.modifiers) {
-        if (const auto* background = std::get_if<Background>(&modifier))
+        if (const auto* background = std::get_if<BackgroundLayer>(&modifier))
             collectTexts(*background->content, out);
         if (const auto* overlay = std::get_if<Overlay>(&modifier)) collectTexts(*overlay->content, out);
     }
@@ -120,7 +120,7 @@ void Inspector::index(const Node& node, const Node* parent) {
     for (const Node& child : node.children)
         index(child, &node);
     for (const Modifier& modifier : node.modifiers) {
-        if (const auto* background = std::get_if<Background>(&modifier)) index(*background->content, &node);
+        if (const auto* background = std::get_if<BackgroundLayer>(&modifier)) index(*background->content, &node);
         if (const auto* overlay = std::get_if<Overlay>(&modifier)) index(*overlay->content, &node);
     }
 }

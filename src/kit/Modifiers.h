@@ -34,8 +34,9 @@ struct Frame {
     Alignment alignment{};
 };
 
-// A view drawn behind the content, sized to it.
-struct Background {
+// A view drawn behind the content, sized to it. (Not "Background": that is the port for work off the main
+// thread, and views include both.)
+struct BackgroundLayer {
     Box<Node> content;
     Alignment alignment{};
 };
@@ -77,6 +78,6 @@ struct Scale {
     UnitPoint anchor{};
 };
 
-using Modifier = std::variant<Padding, Frame, Background, Overlay, Opacity, Clip, Offset, Shadow, Scale>;
+using Modifier = std::variant<Padding, Frame, BackgroundLayer, Overlay, Opacity, Clip, Offset, Shadow, Scale>;
 
 } // namespace qc

@@ -148,7 +148,7 @@ Node& Node::frame(double width, double height, Alignment alignment) {
     return frame(std::move(value));
 }
 Node& Node::background(Node content, Alignment alignment) {
-    modifiers.emplace_back(Background{std::move(content), alignment});
+    modifiers.emplace_back(BackgroundLayer{std::move(content), alignment});
     return *this;
 }
 Node& Node::background(Paint paint) {

@@ -52,7 +52,7 @@ TEST(NodeTest, ModifiersKeepTheOrderTheyWereApplied) {
 
     ASSERT_EQ(capsule.modifiers.size(), 5u);
     EXPECT_TRUE(std::holds_alternative<Padding>(capsule.modifiers[0]));
-    const auto& background = std::get<Background>(capsule.modifiers[1]);
+    const auto& background = std::get<BackgroundLayer>(capsule.modifiers[1]);
     EXPECT_EQ(background.content->props.shape.kind, ShapeKind::capsule);
     EXPECT_EQ(background.content->props.fill, Paint{Color::primary.opacity(0.06)});
     const auto& frame = std::get<Frame>(capsule.modifiers[2]);
