@@ -4,6 +4,7 @@
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
 #include "platform/RunLoop.h"
+#include "platform/Shell.h"
 #include "platform/Sounds.h"
 #include "platform/WindowServer.h"
 
@@ -17,6 +18,7 @@ struct Platform {
     Environment& environment;
     Sounds& sounds;
     WindowServer& windowServer;
+    Shell& shell;
 };
 
 } // namespace qc

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimRunLoop.h"
+#include "platform/sim/SimShell.h"
 
 namespace qc {
 
@@ -21,11 +22,12 @@ public:
     SimEnvironment environment;
     SimSounds sounds;
     SimWindowServer windowServer;
+    SimShell shell;
 
     Platform& platform() { return platform_; }
 
 private:
-    Platform platform_{runLoop, background, defaults, environment, sounds, windowServer};
+    Platform platform_{runLoop, background, defaults, environment, sounds, windowServer, shell};
 };
 
 } // namespace qc
