@@ -1,0 +1,60 @@
+#include "popover/ProtectionChecklist.h"
+
+#include "core/AppState.h"
+#include "kit/Builders.h"
+#include "popover/PrivacyToggleRow.h"
+
+#include <vector>
+
+namespace qc {
+
+namespace {
+
+Binding<bool> settingBinding(AppState& state, const Setting<bool>& setting,
+                             const std::function<void()>& didWrite) {
+    return Binding<bool>{[&state, &setting] { return state.get(setting); },
+                         [&state, &setting, didWrite](bool value) {
+                             state.set(setting, value);
+                             didWrite();
+                         }};
+}
+
+} // namespace
+
+Node ProtectionChecklist(AppState& state, const std::function<void()>& didWrite) {
+    // Hiding the widgets hides the icons too, so the icons' switch shows on while either is on and
+    // cannot be used while the widgets are hidden; it still writes only its own setting.
+    const bool widgetsHidden = state.get(Settings::hideWidgets);
+    Binding<bool> desktopIcons{
+        [&state] { return state.get(Settings::hideDesktopIcons) || state.get(Settings::hideWidgets); },
+        [&state, didWrite](bool value) {
+            state.set(Settings::hideDesktopIcons, value);
+            didWrite();
+        }};
+    Node iconsRow =
+        PrivacyToggleRow("desktopcomputer", Color::blue, "Hide Desktop Icons", std::move(desktopIcons));
+    iconsRow.disabled(widgetsHidden).help(widgetsHidden ? kHiddenWithWidgetsTip : "");
+
+    std::vector<Node> rows{
+        std::move(iconsRow),
+        PrivacyToggleRow("rectangle.3.group", Color::purple, "Hide Mac Widgets",
+                         settingBinding(state, Settings::hideWidgets, didWrite)),
+        PrivacyToggleRow("moon.fill", Color::indigo, "Enable Do Not Disturb",
+                         settingBinding(state, Settings::enableDoNotDisturb, didWrite)),
+        PrivacyToggleRow("photo.on.rectangle.angled", Color::teal, "Studio Backdrop",
+                         settingBinding(state, Settings::changeWallpaper, didWrite)),
+        PrivacyToggleRow("eye.slash.fill", Color::purple, "Blur Listed Apps",
+                         settingBinding(state, Settings::blurConfidentialApps, didWrite)),
+        PrivacyToggleRow("doc.on.clipboard", Color::orange, "Block Sensitive Clipboard Pastes",
+                         settingBinding(state, Settings::blockSensitivePaste, didWrite)),
+    };
+
+    std::vector<Node> children;
+    for (auto& row : rows) {
+        if (!children.empty()) children.push_back(Divider().opacity(0.4));
+        children.push_back(std::move(row));
+    }
+    return VStack(2, std::move(children), HAlign::center);
+}
+
+} // namespace qc
