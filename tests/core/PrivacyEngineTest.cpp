@@ -322,9 +322,11 @@ TEST_F(EngineTest, ASpaceChangeRepairsWallpapersAtOnceAndAgainAfterFourTenthsOfA
         state().isPrivacyActive = active;
         journal.take();
         sim.windowServer.activeSpaceChanged.emit();
+        sim.runLoop.runUntilIdle();
         EXPECT_EQ(journal.take(), (Strings{"wallpaper heal"}));
         sim.runLoop.advance(0.2);
         sim.windowServer.activeSpaceChanged.emit(); // a second change does not cancel the first repair
+        sim.runLoop.runUntilIdle();
         EXPECT_EQ(journal.take(), (Strings{"wallpaper heal"}));
         sim.runLoop.advance(0.199);
         EXPECT_TRUE(journal.take().empty());

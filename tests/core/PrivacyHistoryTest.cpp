@@ -166,6 +166,17 @@ TEST_F(HistoryTest, StoredFormHasSecondsSince2001AndNoEndWhileOpen) {
     EXPECT_EQ(first["source"], "manual");
 }
 
+TEST_F(HistoryTest, ADateNoJsonNumberCanHoldLeavesTheStoreAsItWas) {
+    PrivacyHistory& log = history();
+    log.begin("kept", Source::manual);
+    log.end(0);
+    const std::string before = stored();
+    sim.runLoop.shiftWallClock(std::numeric_limits<double>::infinity());
+    log.begin("unstorable", Source::manual);
+    EXPECT_EQ(log.sessions().size(), 2u) << "the list in memory still changes";
+    EXPECT_EQ(stored(), before);
+}
+
 TEST_F(HistoryTest, ReadingAcceptsWhatTheStoredFormAllows) {
     sim.defaults.set("privacySessions",
                      toBytes(R"([{"source":"manual","label":"a","start":10,"end":null,"extra":1},)"
