@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/AppState.h"
+#include "core/PermissionsModel.h"
+#include "core/Services.h"
+#include "kit/Inspector.h"
+#include "kit/SimHost.h"
+#include "platform/sim/SimPlatform.h"
+#include "popover/PopoverView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qc::test {
+
+// Counts the refreshes the popover asks for; what a refresh would find is not the popover's business.
+struct CountingPermissions final : PermissionsModel {
+    using PermissionsModel::PermissionsModel;
+    void refresh() override { ++refreshes; }
+    int refreshes = 0;
+};
+
+// The popover open on a fresh simulated desktop with default settings and Privacy Mode off.
+class PopoverTest : public ::testing::Test {
+protected:
+    PopoverTest() { host.show(view); }
+
+    Inspector in() const { return host.inspector(); }
+    // Runs what the last action set in motion, the popover's next evaluation included.
+    void settle() { sim.runLoop.runUntilIdle(); }
+
+    SimPlatform sim;
+    Services services{sim.platform()};
+    // Installed before anything asks for the model, so that the popover observes this one.
+    CountingPermissions& permissions =
+        services.put<PermissionsModel>(std::make_unique<CountingPermissions>(services));
+    AppState& state = AppState::shared();
+    PopoverView view{state};
+    SimHost host{sim.runLoop};
+};
+
+} // namespace qc::test
