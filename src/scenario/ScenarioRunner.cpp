@@ -11,6 +11,7 @@ namespace qc {
 ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     : log_(log), verbose_(verbose), sim_(std::make_unique<SimPlatform>()) {
     registerCoreCommands(*this);
+    registerPopoverCommands(*this);
     launch();
 }
 

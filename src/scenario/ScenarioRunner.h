@@ -40,6 +40,8 @@ public:
     void addCommand(const std::string& verb, Handler handler);
 
     SimPlatform& sim() { return *sim_; }
+    // Where the run reports what happened.
+    std::ostream& log() { return log_; }
     Services& services() { return *services_; }
     // Stops the application and starts it again on the same defaults and clock.
     void restart();
@@ -64,5 +66,7 @@ private:
 
 // Registers the core verbs: defaults, settings, time, Privacy Mode, pause, peek, restart, expectations.
 void registerCoreCommands(ScenarioRunner& runner);
+// Registers the popover verbs: open and close it, act on it and expect what it shows.
+void registerPopoverCommands(ScenarioRunner& runner);
 
 } // namespace qc
