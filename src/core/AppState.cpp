@@ -29,10 +29,10 @@ std::optional<std::vector<Record>> decodeList(const Bytes& bytes,
     return out;
 }
 
-template <class Record>
-void writeList(Defaults& defaults, const char* key, const std::vector<Record>& list) {
+template <class Record> void writeList(Defaults& defaults, const char* key, const std::vector<Record>& list) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (const auto& record : list) array.push_back(toJson(record));
+    for (const auto& record : list)
+        array.push_back(toJson(record));
     defaults.set(key, json::encodeBytes(array));
 }
 
@@ -50,7 +50,8 @@ std::set<std::string> splitLines(const std::string& text) {
 
 std::string joinLines(const std::set<std::string>& pieces) {
     std::string out;
-    for (const auto& piece : pieces) { // std::set<std::string> iterates in byte order, which is code-point order for UTF-8
+    for (const auto& piece :
+         pieces) { // std::set<std::string> iterates in byte order, which is code-point order for UTF-8
         if (!out.empty()) out += '\n';
         out += piece;
     }
@@ -93,9 +94,13 @@ AppState::AppState(Services& services)
     loadStoredLists();
 }
 
-AppState& AppState::shared() { return Services::current().get<AppState>(); }
+AppState& AppState::shared() {
+    return Services::current().get<AppState>();
+}
 
-Date AppState::now() const { return runLoop_.now(); }
+Date AppState::now() const {
+    return runLoop_.now();
+}
 
 void AppState::keepUnreadable(const std::string& key) {
     if (auto raw = defaults_.value(key)) defaults_.set(Keys::unreadable(key), *raw);
@@ -135,16 +140,18 @@ void AppState::loadStoredLists() {
 }
 
 AppState::MergeResult AppState::mergedBlurRules(const std::optional<std::vector<AppBlurRule>>& stored,
-                                                 const std::vector<AppBlurRule>& defaults,
-                                                 const std::optional<std::set<std::string>>& offered) {
+                                                const std::vector<AppBlurRule>& defaults,
+                                                const std::optional<std::set<std::string>>& offered) {
     std::set<std::string> defaultIds;
-    for (const auto& rule : defaults) defaultIds.insert(rule.bundleId);
+    for (const auto& rule : defaults)
+        defaultIds.insert(rule.bundleId);
     if (!stored) return {defaults, defaultIds};
 
     std::vector<AppBlurRule> merged;
     std::set<std::string> storedIds;
     for (auto rule : *stored) {
-        if (rule.bundleId == "com.apple.Safari" && rule.name == "Safari Private Windows") rule.name = "Safari";
+        if (rule.bundleId == "com.apple.Safari" && rule.name == "Safari Private Windows")
+            rule.name = "Safari";
         storedIds.insert(rule.bundleId);
         merged.push_back(std::move(rule));
     }
@@ -158,8 +165,7 @@ AppState::MergeResult AppState::mergedBlurRules(const std::optional<std::vector<
 
 // --- Settings ---
 
-template <class T>
-T AppState::get(const Setting<T>& setting) const {
+template <class T> T AppState::get(const Setting<T>& setting) const {
     const std::string key(setting.key);
     if constexpr (std::is_same_v<T, bool>) {
         return defaults_.boolValue(key).value_or(setting.defaultValue);
@@ -176,8 +182,7 @@ template std::int64_t AppState::get(const Setting<std::int64_t>&) const;
 template double AppState::get(const Setting<double>&) const;
 template std::string AppState::get(const Setting<std::string>&) const;
 
-template <class T>
-void AppState::store(const Setting<T>& setting, T value) {
+template <class T> void AppState::store(const Setting<T>& setting, T value) {
     if (setting.effect == SettingEffect::announce) objectWillChange.emit();
     defaults_.set(std::string(setting.key), DefaultsValue(std::move(value)));
 }
@@ -209,9 +214,13 @@ void AppState::set(const Setting<std::int64_t>& setting, std::int64_t value) {
     }
 }
 
-void AppState::set(const Setting<double>& setting, double value) { store(setting, value); }
+void AppState::set(const Setting<double>& setting, double value) {
+    store(setting, value);
+}
 
-void AppState::set(const Setting<std::string>& setting, std::string value) { store(setting, std::move(value)); }
+void AppState::set(const Setting<std::string>& setting, std::string value) {
+    store(setting, std::move(value));
+}
 
 std::set<std::string> AppState::calendarExcludedIDs() const {
     return splitLines(get(Settings::calendarExcludedIDsRaw));
@@ -244,7 +253,9 @@ bool AppState::isSandboxed() {
 
 // --- Operations ---
 
-void AppState::toggleMasterState() { isPrivacyActive = !isPrivacyActive(); }
+void AppState::toggleMasterState() {
+    isPrivacyActive = !isPrivacyActive();
+}
 
 void AppState::peekAtFrontWindow() {
     auto group = WindowBlurOverlay::shared().frontWindowGroup();
@@ -322,7 +333,9 @@ std::optional<UpcomingMeeting> AppState::preMeetingEvent() const {
     return UpcomingMeeting{earliest->title, earliest->start, earliest->service};
 }
 
-bool AppState::presentModeActive() const { return get(Settings::presentModeEngaged) && isPrivacyActive(); }
+bool AppState::presentModeActive() const {
+    return get(Settings::presentModeEngaged) && isPrivacyActive();
+}
 
 bool AppState::isPeeking() const {
     return peekUntil() && (*peekUntil() - now()) > 0 && !peekWindowIDs.empty();
@@ -330,7 +343,8 @@ bool AppState::isPeeking() const {
 
 std::set<std::string> AppState::ignoredBundleIds() const {
     std::set<std::string> ids;
-    for (const auto& app : ignoredApps()) ids.insert(app.bundleId);
+    for (const auto& app : ignoredApps())
+        ids.insert(app.bundleId);
     return ids;
 }
 

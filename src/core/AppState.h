@@ -78,8 +78,7 @@ public:
     Published<std::vector<IgnoredApp>> ignoredApps{objectWillChange};
 
     // --- Settings: read through to the store; assignment has the side effect of the setting's row ---
-    template <class T>
-    T get(const Setting<T>& setting) const;
+    template <class T> T get(const Setting<T>& setting) const;
     void set(const Setting<bool>& setting, bool value);
     void set(const Setting<std::int64_t>& setting, std::int64_t value);
     void set(const Setting<double>& setting, double value);
@@ -124,8 +123,7 @@ public:
 private:
     void privacyActiveDidSet(bool old);
     void loadStoredLists();
-    template <class T>
-    void store(const Setting<T>& setting, T value);
+    template <class T> void store(const Setting<T>& setting, T value);
     // Keeps an unreadable stored value aside so that no write loses it.
     void keepUnreadable(const std::string& key);
     Date now() const;

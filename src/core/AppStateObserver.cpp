@@ -28,7 +28,8 @@ void AppState::privacyActiveDidSet(bool old) {
     PrivacyEngine::shared().togglePrivacyMode(active);
 
     if (isPrivacyActive()) {
-        ArmTrigger trigger = pendingArmTrigger.value_or(ArmTrigger{manualLabel, PrivacySession::Source::manual});
+        ArmTrigger trigger =
+            pendingArmTrigger.value_or(ArmTrigger{manualLabel, PrivacySession::Source::manual});
         currentArmSource = trigger.source;
         // A peek taken while Privacy Mode was off must not uncover windows of the new session.
         peekUntil = std::nullopt;
@@ -73,7 +74,8 @@ std::string AppState::protectionSummary() const {
     if (get(Settings::presentModeEngaged) && isPrivacyActive()) {
         phrases.emplace_back("every window but the one in front covered");
     } else if (get(Settings::blurConfidentialApps)) {
-        auto n = std::count_if(appBlurRules().begin(), appBlurRules().end(), [](const auto& r) { return r.isEnabled; });
+        auto n = std::count_if(appBlurRules().begin(), appBlurRules().end(),
+                               [](const auto& r) { return r.isEnabled; });
         if (n == 0) {
             phrases.emplace_back("No apps selected to cover");
         } else {
@@ -91,8 +93,8 @@ std::string AppState::protectionSummary() const {
             phrases.emplace_back("Focus Shortcut failed \u2014 banners can appear");
         }
     }
-    if (applied.pasteGuard &&
-        (pasteGuardState() == PasteGuardState::needsAccessibility || pasteGuardState() == PasteGuardState::failed)) {
+    if (applied.pasteGuard && (pasteGuardState() == PasteGuardState::needsAccessibility ||
+                               pasteGuardState() == PasteGuardState::failed)) {
         phrases.emplace_back("paste guard not running");
     }
     if (phrases.empty()) return "No protections are switched on.";

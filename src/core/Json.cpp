@@ -6,7 +6,9 @@ std::string encode(const nlohmann::ordered_json& value) {
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-Bytes encodeBytes(const nlohmann::ordered_json& value) { return toBytes(encode(value)); }
+Bytes encodeBytes(const nlohmann::ordered_json& value) {
+    return toBytes(encode(value));
+}
 
 std::optional<nlohmann::json> parse(const Bytes& bytes) {
     auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);

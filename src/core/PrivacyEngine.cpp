@@ -13,15 +13,17 @@
 
 namespace qc {
 
-PrivacyEngine::PrivacyEngine(Services& services) : services_(services), runLoop_(services.platform().runLoop) {
+PrivacyEngine::PrivacyEngine(Services& services)
+    : services_(services), runLoop_(services.platform().runLoop) {
     auto& windowServer = services.platform().windowServer;
-    screenObserver_ = windowServer.screenParametersChanged.connect([this] {
-        runLoop_.post([] { PrivacyEngine::shared().handleScreenParametersChanged(); });
-    });
+    screenObserver_ = windowServer.screenParametersChanged.connect(
+        [this] { runLoop_.post([] { PrivacyEngine::shared().handleScreenParametersChanged(); }); });
     spaceObserver_ = windowServer.activeSpaceChanged.connect([this] { handleActiveSpaceChanged(); });
 }
 
-PrivacyEngine& PrivacyEngine::shared() { return Services::current().get<PrivacyEngine>(); }
+PrivacyEngine& PrivacyEngine::shared() {
+    return Services::current().get<PrivacyEngine>();
+}
 
 void PrivacyEngine::togglePrivacyMode(bool active) {
     auto& state = AppState::shared();
@@ -36,7 +38,9 @@ void PrivacyEngine::togglePrivacyMode(bool active) {
     WindowBlurOverlay::shared().updateAppBlurs(active);
 }
 
-void PrivacyEngine::reconcile() { reconcile(AppState::shared().isPrivacyActive()); }
+void PrivacyEngine::reconcile() {
+    reconcile(AppState::shared().isPrivacyActive());
+}
 
 void PrivacyEngine::reconcile(bool active) {
     auto& state = AppState::shared();
@@ -81,7 +85,8 @@ void PrivacyEngine::reconcile(bool active) {
             StudioBackdrop::shared().hide();
         }
         // The cover's content depends on the backdrop choice: rebuild one that stayed in place.
-        if (target.desktopMask && target.desktopMask == old.desktopMask) DesktopHider::shared().reapplyIfActive();
+        if (target.desktopMask && target.desktopMask == old.desktopMask)
+            DesktopHider::shared().reapplyIfActive();
     }
     ClipboardSanitizer::shared().syncState();
 }
@@ -113,7 +118,9 @@ void PrivacyEngine::announce(bool active, std::optional<PrivacySession::Source> 
     chimeDidPlay_ = false;
 }
 
-void PrivacyEngine::playChime(const char* name) { services_.platform().sounds.play(name); }
+void PrivacyEngine::playChime(const char* name) {
+    services_.platform().sounds.play(name);
+}
 
 void PrivacyEngine::handleScreenParametersChanged() {
     WallpaperManager::shared().healStrandedSpaces();

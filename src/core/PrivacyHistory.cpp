@@ -35,7 +35,9 @@ PrivacyHistory::PrivacyHistory(Services& services)
     }
 }
 
-PrivacyHistory& PrivacyHistory::shared() { return Services::current().get<PrivacyHistory>(); }
+PrivacyHistory& PrivacyHistory::shared() {
+    return Services::current().get<PrivacyHistory>();
+}
 
 void PrivacyHistory::begin(const std::string& label, PrivacySession::Source source) {
     if (recording_) return;

@@ -8,7 +8,9 @@ namespace {
 Services* gCurrent = nullptr;
 }
 
-Services::Services(Platform& platform) : platform_(platform), previous_(gCurrent) { gCurrent = this; }
+Services::Services(Platform& platform) : platform_(platform), previous_(gCurrent) {
+    gCurrent = this;
+}
 
 Services::~Services() {
     // Reverse order of creation: a service may use those created before it while it goes.
@@ -26,6 +28,8 @@ Services& Services::current() {
     return *gCurrent;
 }
 
-bool Services::hasCurrent() { return gCurrent != nullptr; }
+bool Services::hasCurrent() {
+    return gCurrent != nullptr;
+}
 
 } // namespace qc

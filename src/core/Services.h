@@ -26,8 +26,7 @@ public:
     Platform& platform() { return platform_; }
 
     // The instance of T, built as T(*this) on first use.
-    template <class T>
-    T& get() {
+    template <class T> T& get() {
         if (T* found = find<T>()) return *found;
         auto owned = std::make_unique<T>(*this);
         T& ref = *owned;
@@ -36,15 +35,13 @@ public:
     }
 
     // The instance of T if it exists, without building it.
-    template <class T>
-    T* find() {
+    template <class T> T* find() {
         auto it = index_.find(std::type_index(typeid(T)));
         return it == index_.end() ? nullptr : static_cast<T*>(it->second);
     }
 
     // Installs an instance (a subclass, in tests that record what a service was asked) before first use.
-    template <class T, class Impl>
-    Impl& put(std::unique_ptr<Impl> instance) {
+    template <class T, class Impl> Impl& put(std::unique_ptr<Impl> instance) {
         assert(!find<T>());
         Impl& ref = *instance;
         adopt<T>(std::unique_ptr<T>(std::move(instance)));
@@ -55,21 +52,21 @@ private:
     struct Holder {
         virtual ~Holder() = default;
     };
-    template <class T>
-    struct TypedHolder final : Holder {
+    template <class T> struct TypedHolder final : Holder {
         explicit TypedHolder(std::unique_ptr<T> p) : ptr(std::move(p)) {}
         std::unique_ptr<T> ptr;
     };
-    template <class T>
-    void adopt(std::unique_ptr<T> instance) {
+    template <class T> void adopt(std::unique_ptr<T> instance) {
         index_[std::type_index(typeid(T))] = instance.get();
-        owned_.emplace_back(std::type_index(typeid(T)), std::make_unique<TypedHolder<T>>(std::move(instance)));
+        owned_.emplace_back(std::type_index(typeid(T)),
+                            std::make_unique<TypedHolder<T>>(std::move(instance)));
     }
 
     Platform& platform_;
     Services* previous_ = nullptr;
     std::unordered_map<std::type_index, void*> index_;
-    std::vector<std::pair<std::type_index, std::unique_ptr<Holder>>> owned_; // creation order; destroyed in reverse
+    std::vector<std::pair<std::type_index, std::unique_ptr<Holder>>>
+        owned_; // creation order; destroyed in reverse
 };
 
 } // namespace qc

@@ -18,8 +18,7 @@ enum class SettingEffect {
     announce,           // announce the change, then store (values reached through a derived accessor)
 };
 
-template <class T>
-struct Setting {
+template <class T> struct Setting {
     std::string_view key;
     T defaultValue;
     SettingEffect effect = SettingEffect::store;
@@ -59,15 +58,28 @@ inline const Setting<std::int64_t> peekHotkeyModifiers{"peekHotkeyModifiers", 76
 using Any = std::variant<const Setting<bool>*, const Setting<std::int64_t>*, const Setting<double>*,
                          const Setting<std::string>*>;
 // Every setting, in declaration order.
-inline const std::array<Any, 22> all{
-    &hideDesktopIcons,     &hideWidgets,         &enableDoNotDisturb,
-    &changeWallpaper,      &blurConfidentialApps, &autoDetectMeetings,
-    &detectAnyMediaApp,    &calendarAutoArm,     &calendarLeadMinutes,
-    &calendarExcludedIDsRaw, &calendarLastCheckStamp, &calendarLastCheckStatus,
-    &blockNotificationsWhileSharing, &blockSensitivePaste, &autoArmPausedUntilStamp,
-    &presentModeEngaged,   &globalHotkeyDisplay, &globalHotkeyKeyCode,
-    &globalHotkeyModifiers, &peekHotkeyDisplay,  &peekHotkeyKeyCode,
-    &peekHotkeyModifiers};
+inline const std::array<Any, 22> all{&hideDesktopIcons,
+                                     &hideWidgets,
+                                     &enableDoNotDisturb,
+                                     &changeWallpaper,
+                                     &blurConfidentialApps,
+                                     &autoDetectMeetings,
+                                     &detectAnyMediaApp,
+                                     &calendarAutoArm,
+                                     &calendarLeadMinutes,
+                                     &calendarExcludedIDsRaw,
+                                     &calendarLastCheckStamp,
+                                     &calendarLastCheckStatus,
+                                     &blockNotificationsWhileSharing,
+                                     &blockSensitivePaste,
+                                     &autoArmPausedUntilStamp,
+                                     &presentModeEngaged,
+                                     &globalHotkeyDisplay,
+                                     &globalHotkeyKeyCode,
+                                     &globalHotkeyModifiers,
+                                     &peekHotkeyDisplay,
+                                     &peekHotkeyKeyCode,
+                                     &peekHotkeyModifiers};
 
 std::optional<Any> find(std::string_view key);
 } // namespace Settings
@@ -82,7 +94,9 @@ inline constexpr const char* privacySessions = "privacySessions";
 inline constexpr const char* playNotificationSound = "playNotificationSound";
 inline constexpr const char* showMenuBarBadge = "showMenuBarBadge";
 // Where an unreadable stored value is kept before anything overwrites its key.
-inline std::string unreadable(std::string_view key) { return std::string(key) + ".unreadable"; }
+inline std::string unreadable(std::string_view key) {
+    return std::string(key) + ".unreadable";
+}
 } // namespace Keys
 
 // A stored hot-key code or modifier mask as the unsigned 32-bit value the hot-key service takes; absent

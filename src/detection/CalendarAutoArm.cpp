@@ -6,7 +6,9 @@ namespace qc {
 
 CalendarAutoArm::CalendarAutoArm(Services& services) : services_(services) {}
 
-CalendarAutoArm& CalendarAutoArm::shared() { return Services::current().get<CalendarAutoArm>(); }
+CalendarAutoArm& CalendarAutoArm::shared() {
+    return Services::current().get<CalendarAutoArm>();
+}
 
 void CalendarAutoArm::evaluate() {}
 void CalendarAutoArm::sessionDismissedByUser() {}

@@ -6,9 +6,13 @@ namespace qc {
 
 MeetingDetector::MeetingDetector(Services& services) : services_(services) {}
 
-MeetingDetector& MeetingDetector::shared() { return Services::current().get<MeetingDetector>(); }
+MeetingDetector& MeetingDetector::shared() {
+    return Services::current().get<MeetingDetector>();
+}
 
-bool MeetingDetector::isDetectingNow() const { return false; }
+bool MeetingDetector::isDetectingNow() const {
+    return false;
+}
 void MeetingDetector::recheckNow() {}
 
 } // namespace qc

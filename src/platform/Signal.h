@@ -36,8 +36,7 @@ private:
 
 // A list of callbacks. Emission works on a snapshot: a slot connected during an emission is not called
 // by it, a slot disconnected during an emission is not called after its disconnection.
-template <class... Args>
-class Signal {
+template <class... Args> class Signal {
 public:
     Signal() = default;
     Signal(const Signal&) = delete;
@@ -81,8 +80,7 @@ private:
 // when the value is equal), then stores, then sends the field's own change signal with the new value.
 // An optional didSet hook runs after the store with the old value; a store made from inside the hook is
 // applied and announced but does not run the hook again.
-template <class T>
-class Published {
+template <class T> class Published {
 public:
     Published(Signal<>& ownerWillChange, T initial = T{})
         : ownerWillChange_(ownerWillChange), value_(std::move(initial)) {}

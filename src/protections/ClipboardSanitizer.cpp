@@ -6,7 +6,9 @@ namespace qc {
 
 ClipboardSanitizer::ClipboardSanitizer(Services& services) : services_(services) {}
 
-ClipboardSanitizer& ClipboardSanitizer::shared() { return Services::current().get<ClipboardSanitizer>(); }
+ClipboardSanitizer& ClipboardSanitizer::shared() {
+    return Services::current().get<ClipboardSanitizer>();
+}
 
 void ClipboardSanitizer::syncState() {}
 

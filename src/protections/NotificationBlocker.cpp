@@ -6,7 +6,9 @@ namespace qc {
 
 NotificationBlocker::NotificationBlocker(Services& services) : services_(services) {}
 
-NotificationBlocker& NotificationBlocker::shared() { return Services::current().get<NotificationBlocker>(); }
+NotificationBlocker& NotificationBlocker::shared() {
+    return Services::current().get<NotificationBlocker>();
+}
 
 void NotificationBlocker::begin() {}
 void NotificationBlocker::end() {}

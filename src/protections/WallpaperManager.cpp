@@ -6,7 +6,9 @@ namespace qc {
 
 WallpaperManager::WallpaperManager(Services& services) : services_(services) {}
 
-WallpaperManager& WallpaperManager::shared() { return Services::current().get<WallpaperManager>(); }
+WallpaperManager& WallpaperManager::shared() {
+    return Services::current().get<WallpaperManager>();
+}
 
 void WallpaperManager::healStrandedSpaces() {}
 

@@ -6,9 +6,13 @@ namespace qc {
 
 WindowBlurOverlay::WindowBlurOverlay(Services& services) : services_(services) {}
 
-WindowBlurOverlay& WindowBlurOverlay::shared() { return Services::current().get<WindowBlurOverlay>(); }
+WindowBlurOverlay& WindowBlurOverlay::shared() {
+    return Services::current().get<WindowBlurOverlay>();
+}
 
 void WindowBlurOverlay::updateAppBlurs(bool /*active*/) {}
-std::set<std::uint32_t> WindowBlurOverlay::frontWindowGroup() { return {}; }
+std::set<std::uint32_t> WindowBlurOverlay::frontWindowGroup() {
+    return {};
+}
 
 } // namespace qc

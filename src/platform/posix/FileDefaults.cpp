@@ -34,7 +34,8 @@ std::string base64Encode(const Bytes& bytes) {
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         unsigned n = (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
-        for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(n >> s) & 63];
+        for (int s = 18; s >= 0; s -= 6)
+            out += kAlphabet[(n >> s) & 63];
     }
     std::size_t rest = bytes.size() - i;
     if (rest > 0) {
@@ -56,13 +57,21 @@ std::optional<Bytes> base64Decode(const std::string& text) {
     std::size_t padding = 0;
     for (char c : text) {
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else if (c == '=') { ++padding; v = 0; }
-        else return std::nullopt;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else if (c == '=') {
+            ++padding;
+            v = 0;
+        } else
+            return std::nullopt;
         if (padding && c != '=') return std::nullopt;
         buffer = (buffer << 6) | static_cast<unsigned>(v);
         bits += 6;
@@ -76,7 +85,9 @@ std::optional<Bytes> base64Decode(const std::string& text) {
     return out;
 }
 
-FileDefaults::FileDefaults(std::string path) : path_(std::move(path)) { load(); }
+FileDefaults::FileDefaults(std::string path) : path_(std::move(path)) {
+    load();
+}
 
 std::string FileDefaults::defaultPath() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -107,9 +118,12 @@ void FileDefaults::load() {
         // An integer beyond the signed 64-bit range reads as the double nearest to it, not wrapped.
         else if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
             values_[key] = v.get<double>();
-        else if (v.is_number_integer()) values_[key] = v.get<std::int64_t>();
-        else if (v.is_number_float()) values_[key] = v.get<double>();
-        else if (v.is_string()) values_[key] = v.get<std::string>();
+        else if (v.is_number_integer())
+            values_[key] = v.get<std::int64_t>();
+        else if (v.is_number_float())
+            values_[key] = v.get<double>();
+        else if (v.is_string())
+            values_[key] = v.get<std::string>();
         else if (v.is_object() && v.size() == 1 && v.contains("data") && v["data"].is_string()) {
             if (auto bytes = base64Decode(v["data"].get<std::string>())) values_[key] = std::move(*bytes);
         }

@@ -18,9 +18,15 @@ std::optional<std::string> PosixEnvironment::variable(const std::string& name) c
     return std::string(v);
 }
 
-std::string PosixEnvironment::processName() const { return "Quietcurtain"; }
-std::string PosixEnvironment::appVersion() const { return QC_APP_VERSION; }
-std::string PosixEnvironment::appBuild() const { return QC_APP_BUILD; }
+std::string PosixEnvironment::processName() const {
+    return "Quietcurtain";
+}
+std::string PosixEnvironment::appVersion() const {
+    return QC_APP_VERSION;
+}
+std::string PosixEnvironment::appBuild() const {
+    return QC_APP_BUILD;
+}
 
 std::string PosixEnvironment::systemVersion() const {
     utsname u{};

@@ -8,8 +8,7 @@ namespace qc {
 
 namespace {
 struct Later {
-    template <class T>
-    bool operator()(const T& a, const T& b) const {
+    template <class T> bool operator()(const T& a, const T& b) const {
         if (a.deadline != b.deadline) return a.deadline > b.deadline;
         return a.sequence > b.sequence;
     }
