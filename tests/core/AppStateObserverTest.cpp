@@ -446,9 +446,7 @@ TEST_F(ObserverTest, ProtectionSummaryNamesWhatIsEngaged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         s.isPrivacyActive = false;
-        for (const auto& setting : Settings::all) {
-            sim.defaults.remove(std::string(std::visit([](auto* typed) { return typed->key; }, setting)));
-        }
+        resetSettings();
         for (const auto& key : c.settingsOff)
             sim.defaults.set(key, false);
         auto rules = AppState::defaultBlurRules();

@@ -154,9 +154,7 @@ TEST_F(EngineTest, ASettingChangeCallsOnlyTheProtectionWhoseEntryChanged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         s.isPrivacyActive = false;
-        for (const auto& setting : Settings::all) {
-            sim.defaults.remove(std::string(std::visit([](auto* typed) { return typed->key; }, setting)));
-        }
+        resetSettings();
         setOff(c.offBefore);
         s.isPrivacyActive = c.active;
         journal.take();

@@ -175,6 +175,12 @@ protected:
     PrivacyHistory& history() { return PrivacyHistory::shared(); }
     Date now() { return sim.runLoop.now(); }
     void chimesOn() { sim.defaults.set(Keys::playNotificationSound, true); }
+    // Every setting back to its default, for tables of cases that share one application.
+    void resetSettings() {
+        for (const auto& setting : Settings::all) {
+            sim.defaults.remove(std::string(std::visit([](auto* typed) { return typed->key; }, setting)));
+        }
+    }
 };
 
 } // namespace qc::test
