@@ -1,0 +1,65 @@
+#pragma once
+
+#include "kit/Font.h"
+
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+#include <optional>
+
+class QTextLayout;
+
+namespace qc {
+
+// A text as the kit lays it out: as wide as its longest line when there is room, wrapping at word
+// boundaries when there is not (unless its width is fixed), up to a line limit, the last line shown
+// ending in an ellipsis when text is left over. Its preferred size is its unwrapped size; its height
+// follows the width it is given.
+class TextWidget final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TextWidget(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+    void setTextFont(const QFont& font);
+    const QFont& textFont() const { return font_; }
+    void setColor(const QColor& color);
+    QColor color() const { return color_; }
+    void setLineLimit(std::optional<int> lines);
+    void setTextAlignment(TextAlignment alignment);
+    void setFixedSize(bool width, bool height);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+    // The lines the text takes at a width, after the line limit, and whether some text did not fit.
+    struct Lines {
+        int count = 0;
+        bool truncated = false;
+    };
+    Lines linesAt(int width) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool wraps() const;
+    double lineHeight() const;
+    void changed();
+
+    QString text_;
+    QFont font_;
+    QColor color_ = Qt::black;
+    std::optional<int> lineLimit_;
+    TextAlignment alignment_ = TextAlignment::leading;
+    bool fixedWidth_ = false;
+    bool fixedHeight_ = false;
+    // Unwrapped width, measured once per text and font.
+    mutable std::optional<int> naturalWidth_;
+};
+
+} // namespace qc

@@ -1,0 +1,200 @@
+#include "RenderFixture.h"
+
+#include "kit/Builders.h"
+#include "platform/qt/ControlWidgets.h"
+#include "platform/qt/TextWidget.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace qc::test {
+namespace {
+
+// A click as Qt delivers one: to the widget under the point (what lets the pointer through is passed
+// over), press then release, propagated to its parents while none takes it.
+QWidget* clickAt(QWidget& window, QPoint point) {
+    QWidget* target = window.childAt(point);
+    if (!target) target = &window;
+    const QPointF local = target->mapFrom(&window, point);
+    const QPointF global = window.mapToGlobal(point);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+    return target;
+}
+
+QPoint centreOf(const QWidget& widget, const QWidget& window) {
+    return widget.mapTo(&window, widget.rect().center());
+}
+
+TextWidget* textShowing(const QWidget& root, const QString& prefix) {
+    for (TextWidget* text : widgetsOf<TextWidget>(root)) {
+        if (text->text().startsWith(prefix)) return text;
+    }
+    return nullptr;
+}
+
+// A view that changes: a counter shown in a text, a row shown only sometimes, rows by id, a scroll area.
+struct Changing {
+    int count = 0;
+    bool extraShown = false;
+    std::vector<std::string> rows{"a", "b", "c"};
+
+    Node tree() const {
+        std::vector<Node> lines;
+        for (int i = 0; i < 30; ++i)
+            lines.push_back(Text("Line " + std::to_string(i)));
+        return VStack(6, {Text("Count " + std::to_string(count))
+                              .padding(4)
+                              .background(Color::blue.opacity(count % 2 ? 0.2 : 0.1)),
+                          When(extraShown, Text("Extra")), Text("Last"),
+                          VStack(2, ForEach(
+                                        rows, [](const std::string& id) { return id; },
+                                        [](const std::string& id) { return Text("Row " + id); })),
+                          ScrollView(VStack(2, lines)).frame(Frame{.height = 60})});
+    }
+};
+
+TEST(QtHostUpdate, KeepsTheWidgetsOfNodesThatStay) {
+    SimRunLoop runLoop;
+    Changing model;
+    Scene scene([&] { return model.tree(); });
+    QtHost host(runLoop);
+    host.show(scene);
+    QWidget& window = *host.widget();
+    grabWidget(window, 240);
+
+    TextWidget* counter = textShowing(window, "Count");
+    TextWidget* last = textShowing(window, "Last");
+    TextWidget* rowA = textShowing(window, "Row a");
+    auto* scroll = widgetsOf<ScrollWidget>(window).front();
+    ASSERT_TRUE(counter && last && rowA && scroll);
+    scroll->verticalScrollBar()->setValue(40);
+
+    // Texts and fills change: every widget stays, and shows the new values.
+    model.count = 1;
+    scene.changed();
+    runLoop.runUntilIdle();
+    EXPECT_EQ(host.evaluationCount(), 2u);
+    EXPECT_EQ(host.renderer().builtLastRender(), 0u);
+    EXPECT_EQ(textShowing(window, "Count"), counter);
+    EXPECT_EQ(counter->text(), QStringLiteral("Count 1"));
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+
+    // A view appears in its placeholder's place: one node is built, its neighbours keep their widgets.
+    model.extraShown = true;
+    scene.changed();
+    runLoop.runUntilIdle();
+    EXPECT_EQ(host.renderer().builtLastRender(), 1u);
+    EXPECT_NE(textShowing(window, "Extra"), nullptr);
+    EXPECT_EQ(textShowing(window, "Last"), last);
+    EXPECT_EQ(textShowing(window, "Count"), counter);
+
+    // Rows with ids follow their ids when reordered; a new id is built, a removed one goes.
+    model.rows = {"c", "d", "a"};
+    scene.changed();
+    runLoop.runUntilIdle();
+    settleWidgets();
+    EXPECT_EQ(host.renderer().builtLastRender(), 1u);
+    EXPECT_EQ(textShowing(window, "Row a"), rowA);
+    EXPECT_EQ(textShowing(window, "Row b"), nullptr);
+    grabWidget(window, 240);
+    TextWidget* rowC = textShowing(window, "Row c");
+    ASSERT_NE(rowC, nullptr);
+    EXPECT_LT(rowC->mapTo(&window, QPoint()).y(), rowA->mapTo(&window, QPoint()).y());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+}
+
+// A switch in a card with an outline drawn over it, as the popover's rows are.
+struct SwitchCard {
+    bool on = false;
+    bool disabled = false;
+    int writes = 0;
+
+    Node tree() {
+        return HStack({Text("Studio Backdrop"), Spacer(),
+                       Toggle("Studio Backdrop", Binding<bool>{[this] { return on; },
+                                                               [this](bool value) {
+                                                                   on = value;
+                                                                   ++writes;
+                                                               }})
+                           .toggleStyle(ToggleStyle::switchStyle)
+                           .labelsHidden()
+                           .disabled(disabled)})
+            .padding(10)
+            .background(RoundedRectangle(12, CornerStyle::continuous).fill(Color::primary.opacity(0.04)))
+            .overlay(RoundedRectangle(12, CornerStyle::continuous).stroke(Color::primary.opacity(0.06), 1));
+    }
+};
+
+TEST(QtHostInput, ClickingASwitchWritesItsBinding) {
+    struct Case {
+        const char* name;
+        bool disabled;
+        std::vector<bool> afterEachClick;
+    };
+    for (const Case& c : {Case{"enabled", false, {true, false}}, Case{"disabled", true, {false, false}}}) {
+        SCOPED_TRACE(c.name);
+        SimRunLoop runLoop;
+        SwitchCard card;
+        card.disabled = c.disabled;
+        Scene scene([&] {
+            Node tree = card.tree();
+            return tree;
+        });
+        QtHost host(runLoop);
+        host.show(scene);
+        grabWidget(*host.widget(), 300);
+        auto* toggle = widgetsOf<ToggleWidget>(*host.widget()).front();
+        for (bool expected : c.afterEachClick) {
+            // The click lands on the switch itself, through the outline drawn over it.
+            EXPECT_EQ(clickAt(*host.widget(), centreOf(*toggle, *host.widget())), toggle);
+            scene.changed(); // the binding writes plain members here; a model would announce itself
+            runLoop.runUntilIdle();
+            EXPECT_EQ(card.on, expected);
+            EXPECT_EQ(toggle->isOn(), expected);
+        }
+        EXPECT_EQ(card.writes, c.disabled ? 0 : 2);
+    }
+}
+
+TEST(QtHostInput, TapsAndHoverReachTheirHandlers) {
+    SimRunLoop runLoop;
+    int taps = 0;
+    std::vector<bool> hovers;
+    Scene scene([&] {
+        return VStack({Text("Tap me")
+                           .padding(8)
+                           .background(Capsule().fill(Color::blue.opacity(0.1)))
+                           .onTap([&] { ++taps; })
+                           .onHover([&](bool inside) { hovers.push_back(inside); })
+                           .help("Taps count")});
+    });
+    QtHost host(runLoop);
+    host.show(scene);
+    grabWidget(*host.widget(), 200);
+    QWidget* row = nullptr;
+    for (QWidget* widget : widgetsOf<QWidget>(*host.widget())) {
+        if (widget->toolTip() == QStringLiteral("Taps count")) row = widget;
+    }
+    ASSERT_NE(row, nullptr);
+
+    clickAt(*host.widget(), centreOf(*textShowing(*host.widget(), "Tap me"), *host.widget()));
+    EXPECT_EQ(taps, 1);
+    QEnterEvent enter(QPointF(1, 1), row->mapToGlobal(QPointF(1, 1)), row->mapToGlobal(QPointF(1, 1)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &enter);
+    QApplication::sendEvent(row, &leave);
+    EXPECT_EQ(hovers, (std::vector<bool>{true, false}));
+}
+
+} // namespace
+} // namespace qc::test

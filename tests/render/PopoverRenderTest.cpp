@@ -1,0 +1,58 @@
+#include "RenderFixture.h"
+
+#include "core/AppState.h"
+#include "core/Services.h"
+#include "platform/qt/TextWidget.h"
+#include "platform/sim/SimPlatform.h"
+#include "popover/PopoverView.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace qc::test {
+namespace {
+
+// The popover on a fresh simulated desktop with default settings, drawn by the Qt host.
+class PopoverRender : public ::testing::Test {
+protected:
+    SimPlatform sim;
+    Services services{sim.platform()};
+    AppState& state = AppState::shared();
+    PopoverView view{state};
+};
+
+TEST_F(PopoverRender, DrawsWithPrivacyModeOffAndOn) {
+    struct Case {
+        const char* name;
+        bool privacyOn;
+    };
+    for (const Case& c : {Case{"off", false}, Case{"on", true}}) {
+        SCOPED_TRACE(c.name);
+        state.isPrivacyActive = c.privacyOn;
+        sim.runLoop.runUntilIdle();
+
+        QtHost host(sim.runLoop);
+        host.show(view);
+        const QImage image = grabWidget(*host.widget(), 360, 2);
+        EXPECT_EQ(image.width(), 720);
+        EXPECT_GT(image.height(), 2 * 300);
+        EXPECT_TRUE(
+            image.save(QString::fromStdString(outputPath(std::string("popover-") + c.name + ".png"))));
+
+        // Every text has the room its lines need, and none runs past the popover's edge.
+        for (TextWidget* text : widgetsOf<TextWidget>(*host.widget())) {
+            if (!text->isVisible()) continue;
+            SCOPED_TRACE(text->text().toStdString());
+            const int needed =
+                text->hasHeightForWidth() ? text->heightForWidth(text->width()) : text->sizeHint().height();
+            EXPECT_GE(text->height(), needed);
+            EXPECT_GE(text->width(), text->minimumSizeHint().width());
+            const QRect inPopover(text->mapTo(host.widget(), QPoint(0, 0)), text->size());
+            EXPECT_TRUE(host.widget()->rect().contains(inPopover));
+        }
+        host.hide();
+    }
+}
+
+} // namespace
+} // namespace qc::test
