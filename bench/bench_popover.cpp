@@ -1,0 +1,60 @@
+// The popover's cost per change of AppState, in its two halves: PopoverView::body() alone (the tree,
+// without the components it embeds), and one update of the Qt widgets drawn for it (an evaluation
+// rendered in place, then laid out), as the running application pays after each change.
+#include "core/AppState.h"
+#include "core/Services.h"
+#include "platform/qt/QtHost.h"
+#include "platform/qt/RenderToPng.h"
+#include "platform/sim/SimPlatform.h"
+#include "popover/PopoverView.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Widgets need an application; benchmark_main makes none. Drawn offscreen, needing no display.
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "bench_popover";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+}
+
+void BM_PopoverBody(benchmark::State& bench) {
+    qc::SimPlatform sim;
+    qc::Services services(sim.platform());
+    auto& state = qc::AppState::shared();
+    state.isPrivacyActive = bench.range(0) != 0;
+    sim.runLoop.runUntilIdle();
+    qc::PopoverView view(state);
+    for (auto _ : bench) {
+        qc::Node tree = view.body();
+        benchmark::DoNotOptimize(tree);
+    }
+}
+BENCHMARK(BM_PopoverBody)->ArgName("privacyOn")->Arg(0)->Arg(1);
+
+void BM_PopoverQtUpdate(benchmark::State& bench) {
+    ensureApplication();
+    qc::SimPlatform sim;
+    qc::Services services(sim.platform());
+    auto& state = qc::AppState::shared();
+    state.isPrivacyActive = bench.range(0) != 0;
+    sim.runLoop.runUntilIdle();
+    qc::PopoverView view(state);
+    qc::QtHost host(sim.runLoop);
+    host.show(view);
+    qc::grabWidget(*host.widget(), 360);
+    for (auto _ : bench) {
+        host.evaluateNow();
+        host.widget()->layout()->activate();
+    }
+    bench.counters["widgetsBuilt"] = static_cast<double>(host.renderer().builtLastRender());
+}
+BENCHMARK(BM_PopoverQtUpdate)->ArgName("privacyOn")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,78 @@
+// quietcurtain-render-popover OUTDIR [--scale N] [--dark]
+//
+// Draws the menu-bar popover, as the Qt host shows it, on a fresh simulated desktop with the default
+// settings: OUTDIR/popover-off.png with Privacy Mode off and OUTDIR/popover-on.png with it on. Needs no
+// display (it draws offscreen unless QT_QPA_PLATFORM says otherwise).
+#include "core/AppState.h"
+#include "core/Services.h"
+#include "platform/qt/RenderToPng.h"
+#include "platform/sim/SimPlatform.h"
+#include "popover/PopoverView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct Arguments {
+    std::string outDir;
+    qc::RenderOptions options{qc::Appearance::light, 2};
+};
+
+bool parse(int argc, char** argv, Arguments& arguments) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--dark") {
+            arguments.options.appearance = qc::Appearance::dark;
+        } else if (argument == "--scale" && i + 1 < argc) {
+            char* end = nullptr;
+            arguments.options.scale = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(arguments.options.scale >= 0.5 && arguments.options.scale <= 4))
+                return false;
+        } else if (!argument.starts_with("-") && arguments.outDir.empty()) {
+            arguments.outDir = argument;
+        } else {
+            return false;
+        }
+    }
+    return !arguments.outDir.empty();
+}
+
+// The popover 360 points wide, as it opens on a new desktop, with Privacy Mode as asked.
+bool renderPopover(bool privacyOn, const std::string& path, const qc::RenderOptions& options) {
+    qc::SimPlatform sim;
+    qc::Services services(sim.platform());
+    qc::AppState& state = qc::AppState::shared();
+    state.isPrivacyActive = privacyOn;
+    sim.runLoop.runUntilIdle();
+    qc::PopoverView view(state);
+    return qc::renderToPng(view, sim.runLoop, path, 360, options);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Arguments arguments;
+    if (!parse(argc, argv, arguments)) {
+        std::fprintf(stderr, "usage: quietcurtain-render-popover OUTDIR [--scale N] [--dark]\n");
+        return 2;
+    }
+    if (!QDir().mkpath(QString::fromStdString(arguments.outDir))) {
+        std::fprintf(stderr, "quietcurtain-render-popover: cannot make %s\n", arguments.outDir.c_str());
+        return 1;
+    }
+    for (const bool on : {false, true}) {
+        const std::string path = arguments.outDir + (on ? "/popover-on.png" : "/popover-off.png");
+        if (!renderPopover(on, path, arguments.options)) {
+            std::fprintf(stderr, "quietcurtain-render-popover: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s\n", path.c_str());
+    }
+    return 0;
+}
