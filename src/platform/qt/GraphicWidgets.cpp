@@ -99,7 +99,8 @@ void DividerWidget::setLine(Qt::Orientation orientation, const QColor& color) {
 }
 
 QSize DividerWidget::sizeHint() const {
-    return orientation_ == Qt::Horizontal ? QSize(1, 1) : QSize(1, 1);
+    // One pixel thick; its length is what the stack gives it.
+    return {1, 1};
 }
 
 void DividerWidget::paintEvent(QPaintEvent*) {

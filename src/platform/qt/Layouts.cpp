@@ -97,8 +97,31 @@ QLayoutItem* ItemsLayout::takeAt(int index) {
     return item;
 }
 
+void ItemsLayout::invalidate() {
+    sizeHint_.reset();
+    minimumSize_.reset();
+    heights_.clear();
+    QLayout::invalidate();
+}
+
+QSize ItemsLayout::sizeHint() const {
+    if (!sizeHint_) sizeHint_ = computeSizeHint();
+    return *sizeHint_;
+}
+
 QSize ItemsLayout::minimumSize() const {
-    return {0, 0};
+    if (!minimumSize_) minimumSize_ = computeMinimumSize();
+    return *minimumSize_;
+}
+
+int ItemsLayout::heightForWidth(int width) const {
+    for (const auto& [w, h] : heights_) {
+        if (w == width) return h;
+    }
+    const int height = computeHeightForWidth(width);
+    if (heights_.size() >= 4) heights_.erase(heights_.begin());
+    heights_.emplace_back(width, height);
+    return height;
 }
 
 void ItemsLayout::setWidgets(const std::vector<QWidget*>& widgets) {
@@ -185,7 +208,7 @@ QMargins InsetLayout::margins() const {
     return {px(padding_.leading), px(padding_.top), px(padding_.trailing), px(padding_.bottom)};
 }
 
-QSize InsetLayout::sizeHint() const {
+QSize InsetLayout::computeSizeHint() const {
     const QMargins m = margins();
     QSize size = content() ? content()->sizeHint() : QSize(0, 0);
     size += QSize(m.left() + m.right(), m.top() + m.bottom());
@@ -207,7 +230,7 @@ QSize InsetLayout::sizeHint() const {
     return {width, height};
 }
 
-QSize InsetLayout::minimumSize() const {
+QSize InsetLayout::computeMinimumSize() const {
     const QMargins m = margins();
     QSize size = content() ? content()->minimumSize() : QSize(0, 0);
     size += QSize(m.left() + m.right(), m.top() + m.bottom());
@@ -249,7 +272,7 @@ int InsetLayout::contentWidthFor(int width) const {
     return std::min(inner, content()->sizeHint().width());
 }
 
-int InsetLayout::heightForWidth(int width) const {
+int InsetLayout::computeHeightForWidth(int width) const {
     const QMargins m = margins();
     int height = content() ? content()->heightForWidth(contentWidthFor(width)) : 0;
     height += m.top() + m.bottom();
@@ -298,14 +321,14 @@ std::vector<QLayoutItem*> LayerLayout::sizingItems() const {
     return shownItems();
 }
 
-QSize LayerLayout::sizeHint() const {
+QSize LayerLayout::computeSizeHint() const {
     QSize size(0, 0);
     for (QLayoutItem* item : sizingItems())
         size = size.expandedTo(item->sizeHint());
     return size;
 }
 
-QSize LayerLayout::minimumSize() const {
+QSize LayerLayout::computeMinimumSize() const {
     QSize size(0, 0);
     for (QLayoutItem* item : sizingItems())
         size = size.expandedTo(item->minimumSize());
@@ -318,7 +341,7 @@ bool LayerLayout::hasHeightForWidth() const {
                        [](QLayoutItem* item) { return item->hasHeightForWidth(); });
 }
 
-int LayerLayout::heightForWidth(int width) const {
+int LayerLayout::computeHeightForWidth(int width) const {
     int height = 0;
     for (QLayoutItem* item : sizingItems()) {
         if (!item->hasHeightForWidth()) {
@@ -357,7 +380,7 @@ void FlowItemsLayout::setGap(int gap) {
     invalidate();
 }
 
-QSize FlowItemsLayout::sizeHint() const {
+QSize FlowItemsLayout::computeSizeHint() const {
     int width = 0;
     int height = 0;
     for (QLayoutItem* item : shownItems()) {
@@ -368,14 +391,14 @@ QSize FlowItemsLayout::sizeHint() const {
     return {width, height};
 }
 
-QSize FlowItemsLayout::minimumSize() const {
+QSize FlowItemsLayout::computeMinimumSize() const {
     QSize size(0, 0);
     for (QLayoutItem* item : shownItems())
         size = size.expandedTo(item->minimumSize());
     return size;
 }
 
-int FlowItemsLayout::heightForWidth(int width) const {
+int FlowItemsLayout::computeHeightForWidth(int width) const {
     return arrange(QRect(0, 0, width, 0), false);
 }
 

@@ -28,7 +28,9 @@ Qt::Alignment toQtAlignment(const Alignment& alignment, Flex flex);
 // whose height follows its width keeps a growable height so that wrapping is never cut.
 void applyFlex(QWidget& widget, Flex flex, bool fixedWidth = false, bool fixedHeight = false);
 
-// Base of our single-purpose layouts: owns its items, skips hidden ones.
+// Base of our single-purpose layouts: owns its items, skips hidden ones, and remembers its sizes until
+// it is invalidated (Qt asks for them many times per layout pass, and nested views would otherwise
+// measure their whole subtree each time).
 class ItemsLayout : public QLayout {
 public:
     using QLayout::QLayout;
@@ -38,7 +40,11 @@ public:
     int count() const override { return static_cast<int>(items_.size()); }
     QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;
-    QSize minimumSize() const override;
+    void invalidate() override;
+
+    QSize sizeHint() const final;
+    QSize minimumSize() const final;
+    int heightForWidth(int width) const final;
 
     // Replaces the widgets laid out, keeping the items of widgets that stay (and their order as given).
     void setWidgets(const std::vector<QWidget*>& widgets);
@@ -46,9 +52,18 @@ public:
     void setItemAlignment(int index, Qt::Alignment alignment);
 
 protected:
-    // The items shown, in order, with their indexes.
+    virtual QSize computeSizeHint() const = 0;
+    virtual QSize computeMinimumSize() const = 0;
+    virtual int computeHeightForWidth(int width) const = 0;
+
+    // The items shown, in order.
     std::vector<QLayoutItem*> shownItems() const;
     std::vector<QLayoutItem*> items_;
+
+private:
+    mutable std::optional<QSize> sizeHint_;
+    mutable std::optional<QSize> minimumSize_;
+    mutable std::vector<std::pair<int, int>> heights_; // (width, height), the last few asked for
 };
 
 // One widget inside padding, or inside a frame (fixed, minimum and maximum sizes, content aligned).
@@ -61,13 +76,15 @@ public:
     // How the content behaves; it decides alignment within the frame or padding.
     void setContentFlex(Flex flex);
 
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
     QSize maximumSize() const override;
     bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
     Qt::Orientations expandingDirections() const override;
     void setGeometry(const QRect& rect) override;
+
+protected:
+    QSize computeSizeHint() const override;
+    QSize computeMinimumSize() const override;
+    int computeHeightForWidth(int width) const override;
 
 private:
     QLayoutItem* content() const;
@@ -88,12 +105,14 @@ public:
 
     void setSizingIndex(std::optional<int> index);
 
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
     bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
     Qt::Orientations expandingDirections() const override;
     void setGeometry(const QRect& rect) override;
+
+protected:
+    QSize computeSizeHint() const override;
+    QSize computeMinimumSize() const override;
+    int computeHeightForWidth(int width) const override;
 
 private:
     std::vector<QLayoutItem*> sizingItems() const;
@@ -107,12 +126,14 @@ public:
 
     void setGap(int gap);
 
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     void setGeometry(const QRect& rect) override;
+
+protected:
+    QSize computeSizeHint() const override;
+    QSize computeMinimumSize() const override;
+    int computeHeightForWidth(int width) const override;
 
 private:
     int arrange(const QRect& rect, bool apply) const;

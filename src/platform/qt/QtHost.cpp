@@ -1,5 +1,7 @@
 #include "platform/qt/QtHost.h"
 
+#include "platform/qt/QtFonts.h"
+
 #include <QPalette>
 
 namespace qc {
@@ -36,6 +38,8 @@ QtHost::QtHost(RunLoop& runLoop, Appearance appearance)
     : view_(new QWidget), renderer_(std::make_unique<Renderer>(*view_, appearance)), evaluator_(runLoop) {
     view_->setAutoFillBackground(true);
     view_->setPalette(paletteFor(appearance));
+    // Standard widgets (text fields, pop-up buttons, menus) use the views' system font too.
+    view_->setFont(toQFont(Font{}));
     rendering_ = evaluator_.evaluated.connect([this](const Node& tree) { renderer_->render(tree); });
 }
 

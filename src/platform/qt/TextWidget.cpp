@@ -68,6 +68,7 @@ void TextWidget::setFixedSize(bool width, bool height) {
 
 void TextWidget::changed() {
     naturalWidth_.reset();
+    heightAt_.reset();
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wraps());
     setSizePolicy(policy);
@@ -152,7 +153,9 @@ bool TextWidget::hasHeightForWidth() const {
 }
 
 int TextWidget::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(lineHeight() * std::max(1, linesAt(width).count)));
+    if (!heightAt_ || heightAt_->first != width)
+        heightAt_ = {width, static_cast<int>(std::ceil(lineHeight() * std::max(1, linesAt(width).count)))};
+    return heightAt_->second;
 }
 
 void TextWidget::paintEvent(QPaintEvent*) {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 class QTextLayout;
 
@@ -58,8 +59,9 @@ private:
     TextAlignment alignment_ = TextAlignment::leading;
     bool fixedWidth_ = false;
     bool fixedHeight_ = false;
-    // Unwrapped width, measured once per text and font.
+    // Unwrapped width, and the height at the last width asked for, measured once per text and font.
     mutable std::optional<int> naturalWidth_;
+    mutable std::optional<std::pair<int, int>> heightAt_;
 };
 
 } // namespace qc
