@@ -1,15 +1,18 @@
 // The popover's cost per change of AppState, in its two halves: PopoverView::body() alone (the tree,
-// without the components it embeds), and one update of the Qt widgets drawn for it (an evaluation
-// rendered in place, then laid out), as the running application pays after each change.
+// without the components it embeds), and one update of the Qt widgets drawn for it (a tree rendered in
+// place, then laid out); then both together, as the running application pays after each change.
 #include "core/AppState.h"
 #include "core/Services.h"
+#include "kit/SimHost.h"
 #include "platform/qt/QtHost.h"
 #include "platform/qt/RenderToPng.h"
+#include "platform/qt/Renderer.h"
 #include "platform/sim/SimPlatform.h"
 #include "popover/PopoverView.h"
 
 #include <QApplication>
 #include <QLayout>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -38,7 +41,31 @@ void BM_PopoverBody(benchmark::State& bench) {
 }
 BENCHMARK(BM_PopoverBody)->ArgName("privacyOn")->Arg(0)->Arg(1);
 
+// The Qt half alone: the widgets of the popover updated in place from an evaluated tree, then laid out.
 void BM_PopoverQtUpdate(benchmark::State& bench) {
+    ensureApplication();
+    qc::SimPlatform sim;
+    qc::Services services(sim.platform());
+    auto& state = qc::AppState::shared();
+    state.isPrivacyActive = bench.range(0) != 0;
+    sim.runLoop.runUntilIdle();
+    qc::PopoverView view(state);
+    qc::SimHost host(sim.runLoop);
+    host.show(view);
+    QWidget window;
+    qc::Renderer renderer(window);
+    renderer.render(host.tree());
+    qc::grabWidget(window, 360);
+    for (auto _ : bench) {
+        renderer.render(host.tree());
+        window.layout()->activate();
+    }
+    bench.counters["widgetsBuilt"] = static_cast<double>(renderer.builtLastRender());
+}
+BENCHMARK(BM_PopoverQtUpdate)->ArgName("privacyOn")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Both halves as the Qt host runs them after a change: an evaluation, then the update of the widgets.
+void BM_PopoverQtHostEvaluation(benchmark::State& bench) {
     ensureApplication();
     qc::SimPlatform sim;
     qc::Services services(sim.platform());
@@ -53,8 +80,7 @@ void BM_PopoverQtUpdate(benchmark::State& bench) {
         host.evaluateNow();
         host.widget()->layout()->activate();
     }
-    bench.counters["widgetsBuilt"] = static_cast<double>(host.renderer().builtLastRender());
 }
-BENCHMARK(BM_PopoverQtUpdate)->ArgName("privacyOn")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PopoverQtHostEvaluation)->ArgName("privacyOn")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
