@@ -236,9 +236,8 @@ Flex RenderPass::applyKind(Element& element, const Node& node, const RenderConte
     case NodeKind::text: {
         auto* text = static_cast<TextWidget*>(core);
         text->setText(qstr(node.text));
-        // Digits of equal width need the font's tabular figures, which this Qt cannot ask for; the
-        // proportional digits of the same font are drawn instead.
         text->setTextFont(toQFont(own.resolvedFont(), node.props.tracking));
+        text->setTabularDigits(own.monospacedDigit);
         text->setColor(own.foregroundColor());
         text->setLineLimit(node.props.lineLimit);
         text->setTextAlignment(node.props.multilineAlignment);

@@ -66,6 +66,68 @@ void TextWidget::setFixedSize(bool width, bool height) {
     changed();
 }
 
+void TextWidget::setTabularDigits(bool tabular) {
+    if (tabularDigits_ == tabular) return;
+    tabularDigits_ = tabular;
+    changed();
+}
+
+namespace {
+
+// The widest digit of the font: the cell every digit is centred in when digits are tabular.
+double digitCell(const QFontMetricsF& metrics) {
+    double widest = 0;
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    return widest;
+}
+
+} // namespace
+
+double TextWidget::advance(const QString& line) const {
+    const QFontMetricsF metrics(font_);
+    if (!tabularDigits_) return metrics.horizontalAdvance(line);
+    const double cell = digitCell(metrics);
+    double width = 0;
+    QString run;
+    for (const QChar c : line) {
+        if (c.isDigit()) {
+            width += metrics.horizontalAdvance(run) + cell;
+            run.clear();
+        } else {
+            run += c;
+        }
+    }
+    return width + metrics.horizontalAdvance(run);
+}
+
+void TextWidget::drawLine(QPainter& painter, QPointF baseline, const QString& line) const {
+    if (!tabularDigits_) {
+        painter.drawText(baseline, line);
+        return;
+    }
+    const QFontMetricsF metrics(font_);
+    const double cell = digitCell(metrics);
+    QString run;
+    auto flush = [&] {
+        if (run.isEmpty()) return;
+        painter.drawText(baseline, run);
+        baseline.rx() += metrics.horizontalAdvance(run);
+        run.clear();
+    };
+    for (const QChar c : line) {
+        if (!c.isDigit()) {
+            run += c;
+            continue;
+        }
+        flush();
+        painter.drawText(QPointF(baseline.x() + (cell - metrics.horizontalAdvance(c)) / 2, baseline.y()),
+                         QString(c));
+        baseline.rx() += cell;
+    }
+    flush();
+}
+
 void TextWidget::changed() {
     naturalWidth_.reset();
     heightAt_.reset();
@@ -121,7 +183,7 @@ QSize TextWidget::sizeHint() const {
         const QFontMetricsF metrics(font_);
         double widest = 0;
         for (const QString& paragraph : text_.split(QLatin1Char('\n')))
-            widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+            widest = std::max(widest, advance(paragraph));
         naturalWidth_ = static_cast<int>(std::ceil(widest));
     }
     const int paragraphs = static_cast<int>(text_.count(QLatin1Char('\n'))) + 1;
@@ -209,18 +271,18 @@ void TextWidget::paintEvent(QPaintEvent*) {
         QString line = shown[i];
         while (line.endsWith(QLatin1Char(' ')))
             line.chop(1);
-        double lineWidth = metrics.horizontalAdvance(line);
+        double lineWidth = advance(line);
         const bool last = i + 1 == shown.size();
         if ((!fits && lineWidth > available + 0.5) || (last && truncated)) {
             // Text that fits but has more after it still ends in an ellipsis.
             if (lineWidth <= available) line += QStringLiteral("…");
             line = metrics.elidedText(line, Qt::ElideRight, available);
-            lineWidth = metrics.horizontalAdvance(line);
+            lineWidth = advance(line);
         }
         double x = 0;
         if (alignment_ == TextAlignment::center) x = (available - lineWidth) / 2;
         if (alignment_ == TextAlignment::trailing) x = available - lineWidth;
-        painter.drawText(QPointF(x, y + metrics.ascent()), line);
+        drawLine(painter, QPointF(x, y + metrics.ascent()), line);
         y += height;
     }
 }

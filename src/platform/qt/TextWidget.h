@@ -4,10 +4,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPointF>
 #include <QWidget>
 #include <optional>
 #include <utility>
 
+class QPainter;
 class QTextLayout;
 
 namespace qc {
@@ -31,6 +33,8 @@ public:
     void setLineLimit(std::optional<int> lines);
     void setTextAlignment(TextAlignment alignment);
     void setFixedSize(bool width, bool height);
+    // Digits drawn in cells of one width, so that counting numbers keep their place.
+    void setTabularDigits(bool tabular);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -51,6 +55,9 @@ private:
     bool wraps() const;
     double lineHeight() const;
     void changed();
+    // The width of one line as drawn, and its drawing, with tabular digits when asked for.
+    double advance(const QString& line) const;
+    void drawLine(QPainter& painter, QPointF baseline, const QString& line) const;
 
     QString text_;
     QFont font_;
@@ -59,6 +66,7 @@ private:
     TextAlignment alignment_ = TextAlignment::leading;
     bool fixedWidth_ = false;
     bool fixedHeight_ = false;
+    bool tabularDigits_ = false;
     // Unwrapped width, and the height at the last width asked for, measured once per text and font.
     mutable std::optional<int> naturalWidth_;
     mutable std::optional<std::pair<int, int>> heightAt_;

@@ -1,0 +1,64 @@
+#include "platform/qt/QtFonts.h"
+#include "platform/qt/TextWidget.h"
+
+#include <QFontMetricsF>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+namespace qc::test {
+namespace {
+
+std::unique_ptr<TextWidget> makeText(const QString& text, std::optional<int> lineLimit = std::nullopt,
+                                     bool fixedWidth = false) {
+    auto widget = std::make_unique<TextWidget>();
+    widget->setText(text);
+    widget->setTextFont(toQFont(Font{13}));
+    widget->setLineLimit(lineLimit);
+    widget->setFixedSize(fixedWidth, false);
+    return widget;
+}
+
+TEST(Text, WrapsWithinItsLineLimitUnlessItsWidthIsFixed) {
+    const QString sentence =
+        QStringLiteral("A long protection summary that cannot fit on one narrow line of a card");
+    const double spacing = QFontMetricsF(toQFont(Font{13})).lineSpacing();
+    const int line = static_cast<int>(std::ceil(spacing));
+    struct Case {
+        const char* name;
+        std::optional<int> lineLimit;
+        bool fixedWidth;
+        int fewestLines; // at 120 points wide
+        int mostLines;
+    };
+    for (const Case& c : {Case{"free", std::nullopt, false, 3, 8}, Case{"two lines at most", 2, false, 2, 2},
+                          Case{"one line", 1, false, 1, 1}, Case{"fixed width", std::nullopt, true, 1, 1}}) {
+        SCOPED_TRACE(c.name);
+        const auto text = makeText(sentence, c.lineLimit, c.fixedWidth);
+        const TextWidget::Lines narrow = text->linesAt(120);
+        EXPECT_GE(narrow.count, c.fewestLines);
+        EXPECT_LE(narrow.count, c.mostLines);
+        // Cut short only where the limit or the fixed width leaves text out.
+        EXPECT_EQ(narrow.truncated, c.lineLimit.has_value() || c.fixedWidth);
+        // At its natural width it is one line, whatever the limit.
+        EXPECT_EQ(text->linesAt(text->sizeHint().width()).count, 1);
+        EXPECT_EQ(text->sizeHint().height(), line);
+        if (text->hasHeightForWidth()) {
+            EXPECT_EQ(text->heightForWidth(120), static_cast<int>(std::ceil(spacing * narrow.count)));
+        }
+    }
+}
+
+TEST(Text, TabularDigitsKeepANumberAsWideAsAnyOther) {
+    const auto ones = makeText(QStringLiteral("11:11"));
+    const auto zeros = makeText(QStringLiteral("00:00"));
+    EXPECT_NE(ones->sizeHint().width(), zeros->sizeHint().width()); // the font's own digits differ
+    ones->setTabularDigits(true);
+    zeros->setTabularDigits(true);
+    EXPECT_EQ(ones->sizeHint().width(), zeros->sizeHint().width());
+}
+
+} // namespace
+} // namespace qc::test
