@@ -2,10 +2,14 @@
 
 #include "kit/Builders.h"
 #include "platform/qt/ControlWidgets.h"
+#include "platform/qt/StandardControls.h"
 #include "platform/qt/TextWidget.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -194,6 +198,58 @@ TEST(QtHostInput, TapsAndHoverReachTheirHandlers) {
     QApplication::sendEvent(row, &enter);
     QApplication::sendEvent(row, &leave);
     EXPECT_EQ(hovers, (std::vector<bool>{true, false}));
+}
+
+// The standard controls report what the user does through the view's bindings and actions, and keep
+// their widget (and the text being typed) across the evaluations that follow.
+TEST(QtHostInput, MenusPickersAndFieldsReportThroughTheirBindings) {
+    SimRunLoop runLoop;
+    int exports = 0;
+    std::string kind = "bug";
+    std::string email;
+    Scene scene([&] {
+        return VStack(
+            {Menu("Actions", {Button("Export", [&] { ++exports; }), Divider(),
+                              Button("Disabled", [&] { exports += 100; }).disabled()}),
+             Picker("Kind", Binding<std::string>{[&] { return kind; }, [&](std::string v) { kind = v; }},
+                    {Text("Bug").tag("bug"), Text("Idea").tag("idea")})
+                 .pickerStyle(PickerStyle::segmented),
+             TextField("E-mail",
+                       Binding<std::string>{[&] { return email; }, [&](std::string v) { email = v; }})});
+    });
+    QtHost host(runLoop);
+    host.show(scene);
+    QWidget& window = *host.widget();
+    grabWidget(window, 300);
+
+    auto* menu = widgetsOf<MenuWidget>(window).front();
+    const QList<QAction*> items = menu->menu().actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_FALSE(items[2]->isEnabled());
+    items[0]->trigger();
+    EXPECT_EQ(exports, 1);
+
+    QAbstractButton* idea = nullptr;
+    for (QAbstractButton* button : widgetsOf<QAbstractButton>(window)) {
+        if (button->text() == QStringLiteral("Idea")) idea = button;
+    }
+    ASSERT_NE(idea, nullptr);
+    clickAt(window, centreOf(*idea, window));
+    EXPECT_EQ(kind, "idea");
+
+    auto* field = widgetsOf<TextFieldWidget>(window).front();
+    for (const QChar c : QStringLiteral("me@")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+    EXPECT_EQ(email, "me@");
+    scene.changed();
+    runLoop.runUntilIdle();
+    EXPECT_EQ(widgetsOf<TextFieldWidget>(window).front(), field);
+    EXPECT_EQ(field->text(), QStringLiteral("me@"));
+    EXPECT_EQ(field->cursorPosition(), 3);
+    EXPECT_TRUE(idea->isChecked());
 }
 
 } // namespace
