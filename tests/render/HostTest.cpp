@@ -19,26 +19,6 @@
 namespace qc::test {
 namespace {
 
-// A click as Qt delivers one: to the widget under the point (what lets the pointer through is passed
-// over), press then release, propagated to its parents while none takes it.
-QWidget* clickAt(QWidget& window, QPoint point) {
-    QWidget* target = window.childAt(point);
-    if (!target) target = &window;
-    const QPointF local = target->mapFrom(&window, point);
-    const QPointF global = window.mapToGlobal(point);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
-    return target;
-}
-
-QPoint centreOf(const QWidget& widget, const QWidget& window) {
-    return widget.mapTo(&window, widget.rect().center());
-}
-
 TextWidget* textShowing(const QWidget& root, const QString& prefix) {
     for (TextWidget* text : widgetsOf<TextWidget>(root)) {
         if (text->text().startsWith(prefix)) return text;

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Services.h"
+#include "platform/qt/ControlWidgets.h"
 #include "platform/qt/TextWidget.h"
 #include "platform/sim/SimPlatform.h"
 #include "popover/PopoverView.h"
@@ -52,6 +53,30 @@ TEST_F(PopoverRender, DrawsWithPrivacyModeOffAndOn) {
         }
         host.hide();
     }
+}
+
+// A click on a checklist switch, delivered by Qt through the card drawn over it, writes the setting.
+TEST_F(PopoverRender, ClickingAChecklistSwitchWritesTheSetting) {
+    QtHost host(sim.runLoop);
+    host.show(view);
+    QWidget& window = *host.widget();
+    grabWidget(window, 360);
+    auto backdropSwitch = [&]() -> ToggleWidget* {
+        for (ToggleWidget* toggle : widgetsOf<ToggleWidget>(window)) {
+            if (toggle->accessibleName() == QStringLiteral("Studio Backdrop")) return toggle;
+        }
+        return nullptr;
+    };
+    ToggleWidget* toggle = backdropSwitch();
+    ASSERT_NE(toggle, nullptr);
+    const bool before = state.get(Settings::changeWallpaper);
+    ASSERT_EQ(toggle->isOn(), before);
+
+    EXPECT_EQ(clickAt(window, centreOf(*toggle, window)), toggle);
+    sim.runLoop.runUntilIdle();
+    EXPECT_EQ(state.get(Settings::changeWallpaper), !before);
+    EXPECT_EQ(backdropSwitch(), toggle); // the same switch, now showing the new value
+    EXPECT_EQ(toggle->isOn(), !before);
 }
 
 } // namespace

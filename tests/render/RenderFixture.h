@@ -6,8 +6,10 @@
 #include "platform/qt/RenderToPng.h"
 #include "platform/sim/SimRunLoop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -37,6 +39,26 @@ private:
 template <class T> std::vector<T*> widgetsOf(const QWidget& root) {
     const QList<T*> found = root.findChildren<T*>();
     return {found.begin(), found.end()};
+}
+
+// A click as Qt delivers one: to the widget under the point (what lets the pointer through is passed
+// over), press then release, propagated to its parents while none takes it.
+inline QWidget* clickAt(QWidget& window, QPoint point) {
+    QWidget* target = window.childAt(point);
+    if (!target) target = &window;
+    const QPointF local = target->mapFrom(&window, point);
+    const QPointF global = window.mapToGlobal(point);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+    return target;
+}
+
+inline QPoint centreOf(const QWidget& widget, const QWidget& window) {
+    return widget.mapTo(&window, widget.rect().center());
 }
 
 } // namespace qc::test
