@@ -8,6 +8,7 @@
 #include "popover/PopoverView.h"
 
 #include <QImage>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace qc::test {
@@ -77,6 +78,31 @@ TEST_F(PopoverRender, ClickingAChecklistSwitchWritesTheSetting) {
     EXPECT_EQ(state.get(Settings::changeWallpaper), !before);
     EXPECT_EQ(backdropSwitch(), toggle); // the same switch, now showing the new value
     EXPECT_EQ(toggle->isOn(), !before);
+}
+
+// On a short screen the popover stops at its height limit and its middle scrolls; header, master card
+// and footer stay whole.
+TEST_F(PopoverRender, StopsAtItsHeightLimitAndScrollsItsMiddle) {
+    sim.shell.screenList = {ScreenInfo{{0, 0, 800, 440}, {0, 0, 800, 400}}};
+    sim.shell.mouse = {100, 100};
+    QtHost host(sim.runLoop);
+    host.show(view);
+    QWidget& window = *host.widget();
+    const QImage image = grabWidget(window, 360);
+    EXPECT_TRUE(image.save(QString::fromStdString(outputPath("popover-short-screen.png"))));
+    EXPECT_EQ(window.height(), 420);
+    auto* scroll = widgetsOf<ScrollWidget>(window).front();
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    for (const char* fixedText : {"Quietcurtain", "Privacy Mode Off", "Protect Now"}) {
+        SCOPED_TRACE(fixedText);
+        TextWidget* text = nullptr;
+        for (TextWidget* candidate : widgetsOf<TextWidget>(window)) {
+            if (candidate->text() == QLatin1String(fixedText)) text = candidate;
+        }
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(window.rect().contains(QRect(text->mapTo(&window, QPoint(0, 0)), text->size())));
+        EXPECT_FALSE(scroll->isAncestorOf(text));
+    }
 }
 
 } // namespace
