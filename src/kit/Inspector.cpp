@@ -6,21 +6,6 @@ namespace qc {
 
 namespace {
 
-bool isControl(NodeKind kind) {
-    switch (kind) {
-    case NodeKind::toggle:
-    case NodeKind::button:
-    case NodeKind::menu:
-    case NodeKind::picker:
-    case NodeKind::textField:
-    case NodeKind::textEditor:
-    case NodeKind::disclosure:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::string accessibleNameOf(const Node& node) {
     if (!node.props.accessibilityLabel.empty()) return node.props.accessibilityLabel;
     if (node.kind == NodeKind::text || isControl(node.kind)) return node.text;

@@ -182,6 +182,21 @@ Node& Node::scaleEffect(double factor, UnitPoint anchor) {
     return *this;
 }
 
+bool isControl(NodeKind kind) {
+    switch (kind) {
+    case NodeKind::toggle:
+    case NodeKind::button:
+    case NodeKind::menu:
+    case NodeKind::picker:
+    case NodeKind::textField:
+    case NodeKind::textEditor:
+    case NodeKind::disclosure:
+        return true;
+    default:
+        return false;
+    }
+}
+
 const char* name(NodeKind kind) {
     switch (kind) {
     case NodeKind::empty:

@@ -184,5 +184,7 @@ struct Node {
 };
 
 const char* name(NodeKind kind);
+// A kind the user works directly: toggles, buttons, menus, pickers, text fields and editors, disclosures.
+bool isControl(NodeKind kind);
 
 } // namespace qc

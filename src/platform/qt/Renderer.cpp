@@ -45,14 +45,8 @@ std::vector<std::size_t> modifierKinds(const Node& node) {
 
 bool takesInputItself(const Node& node) {
     if (node.props.onTap || node.props.onHover || !node.props.help.empty()) return true;
+    if (isControl(node.kind)) return true;
     switch (node.kind) {
-    case NodeKind::toggle:
-    case NodeKind::button:
-    case NodeKind::menu:
-    case NodeKind::picker:
-    case NodeKind::textField:
-    case NodeKind::textEditor:
-    case NodeKind::disclosure:
     case NodeKind::scroll:
     case NodeKind::list:
     case NodeKind::webView:
