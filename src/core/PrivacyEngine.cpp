@@ -16,8 +16,12 @@ namespace qc {
 PrivacyEngine::PrivacyEngine(Services& services)
     : services_(services), runLoop_(services.platform().runLoop) {
     auto& windowServer = services.platform().windowServer;
-    screenObserver_ = windowServer.screenParametersChanged.connect(
-        [this] { runLoop_.post([] { PrivacyEngine::shared().handleScreenParametersChanged(); }); });
+    screenObserver_ = windowServer.screenParametersChanged.connect([this] {
+        // The handler runs on a later turn; by then the engine may be gone with its Services.
+        runLoop_.post([weak = std::weak_ptr<bool>(alive_), this] {
+            if (weak.lock()) handleScreenParametersChanged();
+        });
+    });
     spaceObserver_ = windowServer.activeSpaceChanged.connect([this] { handleActiveSpaceChanged(); });
 }
 

@@ -61,6 +61,7 @@ private:
         Timer timer;
     };
     std::vector<SpaceRepair> spaceRepairs_; // the second repair after each Space change
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Connection screenObserver_;
     Connection spaceObserver_;
 };

@@ -339,3 +339,20 @@ TEST_F(EngineTest, ASpaceChangeRepairsWallpapersAtOnceAndAgainAfterFourTenthsOfA
 
 } // namespace
 } // namespace qc::test
+
+namespace qc::test {
+namespace {
+
+TEST(EngineLifetime, ADisplayChangeHandledAfterTheEngineIsGoneDoesNothing) {
+    SimPlatform sim;
+    {
+        Services services(sim.platform());
+        PrivacyEngine::shared();
+        sim.windowServer.screenParametersChanged.emit(); // its handler waits for the next turn
+    }
+    sim.runLoop.runUntilIdle(); // would reach for an engine, and Services, that no longer exist
+    EXPECT_EQ(sim.runLoop.pendingTaskCount(), 0u);
+}
+
+} // namespace
+} // namespace qc::test
