@@ -27,13 +27,20 @@ void ensureApplication() {
     static QApplication app(argc, argv);
 }
 
-void BM_PopoverBody(benchmark::State& bench) {
+// A fresh application with Privacy Mode as the benchmark's argument says, and its popover.
+struct PopoverOnSim {
+    explicit PopoverOnSim(bool privacyOn) {
+        qc::AppState::shared().isPrivacyActive = privacyOn;
+        sim.runLoop.runUntilIdle();
+    }
     qc::SimPlatform sim;
-    qc::Services services(sim.platform());
-    auto& state = qc::AppState::shared();
-    state.isPrivacyActive = bench.range(0) != 0;
-    sim.runLoop.runUntilIdle();
-    qc::PopoverView view(state);
+    qc::Services services{sim.platform()};
+    qc::PopoverView view{qc::AppState::shared()};
+};
+
+void BM_PopoverBody(benchmark::State& bench) {
+    PopoverOnSim app(bench.range(0) != 0);
+    auto& view = app.view;
     for (auto _ : bench) {
         qc::Node tree = view.body();
         benchmark::DoNotOptimize(tree);
@@ -44,14 +51,9 @@ BENCHMARK(BM_PopoverBody)->ArgName("privacyOn")->Arg(0)->Arg(1);
 // The Qt half alone: the widgets of the popover updated in place from an evaluated tree, then laid out.
 void BM_PopoverQtUpdate(benchmark::State& bench) {
     ensureApplication();
-    qc::SimPlatform sim;
-    qc::Services services(sim.platform());
-    auto& state = qc::AppState::shared();
-    state.isPrivacyActive = bench.range(0) != 0;
-    sim.runLoop.runUntilIdle();
-    qc::PopoverView view(state);
-    qc::SimHost host(sim.runLoop);
-    host.show(view);
+    PopoverOnSim app(bench.range(0) != 0);
+    qc::SimHost host(app.sim.runLoop);
+    host.show(app.view);
     QWidget window;
     qc::Renderer renderer(window);
     renderer.render(host.tree());
@@ -67,14 +69,9 @@ BENCHMARK(BM_PopoverQtUpdate)->ArgName("privacyOn")->Arg(0)->Arg(1)->Unit(benchm
 // Both halves as the Qt host runs them after a change: an evaluation, then the update of the widgets.
 void BM_PopoverQtHostEvaluation(benchmark::State& bench) {
     ensureApplication();
-    qc::SimPlatform sim;
-    qc::Services services(sim.platform());
-    auto& state = qc::AppState::shared();
-    state.isPrivacyActive = bench.range(0) != 0;
-    sim.runLoop.runUntilIdle();
-    qc::PopoverView view(state);
-    qc::QtHost host(sim.runLoop);
-    host.show(view);
+    PopoverOnSim app(bench.range(0) != 0);
+    qc::QtHost host(app.sim.runLoop);
+    host.show(app.view);
     qc::grabWidget(*host.widget(), 360);
     for (auto _ : bench) {
         host.evaluateNow();
