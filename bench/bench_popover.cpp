@@ -1,12 +1,13 @@
 // The popover's cost per change of AppState, in its two halves: PopoverView::body() alone (the tree,
 // without the components it embeds), and one update of the Qt widgets drawn for it (a tree rendered in
 // place, then laid out); then both together, as the running application pays after each change.
+#include "adapters/qt/QtHost.h"
+#include "adapters/qt/RenderToPng.h"
+#include "adapters/qt/Renderer.h"
+#include "app/Composition.h"
 #include "core/AppState.h"
 #include "core/Services.h"
 #include "kit/SimHost.h"
-#include "platform/qt/QtHost.h"
-#include "platform/qt/RenderToPng.h"
-#include "platform/qt/Renderer.h"
 #include "platform/sim/SimPlatform.h"
 #include "popover/PopoverView.h"
 
@@ -30,6 +31,7 @@ void ensureApplication() {
 // A fresh application with Privacy Mode as the benchmark's argument says, and its popover.
 struct PopoverOnSim {
     explicit PopoverOnSim(bool privacyOn) {
+        qc::Composition::registerServices(services);
         qc::AppState::shared().isPrivacyActive = privacyOn;
         sim.runLoop.runUntilIdle();
     }

@@ -1,5 +1,6 @@
 // One evaluation of the popover: its body and the components it embeds, as the host runs it after each
 // change of AppState.
+#include "app/Composition.h"
 #include "core/AppState.h"
 #include "core/Services.h"
 #include "kit/SimHost.h"
@@ -13,6 +14,7 @@ namespace {
 void BM_PopoverEvaluation(benchmark::State& bench) {
     qc::SimPlatform sim;
     qc::Services services(sim.platform());
+    qc::Composition::registerServices(services);
     auto& state = qc::AppState::shared();
     state.isPrivacyActive = bench.range(0) != 0;
     qc::PopoverView view(state);

@@ -1,4 +1,5 @@
 // One switch of Privacy Mode on and off through the observer, with a full session log.
+#include "app/Composition.h"
 #include "core/AppState.h"
 #include "core/PrivacyHistory.h"
 #include "core/Services.h"
@@ -11,6 +12,7 @@ namespace {
 void BM_SwitchOnAndOff(benchmark::State& bench) {
     qc::SimPlatform sim;
     qc::Services services(sim.platform());
+    qc::Composition::registerServices(services);
     auto& state = qc::AppState::shared();
     auto& history = qc::PrivacyHistory::shared();
     while (history.sessions().size() < qc::PrivacyHistory::limit) {

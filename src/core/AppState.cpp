@@ -1,82 +1,20 @@
 #include "core/AppState.h"
 
-#include "core/Json.h"
+#include "core/Detectors.h"
 #include "core/PrivacyEngine.h"
 #include "core/PrivacyHistory.h"
+#include "core/ProtectionSummary.h"
+#include "core/Protections.h"
 #include "core/Services.h"
-#include "detection/CalendarAutoArm.h"
-#include "detection/MeetingDetector.h"
-#include "protections/WindowBlurOverlay.h"
+#include "core/StoredLists.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qc {
 
-namespace {
-
-template <class Record>
-std::optional<std::vector<Record>> decodeList(const Bytes& bytes,
-                                              std::optional<Record> (*fromJson)(const nlohmann::json&)) {
-    auto parsed = json::parse(bytes);
-    if (!parsed || !parsed->is_array()) return std::nullopt;
-    std::vector<Record> out;
-    out.reserve(parsed->size());
-    for (const auto& element : *parsed) {
-        auto record = fromJson(element);
-        if (!record) return std::nullopt; // one bad element makes the whole list unreadable
-        out.push_back(std::move(*record));
-    }
-    return out;
-}
-
-template <class Record> void writeList(Defaults& defaults, const char* key, const std::vector<Record>& list) {
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (const auto& record : list)
-        array.push_back(toJson(record));
-    defaults.set(key, json::encodeBytes(array));
-}
-
-std::set<std::string> splitLines(const std::string& text) {
-    std::set<std::string> out;
-    std::size_t begin = 0;
-    while (begin <= text.size()) {
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos) end = text.size();
-        if (end > begin) out.insert(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return out;
-}
-
-std::string joinLines(const std::set<std::string>& pieces) {
-    std::string out;
-    for (const auto& piece :
-         pieces) { // std::set<std::string> iterates in byte order, which is code-point order for UTF-8
-        if (!out.empty()) out += '\n';
-        out += piece;
-    }
-    return out;
-}
-
-} // namespace
-
 const std::vector<AppBlurRule>& AppState::defaultBlurRules() {
-    static const std::vector<AppBlurRule> rules{
-        {"com.tinyspeck.slackmacgap", "Slack", "bubble.left.and.bubble.right.fill", true},
-        {"net.whatsapp.WhatsApp", "WhatsApp", "message.fill", true},
-        {"com.apple.mail", "Mail", "envelope.fill", true},
-        {"com.apple.MobileSMS", "Messages", "message.circle.fill", true},
-        {"com.1password.1password", "1Password", "key.fill", true},
-        {"com.bitwarden.desktop", "Bitwarden", "key.fill", true},
-        {"org.keepassxc.keepassxc", "KeePassXC", "key.fill", true},
-        {"com.apple.Passwords", "Passwords", "key.fill", true},
-        {"org.whispersystems.signal-desktop", "Signal", "lock.message.fill", true},
-        {"ru.keepcoder.Telegram", "Telegram", "paperplane.fill", true},
-        {"com.apple.Safari", "Safari", "safari.fill", false},
-        {"com.apple.Notes", "Notes", "note.text", false},
-        {"com.spotify.client", "Spotify", "music.note", false},
-    };
-    return rules;
+    return StoredLists::defaultBlurRules();
 }
 
 const std::vector<std::int64_t>& AppState::leadMinuteOptions() {
@@ -86,12 +24,15 @@ const std::vector<std::int64_t>& AppState::leadMinuteOptions() {
 
 AppState::AppState(Services& services)
     : services_(services), defaults_(services.platform().defaults), runLoop_(services.platform().runLoop) {
-    isPrivacyActive.setDidSet([this](const bool& old) { privacyActiveDidSet(old); });
-    appBlurRules.setDidSet([this](const auto&) { writeList(defaults_, Keys::appBlurRules, appBlurRules()); });
-    customMeetingApps.setDidSet(
-        [this](const auto&) { writeList(defaults_, Keys::customMeetingApps, customMeetingApps()); });
-    ignoredApps.setDidSet([this](const auto&) { writeList(defaults_, Keys::ignoredApps, ignoredApps()); });
-    loadStoredLists();
+    isPrivacyActive.setDidSet([this](const bool& old) { observer_.didSet(*this, old); });
+    appBlurRules.setDidSet([this](const auto&) { StoredLists::save(defaults_, appBlurRules()); });
+    customMeetingApps.setDidSet([this](const auto&) { StoredLists::save(defaults_, customMeetingApps()); });
+    ignoredApps.setDidSet([this](const auto&) { StoredLists::save(defaults_, ignoredApps()); });
+
+    auto loaded = StoredLists::load(defaults_);
+    if (loaded.customMeetingApps) customMeetingApps = std::move(*loaded.customMeetingApps);
+    if (loaded.ignoredApps) ignoredApps = std::move(*loaded.ignoredApps);
+    appBlurRules = std::move(loaded.appBlurRules);
 }
 
 AppState& AppState::shared() {
@@ -100,67 +41,6 @@ AppState& AppState::shared() {
 
 Date AppState::now() const {
     return runLoop_.now();
-}
-
-void AppState::keepUnreadable(const std::string& key) {
-    if (auto raw = defaults_.value(key)) defaults_.set(Keys::unreadable(key), *raw);
-}
-
-void AppState::loadStoredLists() {
-    if (auto bytes = defaults_.dataValue(Keys::customMeetingApps)) {
-        if (auto list = decodeList<CustomMeetingApp>(*bytes, customMeetingAppFromJson)) {
-            customMeetingApps = std::move(*list);
-        } else {
-            keepUnreadable(Keys::customMeetingApps);
-        }
-    } else if (defaults_.value(Keys::customMeetingApps)) {
-        keepUnreadable(Keys::customMeetingApps);
-    }
-    if (auto bytes = defaults_.dataValue(Keys::ignoredApps)) {
-        if (auto list = decodeList<IgnoredApp>(*bytes, ignoredAppFromJson)) {
-            ignoredApps = std::move(*list);
-        } else {
-            keepUnreadable(Keys::ignoredApps);
-        }
-    } else if (defaults_.value(Keys::ignoredApps)) {
-        keepUnreadable(Keys::ignoredApps);
-    }
-
-    std::optional<std::vector<AppBlurRule>> stored;
-    if (auto bytes = defaults_.dataValue(Keys::appBlurRules)) {
-        stored = decodeList<AppBlurRule>(*bytes, appBlurRuleFromJson);
-    }
-    if (!stored && defaults_.value(Keys::appBlurRules)) keepUnreadable(Keys::appBlurRules);
-    std::optional<std::set<std::string>> offered;
-    if (auto text = defaults_.stringValue(Keys::offeredDefaultBlurRules)) offered = splitLines(*text);
-
-    auto merged = mergedBlurRules(stored, defaultBlurRules(), offered);
-    appBlurRules = std::move(merged.rules);
-    defaults_.set(Keys::offeredDefaultBlurRules, joinLines(merged.offered));
-}
-
-AppState::MergeResult AppState::mergedBlurRules(const std::optional<std::vector<AppBlurRule>>& stored,
-                                                const std::vector<AppBlurRule>& defaults,
-                                                const std::optional<std::set<std::string>>& offered) {
-    std::set<std::string> defaultIds;
-    for (const auto& rule : defaults)
-        defaultIds.insert(rule.bundleId);
-    if (!stored) return {defaults, defaultIds};
-
-    std::vector<AppBlurRule> merged;
-    std::set<std::string> storedIds;
-    for (auto rule : *stored) {
-        if (rule.bundleId == "com.apple.Safari" && rule.name == "Safari Private Windows")
-            rule.name = "Safari";
-        storedIds.insert(rule.bundleId);
-        merged.push_back(std::move(rule));
-    }
-    std::set<std::string> offeredIds = offered.value_or(std::set<std::string>{});
-    for (const auto& rule : defaults) {
-        if (!storedIds.count(rule.bundleId) && !offeredIds.count(rule.bundleId)) merged.push_back(rule);
-    }
-    offeredIds.insert(defaultIds.begin(), defaultIds.end());
-    return {std::move(merged), std::move(offeredIds)};
 }
 
 // --- Settings ---
@@ -192,12 +72,12 @@ void AppState::set(const Setting<bool>& setting, bool value) {
     store(setting, value);
     switch (setting.effect) {
     case SettingEffect::reconcile:
-        PrivacyEngine::shared().reconcile();
+        services_.get<PrivacyEngine>().reconcile();
         break;
     case SettingEffect::reopenDetection:
         if (value && !old) {
             lastUserDisarmAt.reset();
-            MeetingDetector::shared().recheckNow();
+            services_.get<Detectors>().recheckNow();
         }
         break;
     default:
@@ -209,8 +89,7 @@ void AppState::set(const Setting<std::int64_t>& setting, std::int64_t value) {
     std::int64_t old = get(setting);
     store(setting, value);
     if (setting.effect == SettingEffect::reevaluateCalendar && get(setting) != old) {
-        auto& calendar = CalendarAutoArm::shared();
-        if (get(Settings::calendarAutoArm)) calendar.evaluate();
+        if (get(Settings::calendarAutoArm)) services_.get<Detectors>().evaluateCalendar();
     }
 }
 
@@ -248,17 +127,33 @@ void AppState::recordCalendarCheck(const std::string& status) {
 }
 
 bool AppState::isSandboxed() {
+    // Read anew at every call: the environment is the one of the current application.
     return Services::current().platform().environment.variable("APP_SANDBOX_CONTAINER_ID").has_value();
 }
 
 // --- Operations ---
+
+bool AppState::armAutomatically(ArmTrigger trigger, std::optional<Date> calendarHold) {
+    pendingArmTrigger = std::move(trigger);
+    if (calendarHold) calendarHoldUntil = calendarHold;
+    isPrivacyActive = true;
+    if (!isPrivacyActive()) return false;
+    autoArmed = true;
+    return true;
+}
+
+void AppState::disarm(DisarmReason reason, bool discardRecord) {
+    pendingDisarmReason = reason;
+    if (discardRecord) pendingDisarmDiscardsRecord = true;
+    isPrivacyActive = false;
+}
 
 void AppState::toggleMasterState() {
     isPrivacyActive = !isPrivacyActive();
 }
 
 void AppState::peekAtFrontWindow() {
-    auto group = WindowBlurOverlay::shared().frontWindowGroup();
+    auto group = services_.get<Protections>().frontWindowGroup();
     if (group.empty()) return;
     peekWindowIDs = std::move(group);
     peekUntil = now() + peekDuration;
@@ -267,17 +162,15 @@ void AppState::peekAtFrontWindow() {
 void AppState::pauseAutoArm(std::optional<double> seconds) {
     Date until = seconds ? now() + *seconds : Date::distantFuture();
     setAutoArmPausedUntil(until);
-    if (autoArmed && isPrivacyActive()) {
-        pendingDisarmReason = DisarmReason::pause;
-        isPrivacyActive = false;
-    }
+    if (autoArmed && isPrivacyActive()) disarm(DisarmReason::pause);
 }
 
 void AppState::resumeAutoArm() {
     setAutoArmPausedUntil(std::nullopt);
     lastUserDisarmAt.reset();
-    if (get(Settings::calendarAutoArm)) CalendarAutoArm::shared().evaluate();
-    MeetingDetector::shared().recheckNow();
+    auto& detectors = services_.get<Detectors>();
+    if (get(Settings::calendarAutoArm)) detectors.evaluateCalendar();
+    detectors.recheckNow();
 }
 
 std::optional<Date> AppState::autoArmPausedUntil() const {
@@ -346,6 +239,30 @@ std::set<std::string> AppState::ignoredBundleIds() const {
     for (const auto& app : ignoredApps())
         ids.insert(app.bundleId);
     return ids;
+}
+
+std::string AppState::protectionSummary() const {
+    // Reading the status line is a first use of the engine.
+    const auto& applied = services_.get<PrivacyEngine>().applied();
+    ProtectionSummaryInputs in;
+    in.desktopCover = applied.desktopMask.has_value();
+    in.backdrop = applied.backdrop;
+    in.focus = applied.focus;
+    in.pasteGuard = applied.pasteGuard;
+    in.privacyActive = isPrivacyActive();
+    in.presentModeEngaged = get(Settings::presentModeEngaged);
+    in.blurConfidentialApps = get(Settings::blurConfidentialApps);
+    in.enabledBlurRules = static_cast<std::size_t>(std::count_if(appBlurRules().begin(), appBlurRules().end(),
+                                                                 [](const auto& r) { return r.isEnabled; }));
+    if (applied.focus) {
+        // The Focus controller is asked only when the Focus is wanted, as the line reads it only then.
+        auto& protections = services_.get<Protections>();
+        in.focusRunInFlight = protections.focusRunInFlight();
+        in.lastFocusOnOutcome = protections.lastFocusOnOutcome();
+    }
+    in.pasteGuardNotRunning = pasteGuardState() == PasteGuardState::needsAccessibility ||
+                              pasteGuardState() == PasteGuardState::failed;
+    return qc::protectionSummary(in);
 }
 
 std::string_view toString(AppState::DisarmReason reason) {

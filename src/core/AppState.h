@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PrivacyModeObserver.h"
 #include "core/PrivacySession.h"
 #include "core/Records.h"
 #include "core/Settings.h"
@@ -20,9 +21,10 @@ class RunLoop;
 // The single observable state object: persisted settings (read through to the defaults store), the three
 // stored application lists, the live Privacy Mode state and what the detectors found.
 //
-// Every switch of Privacy Mode is an assignment to isPrivacyActive; its observer runs synchronously
-// inside the assignment and engages or releases everything. Callers that switch for a reason deposit it
-// first in pendingArmTrigger or pendingDisarmReason / pendingDisarmDiscardsRecord.
+// Every switch of Privacy Mode is an assignment to isPrivacyActive; its observer (PrivacyModeObserver)
+// runs synchronously inside the assignment and engages or releases everything. A switch by hand assigns
+// the field (or toggleMasterState()); a switch for a reason goes through armAutomatically() or
+// disarm(), which deposit the reason in the pending fields first.
 class AppState {
 public:
     // Why a component other than the user switches Privacy Mode off; none means the user did.
@@ -92,6 +94,13 @@ public:
     static bool isSandboxed();
 
     // --- Operations ---
+    // Automatic switch-on (call detection, calendar arming): deposits the trigger (and the calendar
+    // hold, when given), switches on, and marks the session as automatically armed when the switch
+    // took. Returns whether Privacy Mode is on afterwards.
+    bool armAutomatically(ArmTrigger trigger, std::optional<Date> calendarHold = std::nullopt);
+    // Switch-off for a reason other than the user's own; discardRecord removes the session record
+    // whatever its length.
+    void disarm(DisarmReason reason, bool discardRecord = false);
     void toggleMasterState();
     void peekAtFrontWindow();
     // Pauses automatic arming for the given seconds, or until resumed when absent.
@@ -112,25 +121,14 @@ public:
     std::set<std::string> ignoredBundleIds() const;
     std::string protectionSummary() const;
 
-    struct MergeResult {
-        std::vector<AppBlurRule> rules;
-        std::set<std::string> offered;
-    };
-    static MergeResult mergedBlurRules(const std::optional<std::vector<AppBlurRule>>& stored,
-                                       const std::vector<AppBlurRule>& defaults,
-                                       const std::optional<std::set<std::string>>& offered);
-
 private:
-    void privacyActiveDidSet(bool old);
-    void loadStoredLists();
     template <class T> void store(const Setting<T>& setting, T value);
-    // Keeps an unreadable stored value aside so that no write loses it.
-    void keepUnreadable(const std::string& key);
     Date now() const;
 
     Services& services_;
     Defaults& defaults_;
     RunLoop& runLoop_;
+    PrivacyModeObserver observer_{services_};
 };
 
 std::string_view toString(AppState::DisarmReason reason);

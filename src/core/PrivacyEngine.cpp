@@ -1,15 +1,9 @@
 #include "core/PrivacyEngine.h"
 
 #include "core/AppState.h"
+#include "core/Detectors.h"
+#include "core/Protections.h"
 #include "core/Services.h"
-#include "detection/MeetingDetector.h"
-#include "protections/ClipboardSanitizer.h"
-#include "protections/DesktopHider.h"
-#include "protections/NotificationBlocker.h"
-#include "protections/NotificationShield.h"
-#include "protections/StudioBackdrop.h"
-#include "protections/WallpaperManager.h"
-#include "protections/WindowBlurOverlay.h"
 
 namespace qc {
 
@@ -29,25 +23,26 @@ PrivacyEngine& PrivacyEngine::shared() {
     return Services::current().get<PrivacyEngine>();
 }
 
-void PrivacyEngine::togglePrivacyMode(bool active) {
-    auto& state = AppState::shared();
-    std::optional<PrivacySession::Source> source;
-    if (active) {
-        if (state.pendingArmTrigger) source = state.pendingArmTrigger->source;
-    } else {
-        source = state.currentArmSource();
-    }
+AppState& PrivacyEngine::state() {
+    return services_.get<AppState>();
+}
+
+Protections& PrivacyEngine::protections() {
+    return services_.get<Protections>();
+}
+
+void PrivacyEngine::togglePrivacyMode(bool active, std::optional<PrivacySession::Source> source) {
     announce(active, source);
     reconcile(active);
-    WindowBlurOverlay::shared().updateAppBlurs(active);
+    protections().updateAppBlurs(active);
 }
 
 void PrivacyEngine::reconcile() {
-    reconcile(AppState::shared().isPrivacyActive());
+    reconcile(state().isPrivacyActive());
 }
 
 void PrivacyEngine::reconcile(bool active) {
-    auto& state = AppState::shared();
+    auto& state = this->state();
     Applied target;
     target.active = active;
     if (active) {
@@ -66,38 +61,36 @@ void PrivacyEngine::reconcile(bool active) {
     const Applied old = applied_;
     applied_ = target; // in force before any protection is called, so they read the new record
 
+    auto& protections = this->protections();
     if (target.desktopMask != old.desktopMask) {
         bool hidden = target.desktopMask.has_value();
-        DesktopHider::shared().setDesktopHidden(hidden, hidden,
-                                                target.desktopMask == DesktopMask::iconsAndWidgets);
+        protections.setDesktopHidden(hidden, hidden, target.desktopMask == DesktopMask::iconsAndWidgets);
     }
-    if (target.focus != old.focus) NotificationShield::shared().setDoNotDisturb(target.focus);
+    if (target.focus != old.focus) protections.setDoNotDisturb(target.focus);
     if (target.notificationTracking != old.notificationTracking) {
-        auto& blocker = NotificationBlocker::shared();
         if (target.notificationTracking) {
-            blocker.begin();
+            protections.beginNotificationTracking();
         } else if (active) {
-            blocker.cancel(); // the setting went off while Privacy Mode stays on: no summary
+            protections.cancelNotificationTracking(); // the setting went off while Privacy Mode stays on
         } else {
-            blocker.end();
+            protections.endNotificationTracking();
         }
     }
     if (target.backdrop != old.backdrop) {
         if (target.backdrop) {
-            StudioBackdrop::shared().show();
+            protections.showBackdrop();
         } else {
-            StudioBackdrop::shared().hide();
+            protections.hideBackdrop();
         }
         // The cover's content depends on the backdrop choice: rebuild one that stayed in place.
-        if (target.desktopMask && target.desktopMask == old.desktopMask)
-            DesktopHider::shared().reapplyIfActive();
+        if (target.desktopMask && target.desktopMask == old.desktopMask) protections.reapplyDesktopCover();
     }
-    ClipboardSanitizer::shared().syncState();
+    protections.syncPasteGuard();
 }
 
 void PrivacyEngine::announce(bool active, std::optional<PrivacySession::Source> source) {
     pendingChime_.stop();
-    bool soundOn = services_.platform().defaults.boolValue(Keys::playNotificationSound).value_or(false);
+    bool soundOn = state().get(Settings::playNotificationSound);
     if (!soundOn) {
         chimeDidPlay_ = false;
         return;
@@ -107,7 +100,7 @@ void PrivacyEngine::announce(bool active, std::optional<PrivacySession::Source> 
             // A detected call chimes only once it has held for a moment; the timer belongs to the engine,
             // so it cannot outlive it.
             pendingChime_ = runLoop_.after(confirmSeconds, [this] {
-                if (AppState::shared().isPrivacyActive() && MeetingDetector::shared().isDetectingNow()) {
+                if (state().isPrivacyActive() && services_.get<Detectors>().isDetectingNow()) {
                     playChime("Glass");
                     chimeDidPlay_ = true;
                 }
@@ -127,19 +120,20 @@ void PrivacyEngine::playChime(const char* name) {
 }
 
 void PrivacyEngine::handleScreenParametersChanged() {
-    WallpaperManager::shared().healStrandedSpaces();
-    if (!AppState::shared().isPrivacyActive()) return;
-    DesktopHider::shared().reapplyIfActive();
-    if (StudioBackdrop::shared().isShown()) StudioBackdrop::shared().show();
+    auto& protections = this->protections();
+    protections.healStrandedSpaces();
+    if (!state().isPrivacyActive()) return;
+    protections.reapplyDesktopCover();
+    if (protections.isBackdropShown()) protections.showBackdrop();
 }
 
 void PrivacyEngine::handleActiveSpaceChanged() {
-    WallpaperManager::shared().healStrandedSpaces();
+    protections().healStrandedSpaces();
     std::erase_if(spaceRepairs_, [](const SpaceRepair& r) { return *r.fired; });
     auto fired = std::make_shared<bool>(false);
-    Timer timer = runLoop_.after(0.4, [fired] {
+    Timer timer = runLoop_.after(0.4, [this, fired] {
         *fired = true;
-        WallpaperManager::shared().healStrandedSpaces();
+        protections().healStrandedSpaces();
     });
     spaceRepairs_.push_back(SpaceRepair{std::move(fired), std::move(timer)});
 }

@@ -10,6 +10,8 @@
 
 namespace qc {
 
+class AppState;
+class Protections;
 class Services;
 
 // Turns Privacy Mode and the protection settings into calls on the protections. Differential: it keeps
@@ -38,8 +40,10 @@ public:
 
     static PrivacyEngine& shared();
 
-    // Called by the Privacy Mode observer on every real switch: chime, reconcile, window masking.
-    void togglePrivacyMode(bool active);
+    // Called by the Privacy Mode observer on every real switch, with the session's source (the
+    // trigger's when switching on, the running session's when switching off): chime, reconcile,
+    // window masking.
+    void togglePrivacyMode(bool active, std::optional<PrivacySession::Source> source = std::nullopt);
     // Reconciles with the current Privacy Mode, after a protection setting changed.
     void reconcile();
     const Applied& applied() const { return applied_; }
@@ -50,6 +54,9 @@ private:
     void playChime(const char* name);
     void handleScreenParametersChanged();
     void handleActiveSpaceChanged();
+
+    AppState& state();
+    Protections& protections();
 
     Services& services_;
     RunLoop& runLoop_;

@@ -6,27 +6,13 @@
 
 namespace qc {
 
-namespace {
-std::optional<std::vector<PrivacySession>> decodeSessions(const Bytes& bytes) {
-    auto parsed = json::parse(bytes);
-    if (!parsed || !parsed->is_array()) return std::nullopt;
-    std::vector<PrivacySession> out;
-    out.reserve(parsed->size());
-    for (const auto& element : *parsed) {
-        auto session = privacySessionFromJson(element);
-        if (!session) return std::nullopt;
-        out.push_back(std::move(*session));
-    }
-    return out;
-}
-} // namespace
-
 PrivacyHistory::PrivacyHistory(Services& services)
     : defaults_(services.platform().defaults), runLoop_(services.platform().runLoop) {
     auto stored = defaults_.value(Keys::privacySessions);
     if (!stored) return;
     std::optional<std::vector<PrivacySession>> decoded;
-    if (auto* bytes = std::get_if<Bytes>(&*stored)) decoded = decodeSessions(*bytes);
+    if (auto* bytes = std::get_if<Bytes>(&*stored))
+        decoded = json::decodeList<PrivacySession>(*bytes, privacySessionFromJson);
     if (decoded) {
         sessions = std::move(*decoded); // as stored: neither trimmed nor re-sorted
     } else {

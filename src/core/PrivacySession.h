@@ -2,7 +2,6 @@
 
 #include "platform/Date.h"
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,10 +26,5 @@ struct PrivacySession {
 std::string_view rawValue(PrivacySession::Source source);
 // Exactly "manual", "calendar" or "detected" (case-sensitive); absent otherwise.
 std::optional<PrivacySession::Source> sourceFromRaw(std::string_view raw);
-
-// Stored form: "start", "end" (left out while open) in seconds since 2001, "label", "source".
-// Absent when a date is not finite (no JSON number can hold it).
-std::optional<nlohmann::ordered_json> toJson(const PrivacySession& session);
-std::optional<PrivacySession> privacySessionFromJson(const nlohmann::json& object);
 
 } // namespace qc

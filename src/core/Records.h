@@ -1,9 +1,7 @@
 #pragma once
 
 #include "platform/Date.h"
-#include "protections/NotificationShield.h"
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +38,18 @@ struct IgnoredApp {
     bool operator==(const IgnoredApp&) const = default;
 };
 
+// The result of the last Focus-on run of the Shortcuts that switch a Focus: failed with a message,
+// confirmed on, or run without a way to know.
+struct FocusOutcome {
+    enum class Kind { failed, confirmed, unverified };
+    Kind kind = Kind::unverified;
+    std::string message; // set for failed
+    static FocusOutcome failed(std::string text) { return {Kind::failed, std::move(text)}; }
+    static FocusOutcome confirmed() { return {Kind::confirmed, {}}; }
+    static FocusOutcome unverified() { return {Kind::unverified, {}}; }
+    bool operator==(const FocusOutcome&) const = default;
+};
+
 // A meeting covered by a calendar-armed session.
 struct CalendarSessionEvent {
     std::string id; // the occurrence identifier
@@ -63,20 +73,11 @@ struct SuppressionSummary {
     Date start;
     Date end;
     std::vector<std::string> commsApps; // display names, sorted
-    std::optional<NotificationShield::Outcome> focusOutcome;
+    std::optional<FocusOutcome> focusOutcome;
 
     // Seconds from start to end; 0 when negative or not a number.
     double duration() const;
     bool operator==(const SuppressionSummary&) const = default;
 };
-
-// JSON forms of the three stored application records. Readers are strict: a missing required key, a
-// null or a value of the wrong type makes the element (and so the whole list) unreadable.
-nlohmann::ordered_json toJson(const AppBlurRule& rule);
-nlohmann::ordered_json toJson(const CustomMeetingApp& app);
-nlohmann::ordered_json toJson(const IgnoredApp& app);
-std::optional<AppBlurRule> appBlurRuleFromJson(const nlohmann::json& object);
-std::optional<CustomMeetingApp> customMeetingAppFromJson(const nlohmann::json& object);
-std::optional<IgnoredApp> ignoredAppFromJson(const nlohmann::json& object);
 
 } // namespace qc

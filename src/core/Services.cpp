@@ -1,5 +1,6 @@
 #include "core/Services.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace qc {
@@ -24,12 +25,28 @@ Services::~Services() {
 }
 
 Services& Services::current() {
-    if (!gCurrent) std::abort(); // a shared() outside any Services is a programming error
+    if (!gCurrent) {
+        std::fputs("Services::current(): no Services exists; a shared() outside the application\n", stderr);
+        std::abort();
+    }
     return *gCurrent;
 }
 
 bool Services::hasCurrent() {
     return gCurrent != nullptr;
+}
+
+void Services::missingProvider(const char* type) {
+    std::fprintf(stderr,
+                 "Services: nobody serves %s; register an implementation in app/Composition.cpp "
+                 "(or a recorder in the test) before its first use\n",
+                 type);
+    std::abort();
+}
+
+void Services::alreadyInstalled(const char* type) {
+    std::fprintf(stderr, "Services: %s is installed already; install replacements before first use\n", type);
+    std::abort();
 }
 
 } // namespace qc

@@ -2,8 +2,10 @@
 
 #include "platform/Platform.h"
 
-#include <cassert>
+#include <functional>
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -11,7 +13,8 @@
 namespace qc {
 
 // The registry behind every X::shared(): one instance of each service per Services object. main() builds
-// one around the desktop platform, each test one around a fresh SimPlatform. It knows no service type.
+// one around the desktop platform, each test one around a fresh SimPlatform. It knows no service type:
+// the composition root (app/Composition.cpp) says who serves an interface that a lower layer owns.
 class Services {
 public:
     explicit Services(Platform& platform);
@@ -25,13 +28,22 @@ public:
 
     Platform& platform() { return platform_; }
 
-    // The instance of T, built as T(*this) on first use.
+    // The instance of T, built on first use: by the factory provided for T, else as T(*this).
     template <class T> T& get() {
         if (T* found = find<T>()) return *found;
-        auto owned = std::make_unique<T>(*this);
-        T& ref = *owned;
-        adopt<T>(std::move(owned));
-        return ref;
+        auto factory = factories_.find(std::type_index(typeid(T)));
+        if (factory != factories_.end()) {
+            factory->second(*this);
+            return *find<T>();
+        }
+        if constexpr (std::is_constructible_v<T, Services&> && !std::is_abstract_v<T>) {
+            auto owned = std::make_unique<T>(*this);
+            T& ref = *owned;
+            adopt<T>(std::move(owned));
+            return ref;
+        } else {
+            missingProvider(typeid(T).name());
+        }
     }
 
     // The instance of T if it exists, without building it.
@@ -40,9 +52,19 @@ public:
         return it == index_.end() ? nullptr : static_cast<T*>(it->second);
     }
 
-    // Installs an instance (a subclass, in tests that record what a service was asked) before first use.
+    // Says who serves the interface I: factory(services) returns a std::unique_ptr to an implementation
+    // of I, and runs on the first use of I.
+    template <class I, class Factory> void provide(Factory factory) {
+        factories_[std::type_index(typeid(I))] = [factory](Services& s) {
+            std::unique_ptr<I> made = factory(s);
+            s.adopt<I>(std::move(made));
+        };
+    }
+
+    // Installs an instance before first use (a recorder in tests). Installing over an existing instance
+    // is a programming error in every build: the one already handed out would silently keep serving.
     template <class T, class Impl> Impl& put(std::unique_ptr<Impl> instance) {
-        assert(!find<T>());
+        if (find<T>()) alreadyInstalled(typeid(T).name());
         Impl& ref = *instance;
         adopt<T>(std::unique_ptr<T>(std::move(instance)));
         return ref;
@@ -61,10 +83,13 @@ private:
         owned_.emplace_back(std::type_index(typeid(T)),
                             std::make_unique<TypedHolder<T>>(std::move(instance)));
     }
+    [[noreturn]] static void missingProvider(const char* type);
+    [[noreturn]] static void alreadyInstalled(const char* type);
 
     Platform& platform_;
     Services* previous_ = nullptr;
     std::unordered_map<std::type_index, void*> index_;
+    std::unordered_map<std::type_index, std::function<void(Services&)>> factories_;
     std::vector<std::pair<std::type_index, std::unique_ptr<Holder>>>
         owned_; // creation order; destroyed in reverse
 };

@@ -82,6 +82,11 @@ inline const std::array<Any, 22> all{&hideDesktopIcons,
                                      &peekHotkeyModifiers};
 
 std::optional<Any> find(std::string_view key);
+
+// Read by the core but owned by the settings window's General pane, so not among AppState's own
+// settings above.
+inline const Setting<bool> playNotificationSound{"playNotificationSound", false, store};
+inline const Setting<bool> showMenuBarBadge{"showMenuBarBadge", true, store};
 } // namespace Settings
 
 // Other keys the core reads or writes.

@@ -5,22 +5,20 @@ namespace qc {
 class Services;
 
 // Live-call detection: samples the microphone, cameras and screen capture every second.
-// Its behaviour arrives with the protection itself; until then every call does nothing. Methods are
-// virtual so that tests of its callers can install a recording stand-in through Services::put.
-class MeetingDetector {
+// Its behaviour arrives with call detection itself; until then every call does nothing.
+class MeetingDetector final {
 public:
     explicit MeetingDetector(Services& services);
-    virtual ~MeetingDetector() = default;
     MeetingDetector(const MeetingDetector&) = delete;
     MeetingDetector& operator=(const MeetingDetector&) = delete;
 
     static MeetingDetector& shared();
 
-    virtual bool isDetectingNow() const;
-    virtual void recheckNow();
+    bool isDetectingNow() const;
+    void recheckNow();
 
-protected:
-    Services& services_;
+private:
+    [[maybe_unused]] Services& services_;
 };
 
 } // namespace qc

@@ -1,9 +1,9 @@
 #include "popover/PopoverView.h"
 
 #include "core/AppState.h"
-#include "core/PermissionsModel.h"
 #include "core/Services.h"
 #include "kit/Builders.h"
+#include "permissions/PermissionsModel.h"
 #include "popover/FooterBar.h"
 #include "popover/HeaderBar.h"
 #include "popover/MasterStatusCard.h"
@@ -14,25 +14,27 @@
 
 namespace qc {
 
-double popoverMaxHeight(const Shell& shell) {
-    const ScreenPoint mouse = shell.mouseLocation();
+double popoverMaxHeight(const WindowServer& windowServer) {
+    const ScreenPoint mouse = windowServer.mouseLocation();
     std::optional<ScreenInfo> screen;
-    for (const ScreenInfo& candidate : shell.screens()) {
+    for (const ScreenInfo& candidate : windowServer.screens()) {
         if (candidate.frame.contains(mouse)) {
             screen = candidate;
             break;
         }
     }
-    if (!screen) screen = shell.mainScreen();
+    if (!screen) screen = windowServer.mainScreen();
     if (!screen) return 860;
     return std::max(420.0, screen->visibleFrame.height - 40);
 }
 
 PopoverView::PopoverView(AppState& state)
-    : PopoverView(state, PermissionsModel::shared(), Services::current().platform().shell) {}
+    : PopoverView(state, PermissionsModel::shared(), Services::current().platform().shell,
+                  Services::current().platform().windowServer) {}
 
-PopoverView::PopoverView(AppState& state, PermissionsModel& permissions, Shell& shell)
-    : state_(state), permissions_(permissions), shell_(shell) {
+PopoverView::PopoverView(AppState& state, PermissionsModel& permissions, Shell& shell,
+                         const WindowServer& windowServer)
+    : state_(state), permissions_(permissions), shell_(shell), windowServer_(windowServer) {
     observe(state_.objectWillChange);
     observe(permissions_.objectWillChange);
 }
@@ -82,7 +84,7 @@ Node PopoverView::body() {
                         UnitPoint::top, UnitPoint::bottom);
     stack.padding(EdgeInsets{14, 16, 14, 16})
         .frame(Frame{.width = 360})
-        .frame(Frame{.maxHeight = popoverMaxHeight(shell_)})
+        .frame(Frame{.maxHeight = popoverMaxHeight(windowServer_)})
         .background(std::move(tint));
     return stack;
 }

@@ -3,6 +3,7 @@
 #include "kit/Component.h"
 #include "kit/Node.h"
 #include "platform/Shell.h"
+#include "platform/WindowServer.h"
 
 #include <optional>
 #include <vector>
@@ -18,9 +19,10 @@ class PermissionsModel;
 // builds one and keeps it for the life of the process.
 class PopoverView final : public Component {
 public:
-    // The shared permissions model and the platform's shell of the current Services.
+    // The shared permissions model and the platform's shell and window server of the current Services.
     explicit PopoverView(AppState& state);
-    PopoverView(AppState& state, PermissionsModel& permissions, Shell& shell);
+    PopoverView(AppState& state, PermissionsModel& permissions, Shell& shell,
+                const WindowServer& windowServer);
 
     Node body() override;
     void onAppear() override;
@@ -40,6 +42,7 @@ private:
     AppState& state_;
     PermissionsModel& permissions_;
     Shell& shell_;
+    const WindowServer& windowServer_;
     // What the last evaluation saw; none before the first, whose values are not changes.
     std::optional<PermissionSettings> seen_;
 };
@@ -47,6 +50,6 @@ private:
 // The tallest the popover may grow: from the screen under the pointer (the first in the system's order
 // whose frame holds it), else the main screen, its visible height less 40 but at least 420; 860 when
 // there is no screen at all. Read anew at every evaluation.
-double popoverMaxHeight(const Shell& shell);
+double popoverMaxHeight(const WindowServer& windowServer);
 
 } // namespace qc

@@ -5,21 +5,19 @@ namespace qc {
 class Services;
 
 // The paste guard: holds pastes that look like secrets while Privacy Mode is on.
-// Its behaviour arrives with the protection itself; until then every call does nothing. Methods are
-// virtual so that tests of its callers can install a recording stand-in through Services::put.
-class ClipboardSanitizer {
+// Its behaviour arrives with the protection itself; until then every call does nothing.
+class ClipboardSanitizer final {
 public:
     explicit ClipboardSanitizer(Services& services);
-    virtual ~ClipboardSanitizer() = default;
     ClipboardSanitizer(const ClipboardSanitizer&) = delete;
     ClipboardSanitizer& operator=(const ClipboardSanitizer&) = delete;
 
     static ClipboardSanitizer& shared();
 
-    virtual void syncState();
+    void syncState();
 
-protected:
-    Services& services_;
+private:
+    [[maybe_unused]] Services& services_;
 };
 
 } // namespace qc

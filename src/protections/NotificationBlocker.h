@@ -5,23 +5,21 @@ namespace qc {
 class Services;
 
 // Tracks which messaging applications run while notifications are held.
-// Its behaviour arrives with the protection itself; until then every call does nothing. Methods are
-// virtual so that tests of its callers can install a recording stand-in through Services::put.
-class NotificationBlocker {
+// Its behaviour arrives with the protection itself; until then every call does nothing.
+class NotificationBlocker final {
 public:
     explicit NotificationBlocker(Services& services);
-    virtual ~NotificationBlocker() = default;
     NotificationBlocker(const NotificationBlocker&) = delete;
     NotificationBlocker& operator=(const NotificationBlocker&) = delete;
 
     static NotificationBlocker& shared();
 
-    virtual void begin();
-    virtual void end();
-    virtual void cancel();
+    void begin();
+    void end();
+    void cancel();
 
-protected:
-    Services& services_;
+private:
+    [[maybe_unused]] Services& services_;
 };
 
 } // namespace qc

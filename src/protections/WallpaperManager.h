@@ -5,21 +5,19 @@ namespace qc {
 class Services;
 
 // Repairs screens whose wallpaper still shows the backdrop picture.
-// Its behaviour arrives with the protection itself; until then every call does nothing. Methods are
-// virtual so that tests of its callers can install a recording stand-in through Services::put.
-class WallpaperManager {
+// Its behaviour arrives with the protection itself; until then every call does nothing.
+class WallpaperManager final {
 public:
     explicit WallpaperManager(Services& services);
-    virtual ~WallpaperManager() = default;
     WallpaperManager(const WallpaperManager&) = delete;
     WallpaperManager& operator=(const WallpaperManager&) = delete;
 
     static WallpaperManager& shared();
 
-    virtual void healStrandedSpaces();
+    void healStrandedSpaces();
 
-protected:
-    Services& services_;
+private:
+    [[maybe_unused]] Services& services_;
 };
 
 } // namespace qc

@@ -33,10 +33,6 @@ struct Popover {
     bool isOpen() const { return host && host->isVisible(); }
 };
 
-const char* onOff(bool b) {
-    return b ? "on" : "off";
-}
-
 std::string shownTexts(const Inspector& in) {
     std::string out;
     for (const auto& text : in.texts())

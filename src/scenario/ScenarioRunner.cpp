@@ -1,5 +1,6 @@
 #include "scenario/ScenarioRunner.h"
 
+#include "app/Composition.h"
 #include "core/AppState.h"
 
 #include <fstream>
@@ -15,24 +16,27 @@ ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     launch();
 }
 
-ScenarioRunner::~ScenarioRunner() { shutDown(); }
+ScenarioRunner::~ScenarioRunner() {
+    shutDown();
+}
 
-void ScenarioRunner::addCommand(const std::string& verb, Handler handler) { commands_[verb] = std::move(handler); }
+void ScenarioRunner::addCommand(const std::string& verb, Handler handler) {
+    commands_[verb] = std::move(handler);
+}
 
 void ScenarioRunner::launch() {
     services_ = std::make_unique<Services>(sim_->platform());
-    AppState::shared(); // loads the stored lists, as at every launch
-    for (auto& hook : launchHooks_) hook(*this);
+    Composition::registerServices(*services_);
+    Composition::launch(*services_);
+    for (auto& hook : launchHooks_)
+        hook(*this);
     sim_->runLoop.runUntilIdle();
 }
 
 void ScenarioRunner::shutDown() {
     if (!services_) return;
     auto& state = AppState::shared();
-    if (state.isPrivacyActive()) {
-        state.pendingDisarmReason = AppState::DisarmReason::quit;
-        state.isPrivacyActive = false;
-    }
+    if (state.isPrivacyActive()) state.disarm(AppState::DisarmReason::quit);
     services_.reset();
 }
 
@@ -40,7 +44,8 @@ void ScenarioRunner::restart() {
     shutDown();
     // The next process sees the same stored defaults and the same wall clock; nothing else survives.
     auto next = std::make_unique<SimPlatform>(sim_->runLoop.now());
-    for (const auto& [key, value] : sim_->defaults.all()) next->defaults.set(key, value);
+    for (const auto& [key, value] : sim_->defaults.all())
+        next->defaults.set(key, value);
     next->environment.variables = sim_->environment.variables;
     sim_ = std::move(next);
     launch();
@@ -74,7 +79,8 @@ ScenarioRunner::Words ScenarioRunner::split(const std::string& line, std::string
             }
             if (!closed && error) *error = "unclosed quote";
         } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+                word += line[i++];
         }
         words.push_back(std::move(word));
     }

@@ -66,6 +66,8 @@ private:
 
 // Registers the core verbs: defaults, settings, time, Privacy Mode, pause, peek, restart, expectations.
 void registerCoreCommands(ScenarioRunner& runner);
+// Registers the expectations on what the core shows (part of the core verbs).
+void registerCoreExpectations(ScenarioRunner& runner);
 // Registers the popover verbs: open and close it, act on it and expect what it shows.
 void registerPopoverCommands(ScenarioRunner& runner);
 

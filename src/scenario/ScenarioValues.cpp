@@ -27,7 +27,9 @@ std::optional<std::int64_t> parseInteger(const std::string& word) {
     return v;
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 std::string describe(const DefaultsValue& value) {
     struct Visitor {
@@ -39,13 +41,35 @@ std::string describe(const DefaultsValue& value) {
             return out.str();
         }
         std::string operator()(const std::string& s) const { return quoted(s); }
-        std::string operator()(const Bytes& b) const { return "data(" + std::string(b.begin(), b.end()) + ")"; }
+        std::string operator()(const Bytes& b) const {
+            return "data(" + std::string(b.begin(), b.end()) + ")";
+        }
     };
     return std::visit(Visitor{}, value);
 }
 
 std::string expectedSaw(const std::string& expected, const std::string& saw) {
     return "expected " + expected + ", saw " + saw;
+}
+
+std::optional<DefaultsValue> parseTyped(const std::string& type, const std::string& word,
+                                        std::string& error) {
+    if (type == "bool") {
+        if (auto v = parseBool(word)) return *v;
+    } else if (type == "int") {
+        if (auto v = parseInteger(word)) return *v;
+    } else if (type == "double") {
+        if (auto v = parseNumber(word)) return *v;
+    } else if (type == "string") {
+        return word;
+    } else if (type == "data") {
+        return toBytes(word);
+    } else {
+        error = "unknown type " + type + " (bool, int, double, string, data)";
+        return std::nullopt;
+    }
+    error = "not a " + type + ": " + word;
+    return std::nullopt;
 }
 
 } // namespace qc::scenario

@@ -3,9 +3,10 @@
 // Draws the menu-bar popover, as the Qt host shows it, on a fresh simulated desktop with the default
 // settings: OUTDIR/popover-off.png with Privacy Mode off and OUTDIR/popover-on.png with it on. Needs no
 // display (it draws offscreen unless QT_QPA_PLATFORM says otherwise).
+#include "adapters/qt/RenderToPng.h"
+#include "app/Composition.h"
 #include "core/AppState.h"
 #include "core/Services.h"
-#include "platform/qt/RenderToPng.h"
 #include "platform/sim/SimPlatform.h"
 #include "popover/PopoverView.h"
 
@@ -45,6 +46,7 @@ bool parse(int argc, char** argv, Arguments& arguments) {
 bool renderPopover(bool privacyOn, const std::string& path, const qc::RenderOptions& options) {
     qc::SimPlatform sim;
     qc::Services services(sim.platform());
+    qc::Composition::registerServices(services);
     qc::AppState& state = qc::AppState::shared();
     state.isPrivacyActive = privacyOn;
     sim.runLoop.runUntilIdle();

@@ -1,4 +1,4 @@
-#include "StandIns.h"
+#include "support/StandIns.h"
 
 namespace qc::test {
 namespace {
@@ -29,15 +29,15 @@ protected:
     }
 
     // An automatic switch-on as call detection or calendar arming makes it.
-    void autoArm(const std::string& label, Source source) {
-        state().pendingArmTrigger = AppState::ArmTrigger{label, source};
-        state().isPrivacyActive = true;
-        if (state().isPrivacyActive()) state().autoArmed = true;
-    }
+    void autoArm(const std::string& label, Source source) { state().armAutomatically({label, source}); }
+    // A switch-off for a reason, or by the user when there is none.
     void disarm(std::optional<AppState::DisarmReason> reason, bool discard = false) {
-        state().pendingDisarmReason = reason;
-        state().pendingDisarmDiscardsRecord = discard;
-        state().isPrivacyActive = false;
+        if (reason) {
+            state().disarm(*reason, discard);
+        } else {
+            state().pendingDisarmDiscardsRecord = discard;
+            state().isPrivacyActive = false;
+        }
     }
 
     std::vector<Connection> watches;
@@ -96,7 +96,7 @@ TEST_F(ObserverTest, SameValueOnlyConsumesThePendingFields) {
 }
 
 TEST_F(ObserverTest, AnAssignmentFromInsideTheObserverDoesNotRecurse) {
-    stand.hider.onSetHidden = [this] {
+    stand.protections.onSetDesktopHidden = [this] {
         if (state().isPrivacyActive()) state().isPrivacyActive = false;
     };
     state().isPrivacyActive = true;
@@ -178,7 +178,7 @@ TEST_F(ObserverTest, TheDisarmReasonDecidesWhatCalendarArmingIsTold) {
         state().lastUserDisarmAt = earlier;
         sim.runLoop.advance(5);
         autoArm("Standup", Source::calendar);
-        stand.calendar.sessionKeys = {"occ#lead", "occ#start"};
+        stand.detectors.sessionKeys = {"occ#lead", "occ#start"};
         journal.take();
         disarm(c.reason);
         Strings calendarCalls;
@@ -187,7 +187,7 @@ TEST_F(ObserverTest, TheDisarmReasonDecidesWhatCalendarArmingIsTold) {
         }
         EXPECT_EQ(calendarCalls, c.calendar);
         EXPECT_EQ(state().lastUserDisarmAt, c.userOff ? now() : earlier);
-        EXPECT_EQ(stand.calendar.sessionKeys.empty(), c.keysEmptied);
+        EXPECT_EQ(stand.detectors.sessionKeys.empty(), c.keysEmptied);
         EXPECT_FALSE(state().pendingDisarmReason);
     }
 }
@@ -195,7 +195,7 @@ TEST_F(ObserverTest, TheDisarmReasonDecidesWhatCalendarArmingIsTold) {
 TEST_F(ObserverTest, EverySwitchOffClearsTheSessionFieldsButNotWhatDetectorsKeep) {
     AppState& s = state();
     autoArm("Standup", Source::calendar);
-    stand.overlay.frontGroup = {7};
+    stand.protections.frontGroup = {7};
     s.peekAtFrontWindow();
     s.calendarHoldUntil = now() + 600;
     s.addCalendarSessionEvent({"occ", "Standup", "Zoom", now() + 60, now() + 1800});
@@ -275,7 +275,7 @@ TEST_F(ObserverTest, PeekLastsEightSecondsAndEndsAtEverySwitch) {
     EXPECT_TRUE(journal.take().empty());
 
     s.isPrivacyActive = true;
-    stand.overlay.frontGroup = {11, 12};
+    stand.protections.frontGroup = {11, 12};
     s.peekAtFrontWindow();
     EXPECT_EQ(s.peekWindowIDs, (std::set<std::uint32_t>{11, 12}));
     EXPECT_EQ(s.peekUntil(), now() + 8);
@@ -285,7 +285,7 @@ TEST_F(ObserverTest, PeekLastsEightSecondsAndEndsAtEverySwitch) {
     EXPECT_FALSE(s.isPeeking()) << "over when the 8 s are up";
     EXPECT_TRUE(s.peekUntil()) << "the fields stay until the next peek or switch";
 
-    stand.overlay.frontGroup = {13};
+    stand.protections.frontGroup = {13};
     s.peekAtFrontWindow();
     EXPECT_EQ(s.peekWindowIDs, (std::set<std::uint32_t>{13})) << "a second peek replaces the first";
     s.isPrivacyActive = false;
@@ -349,7 +349,7 @@ TEST_F(ObserverTest, PresentModeIsActiveOnlyWhilePrivacyModeIsOn) {
 }
 
 TEST_F(ObserverTest, ProtectionSummaryNamesWhatIsEngaged) {
-    using Outcome = NotificationShield::Outcome;
+    using Outcome = FocusOutcome;
     using Guard = AppState::PasteGuardState;
     const std::vector<std::string> noDesktop{"hideWidgets", "hideDesktopIcons", "changeWallpaper"};
     struct Case {
@@ -453,8 +453,8 @@ TEST_F(ObserverTest, ProtectionSummaryNamesWhatIsEngaged) {
         for (std::size_t i = 0; i < rules.size(); ++i)
             rules[i].isEnabled = i < c.enabledRules;
         s.appBlurRules = rules;
-        stand.shield.outcome = c.outcome;
-        stand.shield.running = c.inFlight;
+        stand.protections.focusOutcome = c.outcome;
+        stand.protections.focusRunning = c.inFlight;
         s.pasteGuardState = c.guard;
         s.isPrivacyActive = c.active;
         EXPECT_EQ(s.protectionSummary(), c.expected);

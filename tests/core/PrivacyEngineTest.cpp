@@ -1,4 +1,4 @@
-#include "StandIns.h"
+#include "support/StandIns.h"
 
 namespace qc::test {
 namespace {
@@ -198,7 +198,7 @@ TEST_F(EngineTest, ChimesFollowTheSessionSource) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim.defaults.set(Keys::playNotificationSound, c.soundOn);
-        stand.detector.detecting = c.detecting;
+        stand.detectors.detecting = c.detecting;
         if (c.trigger) s.pendingArmTrigger = AppState::ArmTrigger{"session", *c.trigger};
         s.isPrivacyActive = true;
         auto sounds = [&] {
@@ -220,11 +220,11 @@ TEST_F(EngineTest, ChimesFollowTheSessionSource) {
 TEST_F(EngineTest, TheDelayedChimeChecksPrivacyModeAndTheCallWhenItFalls) {
     AppState& s = state();
     chimesOn();
-    stand.detector.detecting = true;
+    stand.detectors.detecting = true;
     s.pendingArmTrigger = AppState::ArmTrigger{"Zoom", Source::detected};
     s.isPrivacyActive = true;
     sim.runLoop.advance(2);
-    stand.detector.detecting = false; // the call went quiet before the 3 s were up
+    stand.detectors.detecting = false; // the call went quiet before the 3 s were up
     sim.runLoop.advance(1);
     s.isPrivacyActive = false;
     EXPECT_TRUE(sim.sounds.played.empty());
@@ -233,7 +233,7 @@ TEST_F(EngineTest, TheDelayedChimeChecksPrivacyModeAndTheCallWhenItFalls) {
 TEST_F(EngineTest, ANewSwitchCancelsTheDelayedChime) {
     AppState& s = state();
     chimesOn();
-    stand.detector.detecting = true;
+    stand.detectors.detecting = true;
     s.pendingArmTrigger = AppState::ArmTrigger{"Zoom", Source::detected};
     s.isPrivacyActive = true;
     sim.runLoop.advance(1);
@@ -252,7 +252,7 @@ TEST_F(EngineTest, TurningSoundsOffDuringASessionSilencesItsEnd) {
     s.isPrivacyActive = false;
     chimesOn();
     s.pendingArmTrigger = AppState::ArmTrigger{"Zoom", Source::detected};
-    stand.detector.detecting = false;
+    stand.detectors.detecting = false;
     s.isPrivacyActive = true;
     s.isPrivacyActive = false;
     EXPECT_EQ(sim.sounds.played, (Strings{"Glass"})) << "no chime off for a session that did not chime on";
@@ -345,13 +345,20 @@ namespace {
 
 TEST(EngineLifetime, ADisplayChangeHandledAfterTheEngineIsGoneDoesNothing) {
     SimPlatform sim;
+    Journal journal{sim.sounds};
     {
         Services services(sim.platform());
+        StandIns stand(services, journal);
         PrivacyEngine::shared();
         sim.windowServer.screenParametersChanged.emit(); // its handler waits for the next turn
     }
-    sim.runLoop.runUntilIdle(); // would reach for an engine, and Services, that no longer exist
-    EXPECT_EQ(sim.runLoop.pendingTaskCount(), 0u);
+    // The next application on the same desktop: a handler of the engine that is gone must neither
+    // reach for it nor act on the protections of this one.
+    Services next(sim.platform());
+    StandIns nextStand(next, journal);
+    sim.runLoop.runUntilIdle();
+    EXPECT_TRUE(journal.take().empty());
+    EXPECT_EQ(next.find<PrivacyEngine>(), nullptr) << "no engine was created for the stale event";
 }
 
 } // namespace

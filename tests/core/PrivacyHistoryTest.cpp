@@ -1,4 +1,4 @@
-#include "StandIns.h"
+#include "support/StandIns.h"
 
 #include "core/Json.h"
 
@@ -15,8 +15,10 @@ using Sessions = std::vector<PrivacySession>;
 class HistoryTest : public CoreTest {
 protected:
     PrivacyHistory& restart() {
+        restartedStand.reset();
         restarted.reset();
         restarted.emplace(sim.platform());
+        restartedStand.emplace(*restarted, journal); // the restarted core calls recorders too
         return PrivacyHistory::shared();
     }
     Bytes encode(const Sessions& list) {
@@ -36,6 +38,7 @@ protected:
     std::string stored() { return toString(*sim.defaults.dataValue("privacySessions")); }
 
     std::optional<Services> restarted;
+    std::optional<StandIns> restartedStand;
 };
 
 TEST_F(HistoryTest, BeginOpensOneSessionNewestFirst) {

@@ -1,4 +1,6 @@
-#include "StandIns.h"
+#include "support/StandIns.h"
+
+#include "core/StoredLists.h"
 
 #include "core/Json.h"
 
@@ -57,11 +59,14 @@ std::vector<AppBlurRule> without(std::vector<AppBlurRule> rules, const std::stri
 class StoredListsTest : public CoreTest {
 protected:
     AppState& restart() {
+        restartedStand.reset();
         restarted.reset();
         restarted.emplace(sim.platform());
+        restartedStand.emplace(*restarted, journal); // the restarted core calls recorders too
         return AppState::shared();
     }
     std::optional<Services> restarted;
+    std::optional<StandIns> restartedStand;
 };
 
 TEST_F(StoredListsTest, FirstStartWritesTheBuiltInRulesAndRecordsThemAsOffered) {
@@ -230,7 +235,7 @@ TEST(MergedBlurRules, MergesStoredRulesWithTheBuiltIns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto result = AppState::mergedBlurRules(c.stored, {a, b}, c.offered);
+        auto result = StoredLists::mergedBlurRules(c.stored, {a, b}, c.offered);
         EXPECT_EQ(result.rules, c.rules);
         EXPECT_EQ(result.offered, c.offeredAfter);
     }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "core/AppState.h"
-#include "core/PermissionsModel.h"
 #include "core/Services.h"
 #include "kit/Inspector.h"
 #include "kit/SimHost.h"
+#include "permissions/PermissionsModel.h"
 #include "platform/sim/SimPlatform.h"
 #include "popover/PopoverView.h"
+#include "support/StandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,10 @@ protected:
     void settle() { sim.runLoop.runUntilIdle(); }
 
     SimPlatform sim;
+    Journal journal{sim.sounds};
     Services services{sim.platform()};
+    // What the popover's switches set in motion below the core is recorded, not performed.
+    StandIns stand{services, journal};
     // Installed before anything asks for the model, so that the popover observes this one.
     CountingPermissions& permissions =
         services.put<PermissionsModel>(std::make_unique<CountingPermissions>(services));

@@ -73,9 +73,9 @@ TEST_F(PopoverTest, IsAlways360WideAndNoTallerThanTheScreenUnderThePointerAllows
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.shell.screenList = c.screens;
-        sim.shell.mainIndex = c.mainIndex;
-        sim.shell.mouse = c.mouse;
+        sim.windowServer.screenList = c.screens;
+        sim.windowServer.mainIndex = c.mainIndex;
+        sim.windowServer.mouse = c.mouse;
         host.evaluateNow();
         auto frames = host.tree().modifiersOf<Frame>();
         ASSERT_EQ(frames.size(), 2u);

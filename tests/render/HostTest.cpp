@@ -1,9 +1,9 @@
 #include "RenderFixture.h"
 
+#include "adapters/qt/ControlWidgets.h"
+#include "adapters/qt/StandardControls.h"
+#include "adapters/qt/TextWidget.h"
 #include "kit/Builders.h"
-#include "platform/qt/ControlWidgets.h"
-#include "platform/qt/StandardControls.h"
-#include "platform/qt/TextWidget.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "RenderFixture.h"
 
+#include "adapters/qt/ControlWidgets.h"
+#include "adapters/qt/TextWidget.h"
 #include "core/AppState.h"
 #include "core/Services.h"
-#include "platform/qt/ControlWidgets.h"
-#include "platform/qt/TextWidget.h"
 #include "platform/sim/SimPlatform.h"
 #include "popover/PopoverView.h"
 
@@ -18,7 +18,7 @@ namespace {
 class PopoverRender : public ::testing::Test {
 protected:
     SimPlatform sim;
-    Services services{sim.platform()};
+    ComposedServices services{sim.platform()};
     AppState& state = AppState::shared();
     PopoverView view{state};
 };
@@ -83,8 +83,8 @@ TEST_F(PopoverRender, ClickingAChecklistSwitchWritesTheSetting) {
 // On a short screen the popover stops at its height limit and its middle scrolls; header, master card
 // and footer stay whole.
 TEST_F(PopoverRender, StopsAtItsHeightLimitAndScrollsItsMiddle) {
-    sim.shell.screenList = {ScreenInfo{{0, 0, 800, 440}, {0, 0, 800, 400}}};
-    sim.shell.mouse = {100, 100};
+    sim.windowServer.screenList = {ScreenInfo{{0, 0, 800, 440}, {0, 0, 800, 400}}};
+    sim.windowServer.mouse = {100, 100};
     QtHost host(sim.runLoop);
     host.show(view);
     QWidget& window = *host.widget();

@@ -1,7 +1,7 @@
 #include "RenderFixture.h"
 
+#include "adapters/qt/TextWidget.h"
 #include "kit/Builders.h"
-#include "platform/qt/TextWidget.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "adapters/qt/QtHost.h"
+#include "adapters/qt/RenderToPng.h"
+#include "app/Composition.h"
+#include "core/Services.h"
 #include "kit/Component.h"
 #include "kit/Node.h"
-#include "platform/qt/QtHost.h"
-#include "platform/qt/RenderToPng.h"
 #include "platform/sim/SimRunLoop.h"
 
 #include <QApplication>
@@ -23,6 +25,14 @@ inline std::string outputPath(const std::string& file) {
     QDir().mkpath(dir);
     return (dir + QLatin1Char('/') + QString::fromStdString(file)).toStdString();
 }
+
+// Services on a simulated platform with the application's own implementations registered, as the
+// application composes them.
+struct ComposedServices : Services {
+    explicit ComposedServices(Platform& platform) : Services(platform) {
+        Composition::registerServices(*this);
+    }
+};
 
 // A root whose body the test supplies; it evaluates again whenever the test says so.
 class Scene final : public Component {

@@ -1,9 +1,9 @@
 #include "RenderFixture.h"
 
+#include "adapters/qt/Symbols.h"
 #include "core/AppState.h"
 #include "core/Services.h"
 #include "kit/Builders.h"
-#include "platform/qt/Symbols.h"
 #include "platform/sim/SimPlatform.h"
 #include "popover/PopoverView.h"
 
@@ -41,7 +41,7 @@ TEST(Symbols, EverySymbolTheViewsNameIsDrawn) {
     std::set<std::string> names;
     {
         SimPlatform sim;
-        Services services(sim.platform());
+        ComposedServices services(sim.platform());
         AppState& state = AppState::shared();
         PopoverView view(state);
         SimHost host(sim.runLoop);

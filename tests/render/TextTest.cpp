@@ -1,5 +1,5 @@
-#include "platform/qt/QtFonts.h"
-#include "platform/qt/TextWidget.h"
+#include "adapters/qt/QtFonts.h"
+#include "adapters/qt/TextWidget.h"
 
 #include <QFontMetricsF>
 #include <gtest/gtest.h>

@@ -32,6 +32,11 @@ std::optional<std::string> SimEnvironment::variable(const std::string& name) con
     return it->second;
 }
 
+std::optional<ScreenInfo> SimWindowServer::mainScreen() const {
+    if (!mainIndex || *mainIndex >= screenList.size()) return std::nullopt;
+    return screenList[*mainIndex];
+}
+
 bool SimSounds::play(const std::string& name) {
     if (missing.count(name)) return false;
     played.push_back(name);

@@ -69,6 +69,19 @@ public:
     std::set<std::string> missing;
 };
 
-class SimWindowServer final : public WindowServer {};
+// A desktop of screens and a pointer that a test arranges. By default one 1440 × 900 screen whose menu
+// bar takes 25 points, with the pointer just under the menu bar, where it is after a click on the status
+// item.
+class SimWindowServer final : public WindowServer {
+public:
+    ScreenPoint mouseLocation() const override { return mouse; }
+    std::vector<ScreenInfo> screens() const override { return screenList; }
+    std::optional<ScreenInfo> mainScreen() const override;
+
+    ScreenPoint mouse{720, 870};
+    std::vector<ScreenInfo> screenList{ScreenInfo{{0, 0, 1440, 900}, {0, 0, 1440, 875}}};
+    // Index into screenList of the main screen; none (or out of range) for no main screen.
+    std::optional<std::size_t> mainIndex = 0;
+};
 
 } // namespace qc

@@ -1,0 +1,65 @@
+#include "adapters/qt/QtHost.h"
+
+#include "adapters/qt/QtFonts.h"
+
+#include <QPalette>
+
+namespace qc {
+
+namespace {
+
+// Standard widgets (text fields, pop-up buttons, menus) take their colours from the palette; give them
+// the same light or dark look as the views around them.
+QPalette paletteFor(Appearance appearance) {
+    QPalette palette;
+    const QColor window = toQColor(Color::windowBackground, appearance);
+    const QColor text = toQColor(Color::primary, appearance);
+    const QColor accent = toQColor(Color::accent, appearance);
+    const bool dark = appearance == Appearance::dark;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, dark ? QColor(30, 30, 32) : QColor(Qt::white));
+    palette.setColor(QPalette::AlternateBase, dark ? QColor(40, 40, 42) : QColor(245, 245, 245));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, dark ? QColor(60, 60, 62) : QColor(Qt::white));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, accent);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, toQColor(Color::tertiary, appearance));
+    palette.setColor(QPalette::ToolTipBase, window);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Link, accent);
+    return palette;
+}
+
+} // namespace
+
+QtHost::QtHost(RunLoop& runLoop, Appearance appearance)
+    : view_(new QWidget), renderer_(std::make_unique<Renderer>(*view_, appearance)), evaluator_(runLoop) {
+    view_->setAutoFillBackground(true);
+    view_->setPalette(paletteFor(appearance));
+    // Standard widgets (text fields, pop-up buttons, menus) use the views' system font too.
+    view_->setFont(toQFont(Font{}));
+    rendering_ = evaluator_.evaluated.connect([this](const Node& tree) { renderer_->render(tree); });
+}
+
+QtHost::~QtHost() {
+    rendering_.disconnect();
+    evaluator_.hide();
+    delete view_.data();
+}
+
+void QtHost::show(Component& root) {
+    evaluator_.show(root);
+}
+
+void QtHost::hide() {
+    evaluator_.hide();
+}
+
+void QtHost::setAppearance(Appearance appearance) {
+    renderer_->setAppearance(appearance);
+    if (view_) view_->setPalette(paletteFor(appearance));
+}
+
+} // namespace qc

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "adapters/qt/QtPaint.h"
+#include "kit/Node.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <cstddef>
+#include <memory>
+
+namespace qc {
+
+struct Element;
+class LayerLayout;
+
+// Turns kit trees into Qt widgets inside a container widget, and keeps them: each later tree updates
+// the widgets in place. A node keeps its widgets while the node at its place has the same kind, the same
+// explicit id and the same modifiers in the same order; among siblings a node with an id finds the
+// widgets of that id wherever they were, others those at their position. So text being typed, focus
+// and scroll positions survive every evaluation; only views that come, go or change shape are built.
+class Renderer {
+public:
+    // The renderer lays out its views in container (giving it a layout of its own); container must
+    // outlive the renderer's use of it.
+    explicit Renderer(QWidget& container, Appearance appearance = Appearance::light);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void render(const Node& tree);
+
+    // The outermost widget of the root node; null before the first render.
+    QWidget* rootWidget() const;
+    void setAppearance(Appearance appearance) { appearance_ = appearance; }
+    Appearance appearance() const { return appearance_; }
+
+    // Nodes whose widgets were built (rather than updated) by the last render, and by all of them.
+    std::size_t builtLastRender() const { return builtLast_; }
+    std::size_t builtTotal() const { return builtTotal_; }
+
+private:
+    QPointer<QWidget> container_;
+    LayerLayout* layout_;
+    Appearance appearance_;
+    std::unique_ptr<Element> root_;
+    std::size_t builtLast_ = 0;
+    std::size_t builtTotal_ = 0;
+};
+
+} // namespace qc

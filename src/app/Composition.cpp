@@ -1,0 +1,21 @@
+#include "app/Composition.h"
+
+#include "core/AppState.h"
+#include "core/Services.h"
+#include "detection/DetectorSet.h"
+#include "protections/ProtectionSet.h"
+
+#include <memory>
+
+namespace qc::Composition {
+
+void registerServices(Services& services) {
+    services.provide<Protections>([](Services& s) { return std::make_unique<ProtectionSet>(s); });
+    services.provide<Detectors>([](Services& s) { return std::make_unique<DetectorSet>(s); });
+}
+
+void launch(Services& services) {
+    services.get<AppState>(); // loads the stored lists, as at every launch
+}
+
+} // namespace qc::Composition

@@ -1,0 +1,129 @@
+#include "core/StoredLists.h"
+
+#include "core/Json.h"
+#include "core/Settings.h"
+#include "platform/Defaults.h"
+
+namespace qc {
+
+namespace {
+
+template <class Record> void writeList(Defaults& defaults, const char* key, const std::vector<Record>& list) {
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const auto& record : list)
+        array.push_back(toJson(record));
+    defaults.set(key, json::encodeBytes(array));
+}
+
+// The stored list under key, or none when it is absent; an unreadable value is kept aside and reads
+// as none too.
+template <class Record>
+std::optional<std::vector<Record>> readList(Defaults& defaults, const char* key,
+                                            std::optional<Record> (*fromJson)(const nlohmann::json&)) {
+    std::optional<std::vector<Record>> list;
+    if (auto bytes = defaults.dataValue(key)) list = json::decodeList<Record>(*bytes, fromJson);
+    if (!list && defaults.value(key)) StoredLists::keepUnreadable(defaults, key);
+    return list;
+}
+
+} // namespace
+
+std::set<std::string> splitLines(const std::string& text) {
+    std::set<std::string> out;
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        if (end > begin) out.insert(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return out;
+}
+
+std::string joinLines(const std::set<std::string>& pieces) {
+    std::string out;
+    // std::set<std::string> iterates in byte order, which is code-point order for UTF-8.
+    for (const auto& piece : pieces) {
+        if (!out.empty()) out += '\n';
+        out += piece;
+    }
+    return out;
+}
+
+namespace StoredLists {
+
+const std::vector<AppBlurRule>& defaultBlurRules() {
+    static const std::vector<AppBlurRule> rules{
+        {"com.tinyspeck.slackmacgap", "Slack", "bubble.left.and.bubble.right.fill", true},
+        {"net.whatsapp.WhatsApp", "WhatsApp", "message.fill", true},
+        {"com.apple.mail", "Mail", "envelope.fill", true},
+        {"com.apple.MobileSMS", "Messages", "message.circle.fill", true},
+        {"com.1password.1password", "1Password", "key.fill", true},
+        {"com.bitwarden.desktop", "Bitwarden", "key.fill", true},
+        {"org.keepassxc.keepassxc", "KeePassXC", "key.fill", true},
+        {"com.apple.Passwords", "Passwords", "key.fill", true},
+        {"org.whispersystems.signal-desktop", "Signal", "lock.message.fill", true},
+        {"ru.keepcoder.Telegram", "Telegram", "paperplane.fill", true},
+        {"com.apple.Safari", "Safari", "safari.fill", false},
+        {"com.apple.Notes", "Notes", "note.text", false},
+        {"com.spotify.client", "Spotify", "music.note", false},
+    };
+    return rules;
+}
+
+MergeResult mergedBlurRules(const std::optional<std::vector<AppBlurRule>>& stored,
+                            const std::vector<AppBlurRule>& defaults,
+                            const std::optional<std::set<std::string>>& offered) {
+    std::set<std::string> defaultIds;
+    for (const auto& rule : defaults)
+        defaultIds.insert(rule.bundleId);
+    if (!stored) return {defaults, defaultIds};
+
+    std::vector<AppBlurRule> merged;
+    std::set<std::string> storedIds;
+    for (auto rule : *stored) {
+        if (rule.bundleId == "com.apple.Safari" && rule.name == "Safari Private Windows")
+            rule.name = "Safari";
+        storedIds.insert(rule.bundleId);
+        merged.push_back(std::move(rule));
+    }
+    std::set<std::string> offeredIds = offered.value_or(std::set<std::string>{});
+    for (const auto& rule : defaults) {
+        if (!storedIds.count(rule.bundleId) && !offeredIds.count(rule.bundleId)) merged.push_back(rule);
+    }
+    offeredIds.insert(defaultIds.begin(), defaultIds.end());
+    return {std::move(merged), std::move(offeredIds)};
+}
+
+Loaded load(Defaults& defaults) {
+    Loaded out;
+    out.customMeetingApps =
+        readList<CustomMeetingApp>(defaults, Keys::customMeetingApps, customMeetingAppFromJson);
+    out.ignoredApps = readList<IgnoredApp>(defaults, Keys::ignoredApps, ignoredAppFromJson);
+
+    auto stored = readList<AppBlurRule>(defaults, Keys::appBlurRules, appBlurRuleFromJson);
+    std::optional<std::set<std::string>> offered;
+    if (auto text = defaults.stringValue(Keys::offeredDefaultBlurRules)) offered = splitLines(*text);
+    auto merged = mergedBlurRules(stored, defaultBlurRules(), offered);
+    out.appBlurRules = std::move(merged.rules);
+    defaults.set(Keys::offeredDefaultBlurRules, joinLines(merged.offered));
+    return out;
+}
+
+void save(Defaults& defaults, const std::vector<AppBlurRule>& rules) {
+    writeList(defaults, Keys::appBlurRules, rules);
+}
+void save(Defaults& defaults, const std::vector<CustomMeetingApp>& apps) {
+    writeList(defaults, Keys::customMeetingApps, apps);
+}
+void save(Defaults& defaults, const std::vector<IgnoredApp>& apps) {
+    writeList(defaults, Keys::ignoredApps, apps);
+}
+
+void keepUnreadable(Defaults& defaults, const std::string& key) {
+    if (auto raw = defaults.value(key)) defaults.set(Keys::unreadable(key), *raw);
+}
+
+} // namespace StoredLists
+
+} // namespace qc
