@@ -6,6 +6,7 @@
 #include "scenario/ScenarioRunner.h"
 #include "scenario/ScenarioValues.h"
 
+#include <cmath>
 #include <sstream>
 
 namespace qc {
@@ -86,7 +87,9 @@ std::string set(ScenarioRunner&, const Words& w) {
 
 std::string advance(ScenarioRunner& r, const Words& w) {
     auto seconds = w.size() == 1 ? parseNumber(w[0]) : std::nullopt;
-    if (!seconds || *seconds < 0) return "usage: advance SECONDS";
+    if (!seconds) return "usage: advance SECONDS";
+    if (!std::isfinite(*seconds) || *seconds < 0)
+        return "advance takes a finite number of seconds, not negative: " + w[0];
     r.sim().runLoop.advance(*seconds);
     return "";
 }
@@ -94,6 +97,7 @@ std::string advance(ScenarioRunner& r, const Words& w) {
 std::string clockShift(ScenarioRunner& r, const Words& w) {
     auto seconds = w.size() == 1 ? parseNumber(w[0]) : std::nullopt;
     if (!seconds) return "usage: clock shift SECONDS";
+    if (!std::isfinite(*seconds)) return "clock shift takes a finite number of seconds: " + w[0];
     r.sim().runLoop.shiftWallClock(*seconds);
     return "";
 }

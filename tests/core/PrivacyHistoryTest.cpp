@@ -174,7 +174,10 @@ TEST_F(HistoryTest, ADateNoJsonNumberCanHoldLeavesTheStoreAsItWas) {
     log.begin("kept", Source::manual);
     log.end(0);
     const std::string before = stored();
-    sim.runLoop.shiftWallClock(std::numeric_limits<double>::infinity());
+    // Two finite shifts that together leave the range of a double: the wall clock reads infinity.
+    sim.runLoop.shiftWallClock(std::numeric_limits<double>::max());
+    sim.runLoop.shiftWallClock(std::numeric_limits<double>::max());
+    ASSERT_TRUE(std::isinf(now().secondsSince1970()));
     log.begin("unstorable", Source::manual);
     EXPECT_EQ(log.sessions().size(), 2u) << "the list in memory still changes";
     EXPECT_EQ(stored(), before);

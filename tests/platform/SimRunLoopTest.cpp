@@ -150,5 +150,29 @@ TEST(SimRunLoop, ShiftWallClockMovesNowButFiresNothing) {
     EXPECT_DOUBLE_EQ(loop.now().secondsSince1970(), 1000 - 3600 + 10);
 }
 
+TEST(SimRunLoop, ARepeatingTimerKeepsItsIntervalFarIntoVirtualTime) {
+    // Past 2^63 nanoseconds (about 9.2e9 s) a 64-bit count would overflow: the timer would re-arm at the
+    // same instant and running until idle would never return.
+    for (double start : {9.3e9, 1e12, 1e15}) {
+        SCOPED_TRACE(start);
+        SimRunLoop loop;
+        loop.advance(start);
+        int fired = 0;
+        Timer timer = loop.every(1, [&] { ++fired; });
+        loop.runUntilIdle();
+        EXPECT_EQ(fired, 0);
+        loop.advance(3);
+        EXPECT_EQ(fired, 3);
+    }
+}
+
+TEST(SimRunLoopDeathTest, NonFiniteStepsAreRefusedWithAMessage) {
+    SimRunLoop loop;
+    EXPECT_DEATH(loop.advance(std::numeric_limits<double>::infinity()), "advance must be finite");
+    EXPECT_DEATH(loop.advance(std::numeric_limits<double>::quiet_NaN()), "advance must be finite");
+    EXPECT_DEATH(loop.advance(-1), "advance must be finite");
+    EXPECT_DEATH(loop.shiftWallClock(std::numeric_limits<double>::quiet_NaN()), "clock shift must be finite");
+}
+
 } // namespace
 } // namespace qc

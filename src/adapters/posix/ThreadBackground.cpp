@@ -1,36 +1,59 @@
 #include "adapters/posix/ThreadBackground.h"
 
+#include <chrono>
+#include <cmath>
+
 namespace qc {
 
 ThreadBackground::ThreadBackground(RunLoop& mainLoop, unsigned workers) : mainLoop_(mainLoop) {
     if (workers == 0) workers = 1;
     for (unsigned i = 0; i < workers; ++i)
-        workers_.emplace_back([this] { work(); });
+        workers_.emplace_back([this] { loop(); });
 }
 
 ThreadBackground::~ThreadBackground() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
-    }
-    wake_.notify_all();
+    shutdown();
     for (auto& t : workers_)
         t.join();
 }
 
-void ThreadBackground::run(std::function<std::function<void()>()> job) {
+void ThreadBackground::shutdown() {
+    std::deque<Pending> dropped;
     {
         std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        jobs_.push_back(std::move(job));
+        stopping_ = true;
+        dropped.swap(jobs_);
     }
-    wake_.notify_one();
+    wake_.notify_all();
+    // Whoever waits for a job that will never run is let go at once.
+    for (auto& job : dropped)
+        job.state->markFinished();
 }
 
-void ThreadBackground::work() {
+Job ThreadBackground::submit(Work work) {
+    auto state = std::make_shared<JobState>();
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            jobs_.push_back(Pending{std::move(work), state});
+            wake_.notify_one();
+            return Job(state);
+        }
+    }
+    state->markFinished(); // refused: nothing runs after shutdown began
+    return Job(state);
+}
+
+bool ThreadBackground::wait(const Job& job, double timeoutSeconds) {
+    if (!job.valid()) return true;
+    double bounded = std::isfinite(timeoutSeconds) ? std::max(0.0, timeoutSeconds) : 3600.0;
+    return job.state()->waitFor(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(bounded)));
+}
+
+void ThreadBackground::loop() {
     for (;;) {
-        std::function<std::function<void()>()> job;
+        Pending job;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
@@ -38,14 +61,19 @@ void ThreadBackground::work() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        // A job reports failure through its continuation; nothing it throws may end the process.
+        // The raw form reports failure through its continuation; nothing it throws may end the process.
         std::function<void()> done;
         try {
-            done = job();
+            done = job.work();
         } catch (...) {
             done = nullptr;
         }
-        if (done) mainLoop_.post(std::move(done));
+        {
+            // Under the lock, so that shutdown() cannot begin between the check and the post.
+            std::lock_guard lock(mutex_);
+            if (done && !stopping_) mainLoop_.post(std::move(done));
+        }
+        job.state->markFinished();
     }
 }
 

@@ -16,20 +16,28 @@ namespace qc {
 class ThreadBackground final : public Background {
 public:
     explicit ThreadBackground(RunLoop& mainLoop, unsigned workers = 2);
-    // Finishes the jobs already taken, drops those still waiting, and joins the workers.
+    // Shuts down, finishes the jobs already taken, drops those still waiting, and joins the workers.
     ~ThreadBackground() override;
     ThreadBackground(const ThreadBackground&) = delete;
     ThreadBackground& operator=(const ThreadBackground&) = delete;
 
-    void run(std::function<std::function<void()>()> job) override;
+    bool wait(const Job& job, double timeoutSeconds) override;
+    void shutdown() override;
+
+protected:
+    Job submit(Work work) override;
 
 private:
-    void work();
+    struct Pending {
+        Work work;
+        std::shared_ptr<JobState> state;
+    };
+    void loop();
 
     RunLoop& mainLoop_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<std::function<void()>()>> jobs_;
+    std::deque<Pending> jobs_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

@@ -18,12 +18,68 @@ void SimDefaults::remove(const std::string& key) {
     writes_.push_back(key);
 }
 
+Job SimBackground::submit(Work work) {
+    auto state = std::make_shared<JobState>();
+    if (stopped_) {
+        state->markFinished();
+        return Job(state);
+    }
+    jobs_.push_back(Pending{std::move(work), state});
+    if (!holding_) scheduleRun();
+    return Job(state);
+}
+
+void SimBackground::runOne(Pending job) {
+    std::function<void()> done;
+    try {
+        done = job.work();
+    } catch (...) {
+        done = nullptr;
+    }
+    job.state->markFinished();
+    if (done && !stopped_) runLoop_.post(std::move(done));
+}
+
 void SimBackground::runPending() {
     while (!jobs_.empty()) {
         auto job = std::move(jobs_.front());
         jobs_.pop_front();
-        if (auto done = job()) runLoop_.post(std::move(done));
+        runOne(std::move(job));
     }
+}
+
+void SimBackground::scheduleRun() {
+    if (runScheduled_) return;
+    runScheduled_ = true;
+    runLoop_.post([this, weak = std::weak_ptr<bool>(alive_)] {
+        if (!weak.lock()) return;
+        runScheduled_ = false;
+        if (!holding_) runPending();
+    });
+}
+
+void SimBackground::setHolding(bool holding) {
+    holding_ = holding;
+    if (!holding_ && !jobs_.empty()) scheduleRun();
+}
+
+bool SimBackground::wait(const Job& job, double /*timeoutSeconds*/) {
+    if (!job.valid() || job.finished()) return true;
+    // A released job would be taken by a worker at once: it ends within any wait. A held one does not.
+    if (holding_) return false;
+    while (!job.finished() && !jobs_.empty()) {
+        auto next = std::move(jobs_.front());
+        jobs_.pop_front();
+        runOne(std::move(next));
+    }
+    return job.finished();
+}
+
+void SimBackground::shutdown() {
+    stopped_ = true;
+    for (auto& job : jobs_)
+        job.state->markFinished();
+    jobs_.clear();
 }
 
 std::optional<std::string> SimEnvironment::variable(const std::string& name) const {

@@ -31,18 +31,40 @@ private:
     std::vector<std::string> writes_;
 };
 
-// Background jobs held until the test runs them; results are posted to the run loop.
+// Jobs on the main thread, under the test's control. While holding (the default for unit tests) a job
+// waits until the test runs it with runPending(); otherwise it runs on a later turn of the run loop, as
+// if a worker had taken it at once. A job's continuation is posted to the run loop either way.
 class SimBackground final : public Background {
 public:
     explicit SimBackground(RunLoop& runLoop) : runLoop_(runLoop) {}
-    void run(std::function<std::function<void()>()> job) override { jobs_.push_back(std::move(job)); }
+
+    bool wait(const Job& job, double timeoutSeconds) override;
+    void shutdown() override;
+
     // Runs every waiting job (and jobs those start), posting each result.
     void runPending();
     std::size_t pendingCount() const { return jobs_.size(); }
+    // Holding keeps jobs waiting until runPending(); releasing lets them run on a later turn.
+    void setHolding(bool holding);
+    bool holding() const { return holding_; }
+
+protected:
+    Job submit(Work work) override;
 
 private:
+    struct Pending {
+        Work work;
+        std::shared_ptr<JobState> state;
+    };
+    void runOne(Pending job);
+    void scheduleRun();
+
     RunLoop& runLoop_;
-    std::deque<std::function<std::function<void()>()>> jobs_;
+    std::deque<Pending> jobs_;
+    bool holding_ = true;
+    bool stopped_ = false;
+    bool runScheduled_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class SimEnvironment final : public Environment {

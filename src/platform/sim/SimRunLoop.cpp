@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace qc {
@@ -14,12 +16,21 @@ struct Later {
     }
 };
 
-// A deadline no advance reaches: the delay was infinite, or beyond what the clock counts.
-constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+__extension__ typedef __int128 Ticks;
 
-std::int64_t addTicks(std::int64_t a, std::int64_t b) {
-    if (a == kNever || b == kNever) return kNever;
-    return b > kNever - 1 - a ? kNever - 1 : a + b;
+// A deadline no advance reaches: the delay was infinite, or beyond what the clock counts (about 5e21
+// years, far beyond any double a timeline can step by with nanosecond meaning).
+constexpr Ticks kNever = (static_cast<Ticks>(1) << 126);
+
+Ticks addTicks(Ticks a, Ticks b) {
+    if (a >= kNever || b >= kNever) return kNever;
+    Ticks sum = a + b; // both below 2^126: no overflow
+    return sum >= kNever ? kNever : sum;
+}
+
+[[noreturn]] void refuse(const char* what, double value) {
+    std::fprintf(stderr, "SimRunLoop: %s must be finite and not negative, got %g\n", what, value);
+    std::abort();
 }
 } // namespace
 
@@ -29,7 +40,7 @@ SimRunLoop::Ticks SimRunLoop::toTicks(double seconds) {
     if (!(seconds > 0)) return 0; // NaN, zero or negative: due now
     if (std::isinf(seconds)) return kNever;
     double ticks = std::round(seconds * kTicksPerSecond);
-    return ticks >= static_cast<double>(kNever - 1) ? kNever - 1 : static_cast<Ticks>(ticks);
+    return ticks >= static_cast<double>(kNever) ? kNever : static_cast<Ticks>(ticks);
 }
 
 Timer SimRunLoop::schedule(Ticks delay, Ticks interval, std::function<void()> fn) {
@@ -78,9 +89,15 @@ bool SimRunLoop::runNextDueBy(Ticks deadline) {
     return false;
 }
 
+void SimRunLoop::shiftWallClock(double deltaSeconds) {
+    if (!std::isfinite(deltaSeconds)) refuse("a clock shift", deltaSeconds);
+    wallClock_ = wallClock_ + deltaSeconds;
+}
+
 void SimRunLoop::advance(double seconds) {
-    Ticks step = toTicks(seconds);
-    Ticks target = addTicks(monotonic_, step == kNever ? kNever - 1 : step);
+    if (!std::isfinite(seconds) || seconds < 0) refuse("an advance", seconds);
+    Ticks target = addTicks(monotonic_, toTicks(seconds));
+    if (target >= kNever) refuse("an advance within the clock's range", seconds);
     while (runNextDueBy(target)) {
     }
     monotonic_ = target;

@@ -21,19 +21,23 @@ public:
     Timer after(double delaySeconds, std::function<void()> fn) override;
     void post(std::function<void()> fn) override;
 
-    // Moves virtual time forward, firing every task that falls due on the way, in order.
+    // Moves virtual time forward, firing every task that falls due on the way, in order. The seconds
+    // must be finite and not negative (a timeline checks before it asks).
     void advance(double seconds);
     // Runs every task due now, including tasks those tasks post, without moving time.
     void runUntilIdle();
     // Moves the wall clock by delta seconds without firing anything (a clock set by the user or NTP).
-    void shiftWallClock(double deltaSeconds) { wallClock_ = wallClock_ + deltaSeconds; }
+    // The delta must be finite.
+    void shiftWallClock(double deltaSeconds);
 
     std::size_t pendingTaskCount() const;
 
 private:
     // Virtual time counts whole nanoseconds: sums of decimal delays (0.1 + 0.2) are then exact, so a timer
-    // every 0.2 s fires three times in 0.6 s however the test steps the clock.
-    using Ticks = std::int64_t;
+    // every 0.2 s fires three times in 0.6 s however the test steps the clock. 128 bits, so that a
+    // repeating timer keeps its interval however far the clock has run (64 bits of nanoseconds end
+    // after 292 years).
+    __extension__ typedef __int128 Ticks;
     static constexpr double kTicksPerSecond = 1e9;
     static Ticks toTicks(double seconds);
 
