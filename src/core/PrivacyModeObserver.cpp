@@ -49,6 +49,10 @@ void PrivacyModeObserver::switchedOn(AppState& state) {
     state.peekWindowIDs.clear();
     services_.get<PrivacyHistory>().begin(trigger.label, trigger.source);
     state.pendingArmTrigger.reset();
+    // The observer consumes every pending field at every switch: a reason or discard deposited
+    // before this switch-on must not reach the next switch-off (and delete a manual session's record).
+    state.pendingDisarmReason.reset();
+    state.pendingDisarmDiscardsRecord = false;
 }
 
 void PrivacyModeObserver::switchedOff(AppState& state) {

@@ -78,8 +78,10 @@ private:
 
 // A published field of an observable object: every store first sends the owner's objectWillChange (also
 // when the value is equal), then stores, then sends the field's own change signal with the new value.
-// An optional didSet hook runs after the store with the old value; a store made from inside the hook is
-// applied and announced but does not run the hook again.
+// An optional didSet hook runs after the store with the old value. A store made while the hook runs
+// (from inside it, or from anything it calls) waits until the hook has finished, and is then applied
+// and announced with a hook run of its own: the hook always sees each value through, in order, so what
+// it keeps in step with the field never misses a state.
 template <class T> class Published {
 public:
     Published(Signal<>& ownerWillChange, T initial = T{})
@@ -91,16 +93,15 @@ public:
     const T& operator()() const { return value_; }
 
     void set(T value) {
-        ownerWillChange_.emit();
-        T old = std::exchange(value_, std::move(value));
-        changed.emit(value_);
-        if (didSet_ && !inDidSet_) {
-            inDidSet_ = true;
-            struct Reset {
-                bool& flag;
-                ~Reset() { flag = false; }
-            } reset{inDidSet_};
-            didSet_(old);
+        if (inDidSet_) {
+            deferred_.push_back(std::move(value));
+            return;
+        }
+        store(std::move(value));
+        while (!deferred_.empty()) {
+            T next = std::move(deferred_.front());
+            deferred_.erase(deferred_.begin());
+            store(std::move(next));
         }
     }
     Published& operator=(T value) {
@@ -114,10 +115,25 @@ public:
     Signal<const T&> changed;
 
 private:
+    void store(T value) {
+        ownerWillChange_.emit();
+        T old = std::exchange(value_, std::move(value));
+        changed.emit(value_);
+        if (didSet_) {
+            inDidSet_ = true;
+            struct Reset {
+                bool& flag;
+                ~Reset() { flag = false; }
+            } reset{inDidSet_};
+            didSet_(old);
+        }
+    }
+
     Signal<>& ownerWillChange_;
     T value_;
     std::function<void(const T&)> didSet_;
     bool inDidSet_ = false;
+    std::vector<T> deferred_; // stores made while the hook ran, applied after it in order
 };
 
 } // namespace qc

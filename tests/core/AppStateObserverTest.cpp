@@ -95,19 +95,35 @@ TEST_F(ObserverTest, SameValueOnlyConsumesThePendingFields) {
     EXPECT_EQ(s.currentArmSource(), Source::detected);
 }
 
-TEST_F(ObserverTest, AnAssignmentFromInsideTheObserverDoesNotRecurse) {
+TEST_F(ObserverTest, AnAssignmentFromInsideTheObserverRunsAfterItWithItsOwnObserverRun) {
     stand.protections.onSetDesktopHidden = [this] {
         if (state().isPrivacyActive()) state().isPrivacyActive = false;
     };
     state().isPrivacyActive = true;
     const Strings calls = journal.take();
+    // The switch-on finishes first (the flag stays on meanwhile), then the switch-off runs whole.
+    auto at = [&](const char* entry) { return std::find(calls.begin(), calls.end(), entry) - calls.begin(); };
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "cover on icons on widgets on"), 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "masking on"), 1);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "masking off"), 0) << "the engine is not entered again";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "masking off"), 1);
+    EXPECT_LT(at("log 1 open"), at("cover off icons off widgets off"));
+    EXPECT_LT(at("cover off icons off widgets off"), at("log 1 closed"));
     EXPECT_FALSE(state().isPrivacyActive());
-    EXPECT_FALSE(state().currentArmSource())
-        << "the observer reads the field back and runs the switch-off steps";
+    EXPECT_FALSE(state().currentArmSource());
     EXPECT_FALSE(history().isRecording());
+    EXPECT_FALSE(engine().applied().active) << "the protections end where the flag ends";
+}
+
+TEST_F(ObserverTest, APendingDiscardDepositedWithoutASwitchDoesNotReachTheNextSession) {
+    state().pendingDisarmDiscardsRecord = true;
+    state().pendingDisarmReason = AppState::DisarmReason::callEnded;
+    state().isPrivacyActive = true; // the switch-on consumes them
+    EXPECT_FALSE(state().pendingDisarmDiscardsRecord);
+    EXPECT_FALSE(state().pendingDisarmReason);
+    sim.runLoop.advance(60);
+    state().isPrivacyActive = false;
+    ASSERT_EQ(history().sessions().size(), 1u) << "the manual session's record stays";
+    EXPECT_EQ(state().lastUserDisarmAt, now()) << "a switch-off by the user";
 }
 
 TEST_F(ObserverTest, SessionLabelAndSourceComeFromTheTriggerOrAreManual) {

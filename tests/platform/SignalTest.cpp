@@ -79,23 +79,27 @@ TEST(Published, AnnouncesBeforeEveryStoreAlsoOfAnEqualValue) {
                                                 "will change, reads 2", "changed to 2"}));
 }
 
-TEST(Published, DidSetSeesTheOldValueAndANestedStoreDoesNotRecurse) {
+TEST(Published, DidSetSeesTheOldValueAndANestedStoreWaitsForTheHookToFinish) {
     Owner owner;
     int announcements = 0;
     Connection will = owner.objectWillChange.connect([&] { ++announcements; });
     std::vector<std::pair<int, int>> hook; // (old, current)
     owner.value.setDidSet([&](const int& old) {
         hook.emplace_back(old, owner.value());
-        if (owner.value() == 5) owner.value = 6; // applied and announced, without a second hook run
+        if (owner.value() == 5) {
+            owner.value = 6; // deferred: the field keeps 5 until this hook returns
+            hook.emplace_back(-1, owner.value());
+        }
     });
 
     owner.value = 3;
     owner.value = 5;
     EXPECT_EQ(owner.value(), 6);
-    EXPECT_EQ(hook, (std::vector<std::pair<int, int>>{{1, 3}, {3, 5}}));
+    // The hook saw 5 through (the field still 5 after the nested store), then ran again for 6.
+    EXPECT_EQ(hook, (std::vector<std::pair<int, int>>{{1, 3}, {3, 5}, {-1, 5}, {5, 6}}));
     EXPECT_EQ(announcements, 3);
 
-    owner.value = 7; // the hook runs again once the nested store is over
+    owner.value = 7;
     EXPECT_EQ(hook.back(), (std::pair<int, int>{6, 7}));
 }
 
