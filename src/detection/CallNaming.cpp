@@ -71,12 +71,16 @@ std::optional<std::string> CallNaming::name(const CallSnapshot& snapshot, const 
     }
     if (microphone && snapshot.media.capturing) return genericName(snapshot, rules);
 
-    for (bool active : {true, false}) {
-        for (const auto& app : snapshot.running) {
-            if (app.active != active) continue;
-            if (const std::string* running = desktopMeetingName(app.bundleId, rules)) return *running;
-        }
+    // Active applications first, then the system's order: one walk that remembers the first inactive match.
+    const std::string* firstInactive = nullptr;
+    for (const auto& app : snapshot.running) {
+        if (firstInactive && !app.active) continue;
+        const std::string* meeting = desktopMeetingName(app.bundleId, rules);
+        if (!meeting) continue;
+        if (app.active) return *meeting;
+        firstInactive = meeting;
     }
+    if (firstInactive) return *firstInactive;
     return genericName(snapshot, rules);
 }
 

@@ -3,9 +3,10 @@
 #include "core/Records.h"
 
 #include <functional>
-#include <map>
-#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qc {
@@ -14,8 +15,13 @@ namespace qc {
 // by the user's own), the applications that never count, and the two switches that shape generic names.
 // Built once per change of those settings; a pass only reads it.
 struct CallRules {
-    using Names = std::map<std::string, std::string, std::less<>>;
-    using Ids = std::set<std::string, std::less<>>;
+    // Hashed, with look-ups by string_view: every running application is looked up on every pass.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Names = std::unordered_map<std::string, std::string, Hash, std::equal_to<>>;
+    using Ids = std::unordered_set<std::string, Hash, std::equal_to<>>;
 
     Names apps;                // bundle identifier -> meeting name
     Ids ignored;               // bundle identifiers that never count
