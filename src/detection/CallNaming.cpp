@@ -39,7 +39,7 @@ std::optional<std::string> genericName(const CallSnapshot& snapshot, const CallR
 
 const std::string* CallNaming::meetingName(std::string_view capturing, const CallRules::Names& apps) {
     if (auto exact = apps.find(capturing); exact != apps.end()) return &exact->second;
-    // The longest listed prefix ends at the last dot that has one.
+    // Walking the dots from the right meets the longest listed prefix first.
     for (auto dot = capturing.rfind('.'); dot != std::string_view::npos;
          dot = dot == 0 ? std::string_view::npos : capturing.rfind('.', dot - 1)) {
         if (auto app = apps.find(capturing.substr(0, dot)); app != apps.end()) return &app->second;
