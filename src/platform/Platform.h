@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/AudioHardware.h"
 #include "platform/Background.h"
+#include "platform/Cameras.h"
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
 #include "platform/RunLoop.h"
@@ -19,6 +21,8 @@ struct Platform {
     Sounds& sounds;
     WindowServer& windowServer;
     Shell& shell;
+    AudioHardware& audioHardware;
+    Cameras& cameras;
 };
 
 } // namespace qc

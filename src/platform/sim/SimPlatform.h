@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/sim/SimAudioHardware.h"
+#include "platform/sim/SimCameras.h"
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimShell.h"
@@ -23,11 +25,13 @@ public:
     SimSounds sounds;
     SimWindowServer windowServer;
     SimShell shell;
+    SimAudioHardware audioHardware;
+    SimCameras cameras;
 
     Platform& platform() { return platform_; }
 
 private:
-    Platform platform_{runLoop, background, defaults, environment, sounds, windowServer, shell};
+    Platform platform_{runLoop, background, defaults, environment, sounds, windowServer, shell, audioHardware, cameras};
 };
 
 } // namespace qc

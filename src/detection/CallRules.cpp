@@ -1,0 +1,44 @@
+#include "detection/CallRules.h"
+
+namespace qc {
+
+const CallRules::Names& CallRules::knownMeetingApps() {
+    static const Names apps{
+        {"us.zoom.xos", "Zoom"},
+        {"com.microsoft.teams", "Microsoft Teams"},
+        {"com.microsoft.teams2", "Microsoft Teams"},
+        {"com.google.Chrome", "Google Meet"},
+        {"com.google.Chrome.canary", "Google Meet"},
+        {"org.mozilla.firefox", "Web Meeting"},
+        {"com.microsoft.edgemac", "Web Meeting"},
+        {"com.tinyspeck.slackmacgap", "Slack Huddle"},
+        {"com.cisco.webexmeetingsapp", "Cisco Webex"},
+        {"com.apple.FaceTime", "FaceTime"},
+    };
+    return apps;
+}
+
+const CallRules::Ids& CallRules::browsers() {
+    static const Ids ids{"com.google.Chrome", "com.google.Chrome.canary", "org.mozilla.firefox",
+                         "com.microsoft.edgemac"};
+    return ids;
+}
+
+CallRules CallRules::make(const std::vector<CustomMeetingApp>& customMeetingApps,
+                          const std::vector<IgnoredApp>& ignoredApps, bool detectAnyMediaApp,
+                          bool sandboxed) {
+    CallRules rules;
+    rules.apps = knownMeetingApps();
+    // A custom record adds an application or renames a known one; of two with one identifier the later wins.
+    for (const auto& app : customMeetingApps)
+        rules.apps[app.bundleId] = app.name;
+    for (const auto& app : ignoredApps) {
+        rules.ignored.insert(app.bundleId);
+        if (app.coversCamera) rules.ignoredCoveringCamera.insert(app.bundleId);
+    }
+    rules.detectAnyMediaApp = detectAnyMediaApp;
+    rules.sandboxed = sandboxed;
+    return rules;
+}
+
+} // namespace qc
