@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "core/Services.h"
 #include "core/Settings.h"
+#include "core/StoredLists.h"
 
 namespace qc {
 
@@ -15,9 +16,10 @@ PrivacyHistory::PrivacyHistory(Services& services)
         decoded = json::decodeList<PrivacySession>(*bytes, privacySessionFromJson);
     if (decoded) {
         sessions = std::move(*decoded); // as stored: neither trimmed nor re-sorted
+        syncEncoded();
     } else {
         // The log starts empty, but the unreadable bytes stay available: the next save overwrites the key.
-        defaults_.set(Keys::unreadable(Keys::privacySessions), *stored);
+        StoredLists::keepUnreadable(defaults_, Keys::privacySessions);
     }
 }
 
@@ -31,6 +33,9 @@ void PrivacyHistory::begin(const std::string& label, PrivacySession::Source sour
     auto list = sessions();
     list.insert(list.begin(), PrivacySession{runLoop_.now(), std::nullopt, label, source});
     if (list.size() > limit) list.resize(limit);
+    syncEncoded();
+    encoded_.insert(encoded_.begin(), encode(list.front()));
+    if (encoded_.size() > limit) encoded_.resize(limit);
     sessions = std::move(list);
     save();
 }
@@ -44,10 +49,13 @@ void PrivacyHistory::end(double discardIfShorterThan) {
     // A wall clock set back during the session must not make it look shorter than nothing.
     double duration = now - list.front().start;
     if (!(duration > 0)) duration = 0;
+    syncEncoded();
     if (discardIfShorterThan > duration) {
         list.erase(list.begin());
+        encoded_.erase(encoded_.begin());
     } else {
         list.front().end = now;
+        encoded_.front() = encode(list.front());
     }
     sessions = std::move(list);
     save();
@@ -85,14 +93,38 @@ void PrivacyHistory::clear() {
     save();
 }
 
+std::optional<std::string> PrivacyHistory::encode(const PrivacySession& session) {
+    auto object = toJson(session);
+    if (!object) return std::nullopt;
+    return json::encode(*object);
+}
+
+void PrivacyHistory::syncEncoded() {
+    // Whoever assigned the published list directly left the encodings behind: encode it anew once.
+    if (encoded_.size() == sessions().size()) return;
+    encoded_.clear();
+    for (const auto& s : sessions())
+        encoded_.push_back(encode(s));
+}
+
 void PrivacyHistory::save() {
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (const auto& s : sessions()) {
-        auto object = toJson(s);
-        if (!object) return; // a date no JSON number can hold: store nothing
-        array.push_back(std::move(*object));
+    // Each record is encoded once, when it changes; a save only joins the encodings, so a switch does
+    // not encode the whole log again.
+    syncEncoded();
+    std::size_t size = 2;
+    for (const auto& e : encoded_) {
+        if (!e) return; // a date no JSON number can hold: store nothing
+        size += e->size() + 1;
     }
-    defaults_.set(Keys::privacySessions, json::encodeBytes(array));
+    Bytes bytes;
+    bytes.reserve(size);
+    bytes.push_back('[');
+    for (std::size_t i = 0; i < encoded_.size(); ++i) {
+        if (i > 0) bytes.push_back(',');
+        bytes.insert(bytes.end(), encoded_[i]->begin(), encoded_[i]->end());
+    }
+    bytes.push_back(']');
+    defaults_.set(Keys::privacySessions, std::move(bytes));
 }
 
 } // namespace qc

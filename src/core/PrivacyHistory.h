@@ -3,6 +3,8 @@
 #include "core/PrivacySession.h"
 #include "platform/Signal.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace qc {
@@ -36,11 +38,15 @@ public:
     void clear();
 
 private:
+    static std::optional<std::string> encode(const PrivacySession& session);
+    void syncEncoded();
     void save();
 
     Defaults& defaults_;
     RunLoop& runLoop_;
     bool recording_ = false;
+    // The stored JSON text of each session, in list order; none for a session no JSON can hold.
+    std::vector<std::optional<std::string>> encoded_;
 };
 
 } // namespace qc

@@ -98,9 +98,11 @@ inline constexpr const char* offeredDefaultBlurRules = "offeredDefaultBlurRules"
 inline constexpr const char* privacySessions = "privacySessions";
 inline constexpr const char* playNotificationSound = "playNotificationSound";
 inline constexpr const char* showMenuBarBadge = "showMenuBarBadge";
-// Where an unreadable stored value is kept before anything overwrites its key.
-inline std::string unreadable(std::string_view key) {
-    return std::string(key) + ".unreadable";
+// Where an unreadable stored value is kept before anything overwrites its key: the first version under
+// "<key>.unreadable", the n-th under "<key>.unreadable.<n>".
+inline std::string unreadable(std::string_view key, int version = 1) {
+    std::string side = std::string(key) + ".unreadable";
+    return version <= 1 ? side : side + "." + std::to_string(version);
 }
 } // namespace Keys
 

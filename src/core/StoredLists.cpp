@@ -52,6 +52,11 @@ std::string joinLines(const std::set<std::string>& pieces) {
 
 namespace StoredLists {
 
+namespace {
+// A bound on the side keys of one key, so that a store filled by another tool cannot make a launch slow.
+constexpr int kMaxUnreadableVersions = 100;
+} // namespace
+
 const std::vector<AppBlurRule>& defaultBlurRules() {
     static const std::vector<AppBlurRule> rules{
         {"com.tinyspeck.slackmacgap", "Slack", "bubble.left.and.bubble.right.fill", true},
@@ -121,7 +126,20 @@ void save(Defaults& defaults, const std::vector<IgnoredApp>& apps) {
 }
 
 void keepUnreadable(Defaults& defaults, const std::string& key) {
-    if (auto raw = defaults.value(key)) defaults.set(Keys::unreadable(key), *raw);
+    auto raw = defaults.value(key);
+    if (!raw) return;
+    // Each unreadable version gets a side key of its own ("<key>.unreadable", then ".2", ".3", ...), so a
+    // second one never overwrites the first; a version kept already (the same value found again at the
+    // next launch) is not kept twice.
+    for (int n = 1; n <= kMaxUnreadableVersions; ++n) {
+        std::string side = Keys::unreadable(key, n);
+        auto existing = defaults.value(side);
+        if (existing == raw) return;
+        if (!existing) {
+            defaults.set(side, *raw);
+            return;
+        }
+    }
 }
 
 } // namespace StoredLists

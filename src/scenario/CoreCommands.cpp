@@ -102,6 +102,32 @@ std::string clockShift(ScenarioRunner& r, const Words& w) {
     return "";
 }
 
+// --- Work off the main thread ---
+
+std::string backgroundHold(ScenarioRunner& r, const Words& w) {
+    if (!w.empty()) return "usage: background hold";
+    r.sim().background.setHolding(true);
+    return "";
+}
+
+std::string backgroundRelease(ScenarioRunner& r, const Words& w) {
+    if (!w.empty()) return "usage: background release";
+    r.sim().background.setHolding(false);
+    return "";
+}
+
+// A job of the timeline's own, to show work in flight: off the main thread it makes VALUE; its
+// continuation, back on the main loop, stores it under KEY.
+std::string backgroundWrite(ScenarioRunner& r, const Words& w) {
+    if (w.size() != 2) return "usage: background write KEY VALUE";
+    Defaults& defaults = r.sim().defaults;
+    r.sim().background.run([value = w[1]] { return value; },
+                           [&defaults, key = w[0]](const JobResult<std::string>& result) {
+                               if (result.ok()) defaults.set(key, *result.value);
+                           });
+    return "";
+}
+
 // --- Switching Privacy Mode, as the user and as automatic arming ---
 
 std::string privacy(ScenarioRunner&, const Words& w) {
@@ -188,6 +214,10 @@ void registerCoreCommands(ScenarioRunner& runner) {
     // Time
     runner.addCommand("advance", advance);
     runner.addCommand("clock shift", clockShift);
+    // Work off the main thread
+    runner.addCommand("background hold", backgroundHold);
+    runner.addCommand("background release", backgroundRelease);
+    runner.addCommand("background write", backgroundWrite);
     // Switching Privacy Mode, as the user and as automatic arming
     runner.addCommand("privacy", privacy);
     runner.addCommand("arm", arm);

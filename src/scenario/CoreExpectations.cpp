@@ -171,9 +171,17 @@ std::string expectList(ScenarioRunner&, const Words& w) {
     return "unknown list check " + w[1];
 }
 
+std::string expectBackground(ScenarioRunner& r, const Words& w) {
+    auto n = w.size() == 1 ? parseInteger(w[0]) : std::nullopt;
+    if (!n) return "usage: expect background COUNT (jobs waiting)";
+    auto saw = static_cast<std::int64_t>(r.sim().background.pendingCount());
+    return saw == *n ? "" : expectedSaw(w[0] + " waiting", std::to_string(saw) + " waiting");
+}
+
 } // namespace
 
 void registerCoreExpectations(ScenarioRunner& runner) {
+    runner.addCommand("expect background", expectBackground);
     runner.addCommand("expect privacy", expectPrivacy);
     runner.addCommand("expect autoArmed", expectAutoArmed);
     runner.addCommand("expect peeking", expectPeeking);

@@ -25,6 +25,8 @@ void ScenarioRunner::addCommand(const std::string& verb, Handler handler) {
 }
 
 void ScenarioRunner::launch() {
+    // Work off the main thread runs as virtual time passes, unless a line holds it.
+    sim_->background.setHolding(false);
     services_ = std::make_unique<Services>(sim_->platform());
     Composition::registerServices(*services_);
     Composition::launch(*services_);
@@ -47,6 +49,8 @@ void ScenarioRunner::restart() {
     for (const auto& [key, value] : sim_->defaults.all())
         next->defaults.set(key, value);
     next->environment.variables = sim_->environment.variables;
+    // What was heard stays heard: the chimes of the quit remain observable after the restart.
+    next->sounds.played = sim_->sounds.played;
     sim_ = std::move(next);
     launch();
 }

@@ -212,7 +212,20 @@ TEST_F(HistoryTest, AnUnreadableLogStartsEmptyAndIsKeptAside) {
         EXPECT_EQ(sim.defaults.value("privacySessions.unreadable"), value);
         log.begin("new", Source::manual);
         EXPECT_EQ(sim.defaults.value("privacySessions.unreadable"), value) << "the next save leaves the copy";
+        sim.defaults.remove("privacySessions.unreadable"); // each case starts with no copy kept
     }
+}
+
+TEST_F(HistoryTest, EachUnreadableVersionIsKeptUnderItsOwnSideKey) {
+    const Bytes first = toBytes("[{"), second = toBytes("{}");
+    sim.defaults.set("privacySessions", first);
+    restart();
+    restart(); // the same version found again is not kept twice
+    sim.defaults.set("privacySessions", second);
+    restart();
+    EXPECT_EQ(sim.defaults.value("privacySessions.unreadable"), DefaultsValue(first));
+    EXPECT_EQ(sim.defaults.value("privacySessions.unreadable.2"), DefaultsValue(second));
+    EXPECT_FALSE(sim.defaults.value("privacySessions.unreadable.3"));
 }
 
 TEST_F(HistoryTest, SessionsSinceIncludeTheBoundaryInListOrder) {

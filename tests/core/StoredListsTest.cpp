@@ -123,6 +123,7 @@ TEST_F(StoredListsTest, UndecodableRulesAreKeptAsideAndTheBuiltInsTakeTheirPlace
         EXPECT_EQ(sim.defaults.value("appBlurRules.unreadable"), stored);
         EXPECT_EQ(storedRules(sim.defaults), kBuiltIns);
         EXPECT_EQ(sim.defaults.stringValue("offeredDefaultBlurRules"), kAllOffered);
+        sim.defaults.remove("appBlurRules.unreadable"); // each case starts with no copy kept
     }
 }
 
@@ -151,6 +152,7 @@ TEST_F(StoredListsTest, UndecodableAppListsReadEmptyAndAreKeptAsideUntouched) {
         EXPECT_EQ(sim.defaults.value(c.key), c.stored) << "left until the list is next assigned";
         EXPECT_EQ(sim.defaults.value(std::string(c.key) + ".unreadable"), c.stored);
         sim.defaults.remove(c.key);
+        sim.defaults.remove(std::string(c.key) + ".unreadable"); // each case starts with no copy kept
     }
 }
 
