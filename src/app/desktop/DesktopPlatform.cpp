@@ -1,0 +1,18 @@
+#include "app/desktop/DesktopPlatform.h"
+
+namespace qc {
+
+namespace {
+std::string defaultsPath(const std::string& configFolder) {
+    if (configFolder.empty()) return FileDefaults::defaultPath();
+    return configFolder + "/defaults.json";
+}
+} // namespace
+
+DesktopPlatform::DesktopPlatform(const std::string& configFolder) : defaults_(defaultsPath(configFolder)) {}
+
+DesktopPlatform::~DesktopPlatform() {
+    background_.shutdown();
+}
+
+} // namespace qc

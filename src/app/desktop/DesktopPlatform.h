@@ -1,0 +1,47 @@
+#pragma once
+
+#include "adapters/posix/FileDefaults.h"
+#include "adapters/posix/PosixEnvironment.h"
+#include "adapters/posix/ThreadBackground.h"
+#include "adapters/qt/QtRunLoop.h"
+#include "platform/Platform.h"
+#include "platform/sim/SimAudioHardware.h"
+#include "platform/sim/SimCameras.h"
+#include "platform/sim/SimPorts.h"
+#include "platform/sim/SimShell.h"
+
+#include <string>
+
+namespace qc {
+
+// The ports of the running program on this desktop: the Qt event loop, worker threads, the defaults
+// file, the process environment. Ports with no real implementation here yet are served by their
+// simulated ones (sounds, the shell, the window server, microphones and cameras), so the program runs
+// everywhere and says no more than it knows. A QApplication must exist first.
+class DesktopPlatform {
+public:
+    // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
+    explicit DesktopPlatform(const std::string& configFolder = {});
+    // Lets the background go quiet first, so no result arrives while the ports are taken apart.
+    ~DesktopPlatform();
+    DesktopPlatform(const DesktopPlatform&) = delete;
+    DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+
+    Platform& platform() { return platform_; }
+    FileDefaults& defaults() { return defaults_; }
+
+private:
+    QtRunLoop runLoop_;
+    ThreadBackground background_{runLoop_};
+    FileDefaults defaults_;
+    PosixEnvironment environment_;
+    SimSounds sounds_;
+    SimWindowServer windowServer_;
+    SimShell shell_;
+    SimAudioHardware audioHardware_;
+    SimCameras cameras_;
+    Platform platform_{runLoop_,      background_, defaults_,      environment_, sounds_,
+                       windowServer_, shell_,      audioHardware_, cameras_};
+};
+
+} // namespace qc
