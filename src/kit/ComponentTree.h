@@ -22,9 +22,7 @@ namespace qc {
 // Lifecycle: onAppear runs, parents before children, for components that are shown and have not
 // appeared yet, after the new tree is in place; onDisappear runs, children before parents, for those
 // that left the tree or when the whole tree is hidden. A component sees the two strictly alternate.
-//
-// After the tree is in place, while it is shown: onAppear for the components that just appeared, then
-// onEvaluated for every component evaluated, parents first.
+// Then, while the tree is shown, onEvaluated runs for every component evaluated, parents first.
 //
 // Every node a component's body makes reports the user's writes: a binding's set, a button's action, a
 // tap handler or a submit runs, then invalidates that component (its embedded components' nodes report
