@@ -4,12 +4,15 @@
 
 namespace qc {
 
+Component::Component() : self_(std::make_shared<Component*>(this)) {}
+
 Component::~Component() {
+    self_.reset();
     if (host_) host_->componentDestroyed(*this);
 }
 
 void Component::invalidate() {
-    if (host_) host_->setNeedsEvaluation();
+    if (host_) host_->setNeedsEvaluation(*this);
 }
 
 Node EmbedSlot(std::shared_ptr<const ComponentSlot> slot) {

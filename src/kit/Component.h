@@ -5,6 +5,7 @@
 #include "platform/Signal.h"
 
 #include <concepts>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,8 +21,8 @@ class Component;
 // What a component needs of whatever shows it.
 class ComponentHost {
 public:
-    // Some state the component shows changed: evaluate again on a later turn.
-    virtual void setNeedsEvaluation() = 0;
+    // Some state that component shows changed: evaluate again on a later turn.
+    virtual void setNeedsEvaluation(Component& requester) = 0;
     // The component is being destroyed while still attached.
     virtual void componentDestroyed(Component& component) = 0;
 
@@ -33,9 +34,12 @@ protected:
 // which its host calls again whenever the component (or an object it observes) changes. The host keeps
 // the component alive across evaluations; onAppear and onDisappear bracket the time it is shown, so
 // timers it owns are made in onAppear and dropped in onDisappear.
+//
+// The user's writes need no code of the view's: when a control of the body writes its binding, or a
+// button or tap handler of it runs, the host evaluates the component again on the next turn.
 class Component {
 public:
-    Component() = default;
+    Component();
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
     virtual ~Component();
@@ -43,9 +47,16 @@ public:
     virtual Node body() = 0;
     virtual void onAppear() {}
     virtual void onDisappear() {}
+    // Runs after every evaluation of a shown component, once the new tree is in place (after onAppear
+    // for a component that just appeared). Work a view does when something it shows changed belongs
+    // here, not in body(): compare what the last call saw with what is there now. A change this makes
+    // is shown by one further evaluation on the next turn.
+    virtual void onEvaluated() {}
 
 protected:
     // Asks the host for a new evaluation on a later turn; many requests in one turn make one evaluation.
+    // Asked while the host evaluates (from body(), or a signal emitted meanwhile), it makes one further
+    // evaluation after this one, unless this component's body is still to be read in it (update()).
     void invalidate();
 
     // Invalidates after every emission of signal (an object's objectWillChange, a field's `changed`),
@@ -70,6 +81,10 @@ private:
     friend class ComponentTree;
     ComponentHost* host_ = nullptr;
     std::vector<Connection> observations_;
+    // Held weakly by the callbacks of the nodes this component's body made, which invalidate it after a
+    // write; emptied first on destruction, so a callback that outlives the component does nothing more.
+    std::shared_ptr<Component*> self_;
+    std::uint64_t bodyPass_ = 0; // the host's evaluation that last read body()
 };
 
 // How a node embeds a component: made on the first evaluation that shows it, kept while a node with the

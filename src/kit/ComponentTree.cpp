@@ -1,5 +1,7 @@
 #include "kit/ComponentTree.h"
 
+#include <algorithm>
+#include <iostream>
 #include <map>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@ struct ComponentTree::Mount {
     std::unique_ptr<Component> owned; // embedded components; the root belongs to whoever shows it
     std::map<std::string, std::unique_ptr<Mount>> children; // by identity within this component's body
     bool appeared = false;
+    bool evaluatedUnseen = false; // evaluated since its last onEvaluated
 };
 
 struct ComponentTree::Evaluation {
@@ -47,7 +50,9 @@ std::string childSegment(const Node& child, std::size_t index) {
 
 } // namespace
 
-ComponentTree::ComponentTree(std::function<void()> onInvalidate) : onInvalidate_(std::move(onInvalidate)) {}
+ComponentTree::ComponentTree(std::function<void()> onInvalidate,
+                             std::function<void(const std::string&)> onDiagnostic)
+    : onInvalidate_(std::move(onInvalidate)), onDiagnostic_(std::move(onDiagnostic)) {}
 
 ComponentTree::~ComponentTree() {
     if (!root_) return;
@@ -81,12 +86,18 @@ std::size_t ComponentTree::componentCount() const {
 }
 
 const Node& ComponentTree::evaluate() {
-    if (expanding_) return tree_;
+    if (inPass_) {
+        // Asked for by a body or a hook: the evaluation under way may have read the state before it
+        // changed, so another follows it.
+        requestedInPass_ = true;
+        return tree_;
+    }
     if (!root_) {
         tree_ = Node{};
         order_.clear();
         return tree_;
     }
+    beginPass();
     Evaluation evaluation;
     expanding_ = true;
     Node next = expand(*root_, evaluation);
@@ -96,12 +107,15 @@ const Node& ComponentTree::evaluate() {
     tree_ = std::move(next);
     order_ = std::move(evaluation.order);
     dismiss(std::move(evaluation.departed));
-    if (visible_) appearAll();
+    if (visible_) runHooks();
+    endPass(true);
     return tree_;
 }
 
 Node ComponentTree::expand(Mount& mount, Evaluation& evaluation) {
     evaluation.order.push_back(&mount);
+    mount.evaluatedUnseen = true;
+    mount.component->bodyPass_ = pass_;
     Node body = mount.component->body();
     BodyScope scope{mount, {}};
     visit(body, childSegment(body, 0), scope, evaluation);
@@ -116,12 +130,14 @@ void ComponentTree::visit(Node& node, const std::string& path, BodyScope& scope,
         mountComponent(node, path, scope, evaluation);
         return;
     }
+    reportWrites(node.props, scope.owner.component->self_);
     for (std::size_t i = 0; i < node.children.size(); ++i) {
         visit(node.children[i], path + '/' + childSegment(node.children[i], i), scope, evaluation);
     }
     for (std::size_t i = 0; i < node.modifiers.size(); ++i) {
         Node* layer = nullptr;
-        if (auto* background = std::get_if<BackgroundLayer>(&node.modifiers[i])) layer = &*background->content;
+        if (auto* background = std::get_if<BackgroundLayer>(&node.modifiers[i]))
+            layer = &*background->content;
         if (auto* overlay = std::get_if<Overlay>(&node.modifiers[i])) layer = &*overlay->content;
         if (layer) visit(*layer, path + "/@" + std::to_string(i), scope, evaluation);
     }
@@ -181,7 +197,25 @@ void ComponentTree::detach(Component& component) {
     if (component.host_ == this) component.host_ = nullptr;
 }
 
-void ComponentTree::appearAll() {
+void ComponentTree::reportWrites(Props& props, const std::weak_ptr<Component*>& owner) {
+    // Each callback runs, then invalidates its component if the callback left it alive.
+    auto thenInvalidate = [&owner](auto& callback) {
+        if (!callback) return;
+        callback = [run = std::move(callback), owner](auto... args) {
+            run(std::move(args)...);
+            if (auto alive = owner.lock()) (*alive)->invalidate();
+        };
+    };
+    thenInvalidate(props.isOn.set);
+    thenInvalidate(props.selection.set);
+    thenInvalidate(props.value.set);
+    thenInvalidate(props.isExpanded.set);
+    thenInvalidate(props.action);
+    thenInvalidate(props.onTap);
+    thenInvalidate(props.onSubmit);
+}
+
+void ComponentTree::runHooks() {
     const std::vector<Mount*> order = order_;
     for (Mount* mount : order) {
         if (!mount->appeared) {
@@ -189,13 +223,55 @@ void ComponentTree::appearAll() {
             mount->component->onAppear();
         }
     }
+    for (Mount* mount : order) {
+        if (mount->evaluatedUnseen) {
+            mount->evaluatedUnseen = false;
+            mount->component->onEvaluated();
+        }
+    }
+}
+
+void ComponentTree::beginPass() {
+    inPass_ = true;
+    ++pass_;
+    requestedInPass_ = false;
+    requesters_.clear();
+}
+
+void ComponentTree::endPass(bool evaluated) {
+    inPass_ = false;
+    if (!requestedInPass_) {
+        if (evaluated) chainedPasses_ = 0;
+        return;
+    }
+    requestedInPass_ = false;
+    if (++chainedPasses_ >= kChainLimit) {
+        chainedPasses_ = 0;
+        std::string who;
+        for (const std::string& name : requesters_)
+            who += (who.empty() ? "" : ", ") + name;
+        const std::string message = "view kit: " + (who.empty() ? std::string("a view") : who) +
+                                    " asked for another evaluation during each of " +
+                                    std::to_string(kChainLimit) +
+                                    " evaluations in a row; no further one is scheduled until something "
+                                    "else changes";
+        if (onDiagnostic_) {
+            onDiagnostic_(message);
+        } else {
+            std::cerr << message << '\n';
+        }
+        return;
+    }
+    if (onInvalidate_) onInvalidate_();
 }
 
 void ComponentTree::setVisible(bool visible) {
     if (visible_ == visible) return;
     visible_ = visible;
     if (visible) {
-        appearAll();
+        beginPass();
+        runHooks();
+        endPass(false);
         return;
     }
     const std::vector<Mount*> order = order_;
@@ -207,8 +283,17 @@ void ComponentTree::setVisible(bool visible) {
     }
 }
 
-void ComponentTree::setNeedsEvaluation() {
-    if (!expanding_ && onInvalidate_) onInvalidate_();
+void ComponentTree::setNeedsEvaluation(Component& requester) {
+    if (!inPass_) {
+        if (onInvalidate_) onInvalidate_();
+        return;
+    }
+    // Its body is still to be read in this evaluation, which will show what it just stored.
+    if (expanding_ && requester.bodyPass_ != pass_) return;
+    requestedInPass_ = true;
+    std::string name = readableTypeName(typeid(requester));
+    if (std::find(requesters_.begin(), requesters_.end(), name) == requesters_.end())
+        requesters_.push_back(std::move(name));
 }
 
 void ComponentTree::componentDestroyed(Component& component) {

@@ -1,5 +1,7 @@
 #include "kit/SimHost.h"
 
+#include <iostream>
+
 namespace qc {
 
 SimHost::SimHost(RunLoop& runLoop) : runLoop_(runLoop) {}
@@ -43,6 +45,14 @@ void SimHost::evaluate() {
     const Node& tree = components_.evaluate();
     ++evaluations_;
     evaluated.emit(tree);
+}
+
+void SimHost::report(const std::string& message) {
+    if (diagnostic.slotCount() > 0) {
+        diagnostic.emit(message);
+    } else {
+        std::cerr << message << '\n';
+    }
 }
 
 } // namespace qc

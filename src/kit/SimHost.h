@@ -9,13 +9,15 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 namespace qc {
 
 // Shows a root component without drawing it: evaluates its tree, keeps the last one for tests and the
 // scenario runner to read (inspector(), dump()), and evaluates again on a later turn of the run loop
-// after any component asked for it (invalidate, an observed signal). However many requests arrive in a
-// turn, they make one evaluation. A renderer can follow `evaluated`.
+// after any component asked for it (invalidate, an observed signal, a write through a control of its
+// body). However many requests arrive in a turn, they make one evaluation. A renderer can follow
+// `evaluated`; the components' onEvaluated hooks have run by then.
 class SimHost {
 public:
     explicit SimHost(RunLoop& runLoop);
@@ -43,10 +45,14 @@ public:
 
     // After every evaluation, with the new tree.
     Signal<const Node&> evaluated;
+    // A view kept asking for evaluations while being evaluated (ComponentTree::kChainLimit times in a
+    // row), with who asked. Written to standard error while nothing is connected.
+    Signal<const std::string&> diagnostic;
 
 private:
     void setNeedsEvaluation();
     void evaluate();
+    void report(const std::string& message);
 
     RunLoop& runLoop_;
     bool visible_ = false;
@@ -55,7 +61,8 @@ private:
     std::size_t evaluations_ = 0;
     // Posted tasks hold this weakly, so that a task outliving the host does nothing.
     std::shared_ptr<SimHost*> self_ = std::make_shared<SimHost*>(this);
-    ComponentTree components_{[this] { setNeedsEvaluation(); }};
+    ComponentTree components_{[this] { setNeedsEvaluation(); },
+                              [this](const std::string& message) { report(message); }};
 };
 
 } // namespace qc

@@ -43,14 +43,17 @@ void PopoverView::onAppear() {
     permissions_.refresh();
 }
 
+void PopoverView::onEvaluated() {
+    refreshPermissionsOnSettingChanges();
+}
+
 void PopoverView::refreshPermissionsOnSettingChanges() {
     const PermissionSettings now{state_.get(Settings::blockSensitivePaste),
                                  state_.get(Settings::enableDoNotDisturb),
                                  state_.get(Settings::blockNotificationsWhileSharing)};
     const std::optional<PermissionSettings> before = std::exchange(seen_, now);
     if (!before) return;
-    // One refresh per setting that changed. They run before the cards are built, so the cards show what
-    // the refresh found; what it announces now needs no further evaluation.
+    // One refresh per setting that changed. What a refresh announces is shown by the next evaluation.
     if (now.blockSensitivePaste != before->blockSensitivePaste) permissions_.refresh();
     if (now.enableDoNotDisturb != before->enableDoNotDisturb) permissions_.refresh();
     if (now.blockNotificationsWhileSharing != before->blockNotificationsWhileSharing) permissions_.refresh();
@@ -62,8 +65,7 @@ std::vector<Node> PopoverView::cardList() {
     Node permissionWarningSlot = Empty();   // the permission warning card, while permissions need attention
     Node missedNotificationsSlot = Empty(); // the missed-notifications card, while a summary is present
     Node calendarSlot = Empty();            // the pre-meeting snooze card, else the upcoming-call hint
-    Node checklist =
-        SectionCard("Pre-Meeting Checklist", ProtectionChecklist(state_, [this] { invalidate(); }));
+    Node checklist = SectionCard("Pre-Meeting Checklist", ProtectionChecklist(state_));
     Node presentModeSection = Empty();     // "Present Mode": the Present Mode row
     Node meetingDetectorSection = Empty(); // "Active Meeting Detector": the call row and the pause row
     return {std::move(permissionWarningSlot), std::move(missedNotificationsSlot),
@@ -72,7 +74,6 @@ std::vector<Node> PopoverView::cardList() {
 }
 
 Node PopoverView::body() {
-    refreshPermissionsOnSettingChanges();
     const bool active = state_.isPrivacyActive();
     Node stack = VStack(14,
                         {HeaderBar(shell_), MasterStatusCard(bind(state_.isPrivacyActive), state_),

@@ -26,10 +26,11 @@ public:
 
     Node body() override;
     void onAppear() override;
+    void onEvaluated() override;
 
 private:
     // The three settings whose protections depend on a permission; a change of any of them has the
-    // permissions read again.
+    // permissions read again, after the evaluation that shows it.
     struct PermissionSettings {
         bool blockSensitivePaste = false;
         bool enableDoNotDisturb = false;

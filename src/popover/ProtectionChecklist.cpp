@@ -10,27 +10,20 @@ namespace qc {
 
 namespace {
 
-Binding<bool> settingBinding(AppState& state, const Setting<bool>& setting,
-                             const std::function<void()>& didWrite) {
+Binding<bool> settingBinding(AppState& state, const Setting<bool>& setting) {
     return Binding<bool>{[&state, &setting] { return state.get(setting); },
-                         [&state, &setting, didWrite](bool value) {
-                             state.set(setting, value);
-                             didWrite();
-                         }};
+                         [&state, &setting](bool value) { state.set(setting, value); }};
 }
 
 } // namespace
 
-Node ProtectionChecklist(AppState& state, const std::function<void()>& didWrite) {
+Node ProtectionChecklist(AppState& state) {
     // Hiding the widgets hides the icons too, so the icons' switch shows on while either is on and
     // cannot be used while the widgets are hidden; it still writes only its own setting.
     const bool widgetsHidden = state.get(Settings::hideWidgets);
     Binding<bool> desktopIcons{
         [&state] { return state.get(Settings::hideDesktopIcons) || state.get(Settings::hideWidgets); },
-        [&state, didWrite](bool value) {
-            state.set(Settings::hideDesktopIcons, value);
-            didWrite();
-        }};
+        [&state](bool value) { state.set(Settings::hideDesktopIcons, value); }};
     Node iconsRow =
         PrivacyToggleRow("desktopcomputer", Color::blue, "Hide Desktop Icons", std::move(desktopIcons));
     iconsRow.disabled(widgetsHidden).help(widgetsHidden ? kHiddenWithWidgetsTip : "");
@@ -38,15 +31,15 @@ Node ProtectionChecklist(AppState& state, const std::function<void()>& didWrite)
     std::vector<Node> rows{
         std::move(iconsRow),
         PrivacyToggleRow("rectangle.3.group", Color::purple, "Hide Mac Widgets",
-                         settingBinding(state, Settings::hideWidgets, didWrite)),
+                         settingBinding(state, Settings::hideWidgets)),
         PrivacyToggleRow("moon.fill", Color::indigo, "Enable Do Not Disturb",
-                         settingBinding(state, Settings::enableDoNotDisturb, didWrite)),
+                         settingBinding(state, Settings::enableDoNotDisturb)),
         PrivacyToggleRow("photo.on.rectangle.angled", Color::teal, "Studio Backdrop",
-                         settingBinding(state, Settings::changeWallpaper, didWrite)),
+                         settingBinding(state, Settings::changeWallpaper)),
         PrivacyToggleRow("eye.slash.fill", Color::purple, "Blur Listed Apps",
-                         settingBinding(state, Settings::blurConfidentialApps, didWrite)),
+                         settingBinding(state, Settings::blurConfidentialApps)),
         PrivacyToggleRow("doc.on.clipboard", Color::orange, "Block Sensitive Clipboard Pastes",
-                         settingBinding(state, Settings::blockSensitivePaste, didWrite)),
+                         settingBinding(state, Settings::blockSensitivePaste)),
     };
 
     std::vector<Node> children;

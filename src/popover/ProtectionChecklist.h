@@ -2,8 +2,6 @@
 
 #include "kit/Node.h"
 
-#include <functional>
-
 namespace qc {
 
 class AppState;
@@ -14,7 +12,7 @@ inline constexpr const char* kHiddenWithWidgetsTip = "Hidden anyway while Hide M
 // The six protection switches of the "Pre-Meeting Checklist" section, in order, with a faint divider
 // between each pair. Each switch writes its setting through AppState, whose setter re-applies the
 // protections at once (all but the blur list, which masking reads on its own passes). Writing a setting
-// announces nothing, so didWrite runs after every write for the owner to evaluate again.
-Node ProtectionChecklist(AppState& state, const std::function<void()>& didWrite);
+// announces nothing; the component whose body shows the switches is evaluated again after the write.
+Node ProtectionChecklist(AppState& state);
 
 } // namespace qc

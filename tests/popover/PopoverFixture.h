@@ -11,15 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace qc::test {
 
-// Counts the refreshes the popover asks for; what a refresh would find is not the popover's business.
+// Counts the refreshes the popover asks for; what a refresh would find is not the popover's business,
+// though a test may say what it publishes (found).
 struct CountingPermissions final : PermissionsModel {
     using PermissionsModel::PermissionsModel;
-    void refresh() override { ++refreshes; }
+    void refresh() override {
+        ++refreshes;
+        if (found) found();
+    }
     int refreshes = 0;
+    std::function<void()> found;
 };
 
 // The popover open on a fresh simulated desktop with default settings and Privacy Mode off.

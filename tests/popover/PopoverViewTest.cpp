@@ -134,6 +134,15 @@ TEST_F(PopoverTest, PermissionsAreReadAgainOnAppearingAndWhenADependentSettingCh
     }
 }
 
+TEST_F(PopoverTest, WhatARefreshPublishesIsShownByOneMoreEvaluation) {
+    permissions.found = [this] { permissions.needsAttention = true; };
+    const auto before = host.evaluationCount();
+    ASSERT_TRUE(in().toggle(Query::label("Enable Do Not Disturb")));
+    settle();
+    EXPECT_EQ(permissions.refreshes, 2) << "on appearing, then for the switch";
+    EXPECT_EQ(host.evaluationCount(), before + 2) << "the switch, then what the refresh published";
+}
+
 TEST_F(PopoverTest, ObservesThePermissionsModel) {
     const auto before = host.evaluationCount();
     permissions.needsAttention = true;

@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 
 #include "adapters/qt/ControlWidgets.h"
+#include "adapters/qt/GraphicWidgets.h"
 #include "adapters/qt/StandardControls.h"
 #include "adapters/qt/TextWidget.h"
 #include "kit/Builders.h"
@@ -95,6 +96,91 @@ TEST(QtHostUpdate, KeepsTheWidgetsOfNodesThatStay) {
     ASSERT_NE(rowC, nullptr);
     EXPECT_LT(rowC->mapTo(&window, QPoint()).y(), rowA->mapTo(&window, QPoint()).y());
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+}
+
+// A field and a scroll area that a condition outlines, pads, tints or fades, as a form marks what it
+// refuses.
+struct MarkedForm {
+    std::string email;
+    std::function<void(Node&)> mark; // applied while marked
+    bool marked = false;
+
+    Node tree() {
+        Node field =
+            TextField("E-mail", Binding<std::string>{[this] { return email; },
+                                                     [this](std::string v) { email = std::move(v); }});
+        std::vector<Node> lines;
+        for (int i = 0; i < 30; ++i)
+            lines.push_back(Text("Line " + std::to_string(i)));
+        Node scroll = ScrollView(VStack(2, lines)).frame(Frame{.height = 60});
+        if (marked) {
+            mark(field);
+            mark(scroll);
+        }
+        return VStack(6, {std::move(field), std::move(scroll), Text("Last")});
+    }
+};
+
+TEST(QtHostUpdate, AModifierThatComesAndGoesKeepsTheWidgetItWraps) {
+    struct Case {
+        const char* name;
+        std::function<void(Node&)> mark;
+    };
+    const std::vector<Case> cases{
+        {"an overlay", [](Node& n) { n.overlay(RoundedRectangle(6).stroke(Color::red, 1)); }},
+        {"padding", [](Node& n) { n.padding(4); }},
+        {"a background", [](Node& n) { n.background(Color::red.opacity(0.1)); }},
+        {"opacity", [](Node& n) { n.opacity(0.5); }},
+        {"several at once",
+         [](Node& n) { n.padding(2).background(Capsule().fill(Color::red)).opacity(0.8); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRunLoop runLoop;
+        MarkedForm form;
+        form.mark = c.mark;
+        Scene scene([&] { return form.tree(); });
+        QtHost host(runLoop);
+        host.show(scene);
+        QWidget& window = *host.widget();
+        grabWidget(window, 240);
+        QApplication::setActiveWindow(&window);
+
+        auto* field = widgetsOf<TextFieldWidget>(window).front();
+        auto* scroll = widgetsOf<ScrollWidget>(window).front();
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
+        for (const QChar ch : QStringLiteral("me@")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(field, &press);
+        }
+        runLoop.runUntilIdle();
+        scroll->verticalScrollBar()->setValue(40);
+        const std::size_t shapes = widgetsOf<ShapeWidget>(window).size();
+
+        for (const bool marked : {true, false, true}) {
+            SCOPED_TRACE(marked ? "marked" : "unmarked");
+            form.marked = marked;
+            scene.changed();
+            runLoop.runUntilIdle();
+            grabWidget(window, 240);
+            EXPECT_EQ(widgetsOf<TextFieldWidget>(window), std::vector<TextFieldWidget*>{field});
+            EXPECT_EQ(widgetsOf<ScrollWidget>(window), std::vector<ScrollWidget*>{scroll});
+            EXPECT_EQ(field->text(), QStringLiteral("me@"));
+            EXPECT_EQ(field->cursorPosition(), 3);
+            EXPECT_TRUE(field->hasFocus());
+            EXPECT_TRUE(field->isVisible());
+            EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+            if (c.name == std::string("an overlay")) {
+                EXPECT_EQ(widgetsOf<ShapeWidget>(window).size(), shapes + (marked ? 2 : 0))
+                    << "the outlines come and go";
+            }
+        }
+        // Typing goes on in the same field.
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(field, &press);
+        EXPECT_EQ(form.email, "me@x");
+    }
 }
 
 // A switch in a card with an outline drawn over it, as the popover's rows are.

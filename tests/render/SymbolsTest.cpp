@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace qc::test {
 namespace {
@@ -75,6 +76,53 @@ TEST(Symbols, AreDrawnInTheColourAskedAndAnUnknownNameGetsTheNeutralGlyph) {
     // A heavier weight draws thicker strokes.
     EXPECT_GT(inkedPixels(Symbols::image(QStringLiteral("power"), Qt::black, Weight::bold, 24)),
               inkedPixels(Symbols::image(QStringLiteral("power"), Qt::black, Weight::light, 24)));
+}
+
+// Of the pixels a black drawing on white inks, the share that are neither white nor nearly black: its
+// edges. A drawing enlarged from a smaller picture has edges twice as wide, all of them soft.
+double softShare(const QImage& image) {
+    int inked = 0;
+    int soft = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int gray = qGray(image.pixel(x, y));
+            if (gray > 215) continue;
+            ++inked;
+            if (gray > 40) ++soft;
+        }
+    }
+    return inked ? static_cast<double>(soft) / inked : 0;
+}
+
+// A picture at scale 2 draws symbols, and what a drawing modifier draws, with twice the pixels: as sharp
+// as at scale 1, not the scale-1 picture enlarged.
+TEST(Symbols, ArePaintedAtThePicturesOwnScale) {
+    struct Case {
+        const char* name;
+        Node view;
+    };
+    auto glyph = [] { return Image("power").font(20, Weight::semibold).foreground(Color::black); };
+    const std::vector<Case> cases{
+        {"a symbol", glyph()},
+        {"a symbol under a shadow", glyph().shadow(Color::black.opacity(0.3), 1, 0, 1)},
+        {"a symbol faded", glyph().opacity(0.95)},
+        {"a symbol in a small label", Image("keyboard").font(9, Weight::semibold).foreground(Color::black)},
+        {"a hard shadow of a shape", Circle().fill(Color::black).frame(20, 20).shadow(Color::black, 0, 3, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node view = HStack({Node(c.view)}).padding(8).background(Color::white);
+        const QImage sharp = renderToImage(view, 60, RenderOptions{Appearance::light, 2});
+        const QImage small = renderToImage(view, 60, RenderOptions{Appearance::light, 1});
+        ASSERT_EQ(sharp.size(), small.size() * 2);
+        // Enlarged smoothly its edges grow softer; enlarged pixel by pixel they stay as soft as at scale 1.
+        // Drawn at scale 2, they are about half as many among the inked pixels.
+        const QImage enlarged = small.scaled(sharp.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_LT(softShare(sharp), 0.75 * softShare(enlarged))
+            << "scale 2: " << softShare(sharp) << ", scale 1 enlarged: " << softShare(enlarged);
+        EXPECT_LT(softShare(sharp), 0.75 * softShare(small))
+            << "scale 2: " << softShare(sharp) << ", scale 1: " << softShare(small);
+    }
 }
 
 } // namespace

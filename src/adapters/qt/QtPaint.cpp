@@ -1,6 +1,7 @@
 #include "adapters/qt/QtPaint.h"
 
 #include <QLinearGradient>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <variant>
@@ -140,6 +141,13 @@ QPainterPath shapePath(const Shape& shape, const QRectF& rect) {
         break;
     }
     return path;
+}
+
+qreal deviceScale(const QPainter& painter) {
+    // The device transform carries the picture's scale as well as the painter's own.
+    const QTransform transform = painter.deviceTransform();
+    const qreal scale = std::sqrt(transform.m11() * transform.m11() + transform.m12() * transform.m12());
+    return scale > 0 ? scale : 1;
 }
 
 } // namespace qc

@@ -18,8 +18,8 @@ class RenderPass {
 public:
     explicit RenderPass(std::size_t& built) : built_(built) {}
 
-    // The element for node: old updated in place when it has the same identity and shape, else a new
-    // one (old is disposed of).
+    // The element for node: old updated in place when it has the same kind and id (its modifiers' widgets
+    // rebuilt around the kind's own when they changed), else a new one (old is disposed of).
     std::unique_ptr<Element> reconcile(std::unique_ptr<Element> old, const Node& node,
                                        const RenderContext& context);
     // Children matched by explicit id wherever they were, others by position (and kind).
@@ -32,6 +32,10 @@ public:
 
 private:
     std::unique_ptr<Element> build(const Node& node, const RenderContext& context);
+    // The widgets of the node's modifiers around element.core; unwrap takes them away, keeping the core
+    // and the layers' contents.
+    static void wrap(Element& element, const Node& node);
+    static void unwrap(Element& element);
     void apply(Element& element, const Node& node, const RenderContext& context);
     void applyModifiers(Element& element, const Node& node, const RenderContext& own, Flex flex);
     static void applyOuter(Element& element, const Node& node);

@@ -112,8 +112,14 @@ bool anyInteractive(const std::vector<std::unique_ptr<Element>>& elements) {
 
 std::unique_ptr<Element> RenderPass::reconcile(std::unique_ptr<Element> old, const Node& node,
                                                const RenderContext& context) {
-    if (old && old->kind == node.kind && old->id == node.props.id &&
-        old->modifierKinds == modifierKinds(node)) {
+    if (old && old->kind == node.kind && old->id == node.props.id) {
+        // A modifier that comes or goes (a conditional overlay, padding, opacity) changes the widgets
+        // around the kind's own, never the kind's own: a field keeps its text, focus and cursor.
+        if (std::vector<std::size_t> kinds = modifierKinds(node); old->modifierKinds != kinds) {
+            unwrap(*old);
+            wrap(*old, node);
+            old->modifierKinds = std::move(kinds);
+        }
         apply(*old, node, context);
         return old;
     }
@@ -163,17 +169,24 @@ std::unique_ptr<Element> RenderPass::build(const Node& node, const RenderContext
     element->id = node.props.id;
     element->modifierKinds = modifierKinds(node);
     element->core = makeCore(node.kind);
+    wrap(*element, node);
+    ++built_;
+    apply(*element, node, context);
+    return element;
+}
 
+void RenderPass::wrap(Element& element, const Node& node) {
     // The chain of widgets: each layout modifier wraps what came before; each run of drawing modifiers
     // becomes one effect on the widget it draws.
-    QWidget* current = element->core;
+    QWidget* current = element.core;
     bool drawing = false;
+    std::size_t layers = 0;
     for (const Modifier& modifier : node.modifiers) {
         if (isDrawing(modifier)) {
             if (!drawing) {
                 auto* effect = new DrawEffect(current);
                 current->setGraphicsEffect(effect);
-                element->effects.push_back(effect);
+                element.effects.push_back(effect);
                 drawing = true;
             }
             continue;
@@ -188,15 +201,47 @@ std::unique_ptr<Element> RenderPass::build(const Node& node, const RenderContext
         } else {
             wrapper.layers = new LayerLayout(wrapper.widget);
             wrapper.layers->setWidgets({current});
+            ++layers;
         }
         current->setVisible(node.kind != NodeKind::empty);
-        element->wrappers.push_back(wrapper);
+        element.wrappers.push_back(wrapper);
         current = wrapper.widget;
     }
-    element->outer = current;
-    ++built_;
-    apply(*element, node, context);
-    return element;
+    element.outer = current;
+    // Layers kept from an earlier chain beyond what this one layers are gone.
+    while (element.layers.size() > layers) {
+        dispose(std::move(element.layers.back()));
+        element.layers.pop_back();
+    }
+}
+
+void RenderPass::unwrap(Element& element) {
+    QWidget* core = element.core;
+    // Focus inside the core moves elsewhere while it changes parents; Renderer::render gives it back.
+    if (element.outer != core) {
+        // The core and the layers' contents are kept; the wrappers go, later, as disposed views do.
+        core->setParent(nullptr);
+        for (const auto& layer : element.layers) {
+            if (layer && layer->outer) layer->outer->setParent(nullptr);
+        }
+        QWidget* outer = element.outer;
+        outer->hide();
+        outer->setParent(nullptr);
+        outer->deleteLater();
+    } else {
+        // The core stops being the outermost widget: what only that one carries goes (applyOuter).
+        delete element.interaction;
+        core->setObjectName(QString());
+        core->setToolTip(QString());
+        core->setAccessibleName(QString());
+        core->setEnabled(true);
+        core->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
+    core->setGraphicsEffect(nullptr);
+    element.interaction = nullptr;
+    element.wrappers.clear();
+    element.effects.clear();
+    element.outer = core;
 }
 
 void RenderPass::apply(Element& element, const Node& node, const RenderContext& context) {
@@ -312,6 +357,7 @@ QWidget* Renderer::rootWidget() const {
 
 void Renderer::render(const Node& tree) {
     if (!container_) return;
+    const QPointer<QWidget> focused = container_->window()->focusWidget();
     builtLast_ = 0;
     RenderPass pass(builtLast_);
     RenderContext context;
@@ -321,6 +367,9 @@ void Renderer::render(const Node& tree) {
     // The root keeps its own size unless it grows; then it is placed at the top, centred.
     layout_->setItemAlignment(0, toQtAlignment(Alignment::top, root_->flex));
     RenderPass::place(*root_);
+    // A widget kept while the widgets around it changed (RenderPass::unwrap) lost focus on the way.
+    if (focused && focused->isVisible() && focused->window()->focusWidget() != focused)
+        focused->setFocus(Qt::OtherFocusReason);
     builtTotal_ += builtLast_;
 }
 

@@ -14,10 +14,11 @@ struct Element;
 class LayerLayout;
 
 // Turns kit trees into Qt widgets inside a container widget, and keeps them: each later tree updates
-// the widgets in place. A node keeps its widgets while the node at its place has the same kind, the same
-// explicit id and the same modifiers in the same order; among siblings a node with an id finds the
-// widgets of that id wherever they were, others those at their position. So text being typed, focus
-// and scroll positions survive every evaluation; only views that come, go or change shape are built.
+// the widgets in place. A node keeps its widgets while the node at its place has the same kind and the
+// same explicit id; among siblings a node with an id finds the widgets of that id wherever they were,
+// others those at their position. When its modifiers change (a conditional overlay, padding or opacity
+// comes or goes), only the widgets they make around the kind's own widget are rebuilt. So text being
+// typed, focus and scroll positions survive every evaluation; only views that come or go are built.
 class Renderer {
 public:
     // The renderer lays out its views in container (giving it a layout of its own); container must

@@ -1,5 +1,7 @@
 #include "adapters/qt/Symbols.h"
 
+#include "adapters/qt/QtPaint.h"
+
 #include <QFile>
 #include <QHash>
 #include <QPainter>
@@ -146,7 +148,9 @@ void Symbols::paint(QPainter& painter, const QRectF& rect, const QString& name, 
                     Weight weight) {
     const double side = std::min(rect.width(), rect.height());
     if (side <= 0) return;
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // At the scale the glyph lands on: a picture at scale 2 gets a glyph drawn with twice the pixels,
+    // not one drawn at scale 1 and enlarged.
+    const qreal dpr = deviceScale(painter);
     const QImage glyph = image(name, color, weight, static_cast<int>(std::ceil(side)), dpr);
     const QRectF target(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
     painter.drawImage(target, glyph);
