@@ -64,6 +64,11 @@ std::string lowered(std::string text) {
 
 // Parses the address with curl's own parser (the one that will use it) and checks what it allows.
 UrlHandle checkedUrl(const std::string& text, const CurlHttp::Options& options) {
+    // curl reads "https:///host" as "https://host"; an address without its host is refused instead.
+    auto separator = text.find("://");
+    if (separator == std::string::npos || separator + 3 >= text.size() || text[separator + 3] == '/' ||
+        text[separator + 3] == '\\')
+        return nullptr;
     UrlHandle url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
     char* rawScheme = nullptr;
