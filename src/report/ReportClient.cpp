@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <memory>
+#include <utility>
 
 namespace qc {
 
@@ -86,16 +87,20 @@ ReportClient::ReportClient(Background& background, Http& http, const Defaults& d
 void ReportClient::upload(const PendingAttachment& attachment, const std::string& reportId,
                           std::int64_t remainingBytes, std::function<void(UploadResult)> done) {
     auto limit = std::max<std::int64_t>(remainingBytes, 0);
-    background_.run([this, attachment, reportId, limit, done = std::move(done)]() -> std::function<void()> {
-        auto read = std::make_shared<FileRead>(readAtMost(attachment.fileURL, limit + 1));
-        return [this, attachment, reportId, limit, done, read] {
-            if (read->error) return done(*read->error);
-            if (static_cast<std::int64_t>(read->bytes.size()) > limit)
-                return done(
-                    ReportError{ReportError::reporterDomain, ReportError::overBudget, kOverBudgetText});
-            requestToken(attachment, reportId, std::move(read->bytes), done);
-        };
-    });
+    // `done` may hold the last reference to its caller (the report model keeps itself alive that way), so
+    // the job hands it on to the continuation instead of keeping a copy that would be released on the
+    // worker thread.
+    background_.run(
+        [this, attachment, reportId, limit, done = std::move(done)]() mutable -> std::function<void()> {
+            auto read = std::make_shared<FileRead>(readAtMost(attachment.fileURL, limit + 1));
+            return [this, attachment, reportId, limit, done = std::exchange(done, nullptr), read] {
+                if (read->error) return done(*read->error);
+                if (static_cast<std::int64_t>(read->bytes.size()) > limit)
+                    return done(
+                        ReportError{ReportError::reporterDomain, ReportError::overBudget, kOverBudgetText});
+                requestToken(attachment, reportId, std::move(read->bytes), done);
+            };
+        });
 }
 
 void ReportClient::requestToken(const PendingAttachment& attachment, const std::string& reportId,

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace qc {
 
@@ -210,10 +211,12 @@ CurlHttp::CurlHttp(Background& background, Options options) : background_(backgr
 }
 
 void CurlHttp::send(HttpRequest request, std::function<void(HttpResult)> done) {
+    // The job gives `done` up to the continuation: what it holds is released on the main thread, never on
+    // the worker.
     background_.run([request = std::move(request), options = options_, done = std::move(done)]() mutable {
         auto result = perform(request, options);
-        return std::function<void()>(
-            [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+        return std::function<void()>([done = std::exchange(done, nullptr),
+                                      result = std::move(result)]() mutable { done(std::move(result)); });
     });
 }
 
