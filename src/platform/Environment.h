@@ -1,20 +1,47 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace qc {
 
-// Facts about the process and the system.
+// The running system's version: its name ("macOS", "Linux") and three numbers.
+struct SystemVersion {
+    std::string name;
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+    bool operator==(const SystemVersion&) const = default;
+};
+
+// Facts about the process and the system. Every read asks the system again; nothing is cached.
 class Environment {
 public:
     virtual ~Environment() = default;
     virtual std::optional<std::string> variable(const std::string& name) const = 0;
     virtual std::string processName() const = 0;
-    virtual std::string appVersion() const = 0;
-    virtual std::string appBuild() const = 0;
+    // The application's version and build number; absent when the build carries none.
+    virtual std::optional<std::string> appVersion() const = 0;
+    virtual std::optional<std::string> appBuild() const = 0;
+    // The system's own long description of its version.
     virtual std::string systemVersion() const = 0;
+    // The machine's processor architecture. Not the one the program was built for: a program built for
+    // one architecture may run translated on another.
     virtual std::string architecture() const = 0;
+
+    // The raw bytes of a system-control value by its dotted name ("hw.model"), as the system hands them
+    // out (possibly with a terminating zero byte); absent when the name is unknown or cannot be read.
+    virtual std::optional<std::string> systemControl(const std::string& name) const = 0;
+    virtual SystemVersion operatingSystemVersion() const = 0;
+    virtual int processorCount() const = 0;
+    virtual std::uint64_t physicalMemoryBytes() const = 0;
+    // The system's thermal pressure: 0 nominal, 1 fair, 2 serious, 3 critical; any other value when the
+    // system does not say.
+    virtual int thermalState() const = 0;
+    // The user's locale ("en_US") and time zone ("Europe/Berlin") identifiers.
+    virtual std::string localeIdentifier() const = 0;
+    virtual std::string timeZoneIdentifier() const = 0;
 };
 
 } // namespace qc

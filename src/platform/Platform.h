@@ -5,6 +5,8 @@
 #include "platform/Cameras.h"
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
+#include "platform/Http.h"
+#include "platform/Pasteboard.h"
 #include "platform/RunLoop.h"
 #include "platform/Shell.h"
 #include "platform/Sounds.h"
@@ -23,6 +25,8 @@ struct Platform {
     Shell& shell;
     AudioHardware& audioHardware;
     Cameras& cameras;
+    Http& http;
+    Pasteboard& pasteboard;
 };
 
 } // namespace qc

@@ -2,16 +2,39 @@
 
 #include "platform/Environment.h"
 
+#include <string_view>
+
 namespace qc {
 
+// System facts on Linux: uname, sysconf, /proc/sys and the DMI tables in /sys, the locale variables and
+// the zone file behind /etc/localtime.
 class PosixEnvironment final : public Environment {
 public:
     std::optional<std::string> variable(const std::string& name) const override;
     std::string processName() const override;
-    std::string appVersion() const override;
-    std::string appBuild() const override;
+    std::optional<std::string> appVersion() const override;
+    std::optional<std::string> appBuild() const override;
     std::string systemVersion() const override;
     std::string architecture() const override;
+    // "hw.model" is the machine's product name (DMI, or the device tree on boards without DMI); other
+    // dotted names are read from /proc/sys the way sysctl(8) reads them ("kernel.ostype").
+    std::optional<std::string> systemControl(const std::string& name) const override;
+    // "Linux" and the kernel release's leading numbers.
+    SystemVersion operatingSystemVersion() const override;
+    int processorCount() const override;
+    std::uint64_t physicalMemoryBytes() const override;
+    // Linux publishes no thermal pressure level.
+    int thermalState() const override { return -1; }
+    std::string localeIdentifier() const override;
+    std::string timeZoneIdentifier() const override;
+
+    // "6.1.0-18-amd64" -> 6, 1, 0; missing numbers are 0.
+    static SystemVersion parseKernelRelease(std::string_view release);
+    // A locale variable's value ("de_DE.UTF-8@euro") as an identifier ("de_DE"); "C" and "POSIX" are
+    // "en_US_POSIX".
+    static std::string localeFromVariable(std::string_view value);
+    // A zone name from a TZ value or the target of /etc/localtime; empty when it names none.
+    static std::string zoneFromPath(std::string_view path);
 };
 
 } // namespace qc

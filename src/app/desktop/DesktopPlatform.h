@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adapters/http/CurlHttp.h"
 #include "adapters/posix/FileDefaults.h"
 #include "adapters/posix/PosixEnvironment.h"
 #include "adapters/posix/ThreadBackground.h"
@@ -7,6 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
+#include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimShell.h"
 
@@ -16,8 +18,8 @@ namespace qc {
 
 // The ports of the running program on this desktop: the Qt event loop, worker threads, the defaults
 // file, the process environment. Ports with no real implementation here yet are served by their
-// simulated ones (sounds, the shell, the window server, microphones and cameras), so the program runs
-// everywhere and says no more than it knows. A QApplication must exist first.
+// simulated ones (sounds, the shell, the window server, microphones, cameras, the pasteboard), so the program
+// runs everywhere and says no more than it knows. A QApplication must exist first.
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
@@ -40,8 +42,10 @@ private:
     SimShell shell_;
     SimAudioHardware audioHardware_;
     SimCameras cameras_;
-    Platform platform_{runLoop_,      background_, defaults_,      environment_, sounds_,
-                       windowServer_, shell_,      audioHardware_, cameras_};
+    CurlHttp http_{background_};
+    SimPasteboard pasteboard_;
+    Platform platform_{runLoop_, background_,    defaults_, environment_, sounds_,    windowServer_,
+                       shell_,   audioHardware_, cameras_,  http_,        pasteboard_};
 };
 
 } // namespace qc

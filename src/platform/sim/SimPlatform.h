@@ -3,6 +3,8 @@
 #include "platform/Platform.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
+#include "platform/sim/SimHttp.h"
+#include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimShell.h"
@@ -27,11 +29,14 @@ public:
     SimShell shell;
     SimAudioHardware audioHardware;
     SimCameras cameras;
+    SimHttp http{runLoop};
+    SimPasteboard pasteboard;
 
     Platform& platform() { return platform_; }
 
 private:
-    Platform platform_{runLoop, background, defaults, environment, sounds, windowServer, shell, audioHardware, cameras};
+    Platform platform_{runLoop, background,    defaults, environment, sounds,    windowServer,
+                       shell,   audioHardware, cameras,  http,        pasteboard};
 };
 
 } // namespace qc

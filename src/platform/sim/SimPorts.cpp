@@ -93,6 +93,12 @@ std::optional<ScreenInfo> SimWindowServer::mainScreen() const {
     return screenList[*mainIndex];
 }
 
+std::optional<std::string> SimEnvironment::systemControl(const std::string& name) const {
+    auto it = systemControls.find(name);
+    if (it == systemControls.end()) return std::nullopt;
+    return it->second;
+}
+
 bool SimSounds::play(const std::string& name) {
     if (missing.count(name)) return false;
     played.push_back(name);

@@ -71,16 +71,31 @@ class SimEnvironment final : public Environment {
 public:
     std::optional<std::string> variable(const std::string& name) const override;
     std::string processName() const override { return "Quietcurtain"; }
-    std::string appVersion() const override { return version; }
-    std::string appBuild() const override { return build; }
+    std::optional<std::string> appVersion() const override { return version; }
+    std::optional<std::string> appBuild() const override { return build; }
     std::string systemVersion() const override { return system; }
     std::string architecture() const override { return arch; }
+    std::optional<std::string> systemControl(const std::string& name) const override;
+    SystemVersion operatingSystemVersion() const override { return osVersion; }
+    int processorCount() const override { return processors; }
+    std::uint64_t physicalMemoryBytes() const override { return memoryBytes; }
+    int thermalState() const override { return thermal; }
+    std::string localeIdentifier() const override { return locale; }
+    std::string timeZoneIdentifier() const override { return timeZone; }
 
     std::map<std::string, std::string> variables;
-    std::string version = "1.0.0";
-    std::string build = "1";
+    std::optional<std::string> version = "1.0.0";
+    std::optional<std::string> build = "1";
     std::string system = "Version 14.5 (Build 23F79)";
     std::string arch = "arm64";
+    // System-control values by name, raw (a trailing zero byte as the system would give it).
+    std::map<std::string, std::string> systemControls{{"hw.model", std::string("Mac14,2\0", 8)}};
+    SystemVersion osVersion{"macOS", 14, 5, 0};
+    int processors = 8;
+    std::uint64_t memoryBytes = 16ULL << 30;
+    int thermal = 0;
+    std::string locale = "en_US";
+    std::string timeZone = "Europe/Berlin";
 };
 
 // Records every sound asked for; names in `missing` are not found.
