@@ -67,25 +67,30 @@ std::string emptyWindowNote(std::size_t calendars, const CalendarSurroundings& s
     std::size_t today = 0;
     std::optional<Date> latest;
     for (const auto& event : surroundings.earlierToday) {
-        // An event without a start cannot be told apart from the others by its time: it is left out.
+        // An event without a start has no time to show; it is left out, as the scan leaves it out.
         if (event.isAllDay || !event.start || std::isnan(event.start->secondsSince1970())) continue;
         ++today;
         if (!latest || *event.start > *latest) latest = event.start;
     }
+    std::string note;
     if (today >= 1) {
-        const std::string time = timeOfDay ? timeOfDay(*latest) : utcTimeOfDay(*latest);
-        return " " + counted(today, "event") + " earlier today (most recent " + time +
-               ") \u2014 check the start time is the one you meant.";
+        note += ' ';
+        note += counted(today, "event");
+        note += " earlier today (most recent ";
+        note += timeOfDay ? timeOfDay(*latest) : utcTimeOfDay(*latest);
+        note += ") \u2014 check the start time is the one you meant.";
+    } else if (!surroundings.fortnight.empty()) {
+        note += " (";
+        note += std::to_string(surroundings.fortnight.size());
+        note += " events in the surrounding 14 days, so Calendar access is working.)";
+    } else {
+        note += " No events in the surrounding 14 days either, across ";
+        note += std::to_string(calendars);
+        note +=
+            " calendars \u2014 Calendar access is most likely stale. Turn Quietcurtain off and back on under "
+            "System Settings \u25B8 Privacy & Security \u25B8 Calendars.";
     }
-    const std::size_t fortnight = surroundings.fortnight.size();
-    if (fortnight >= 1) {
-        return " (" + std::to_string(fortnight) +
-               " events in the surrounding 14 days, so Calendar access is working.)";
-    }
-    return " No events in the surrounding 14 days either, across " + std::to_string(calendars) +
-           " calendars \u2014 Calendar access is most likely stale. Turn Quietcurtain off and back on under "
-           "System "
-           "Settings \u25B8 Privacy & Security \u25B8 Calendars.";
+    return note;
 }
 
 } // namespace qc

@@ -42,7 +42,8 @@ std::optional<std::string> joinLinkText(const std::optional<std::string>& url,
 std::optional<std::string> joinLinkText(const CalendarEvent& event);
 
 // The service of the first row whose pattern matches anywhere in an already decoded link text; none when no
-// row matches. The patterns are compiled once, and the text is searched in one pass for all rows at once.
+// row matches. The patterns are compiled once; the text is walked once, and the regular-expression engine
+// is asked only about the stretches that end in a host.
 std::optional<JoinLinkService> joinLinkServiceIn(std::string_view linkText);
 
 // The service whose join link the event carries in its URL, notes or location.

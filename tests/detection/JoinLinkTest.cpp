@@ -90,6 +90,34 @@ TEST(JoinLink, TableOrderWinsOverPositionInTheText) {
     }
 }
 
+// The search walks UTF-8 bytes and asks the engine only about runs that end in a host; these texts are
+// where such a walk could part from the engine's reading of the whole text.
+TEST(JoinLink, AgreesWithTheEngineOnCaseFoldingLabelsAndMalformedText) {
+    const std::vector<LinkCase> cases{
+        {"long s stands for s", "https://zoom.u\u017F/j", "Zoom"},
+        {"long s before the host is a letter", "\u017Fzoom.us/j", std::nullopt},
+        {"Kelvin sign before the host is a letter", "\u212Azoom.us/j", std::nullopt},
+        {"non-ASCII letter before the host is not in the class", "\u00E9zoom.us/j", "Zoom"},
+        {"many labels", "x.y-1.z.zoom.us/j", "Zoom"},
+        {"a hyphen is a label", "-.zoom.us/j", "Zoom"},
+        {"an empty label", "a..zoom.us/j", std::nullopt},
+        {"a leading dot", ".zoom.us/j", std::nullopt},
+        {"a host inside a label", "zoom.us.zoom.us/j", "Zoom"},
+        {"line separator after the slash", "zoom.us/\u2028", std::nullopt},
+        {"ideographic space after the slash", "zoom.us/\u3000x", std::nullopt},
+        {"four-byte character after the slash", "zoom.us/\U0001F600", "Zoom"},
+        {"stray byte after the slash", "zoom.us/\xff", "Zoom"},
+        {"cut sequence after the slash", "zoom.us/\xe2\x80", "Zoom"},
+        {"stray lead byte before the host", "\xc5zoom.us/j", "Zoom"},
+        {"stray continuation byte before the host", "\xbfzoom.us/j", "Zoom"},
+        {"the same snippet again", "https://zoom.u\u017F/j", "Zoom"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(serviceOf(c.text), c.service);
+    }
+}
+
 TEST(JoinLink, SearchesUrlNotesAndLocationButNeverTheTitle) {
     struct Case {
         const char* name;
@@ -125,6 +153,8 @@ TEST(JoinLink, SearchesUrlNotesAndLocationButNeverTheTitle) {
         SCOPED_TRACE(c.name);
         const auto found = joinLinkService(c.event);
         EXPECT_EQ(found ? std::optional<std::string>(std::string(found->name)) : std::nullopt, c.service);
+        const auto text = joinLinkText(c.event);
+        EXPECT_EQ(found, text ? joinLinkServiceRowByRow(*text) : std::nullopt) << "fields searched one by one";
     }
 }
 
