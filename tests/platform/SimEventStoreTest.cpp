@@ -1,6 +1,6 @@
 #include "platform/sim/SimEventStore.h"
 
-#include "CalendarEvents.h"
+#include "detection/CalendarEvents.h"
 
 #include <gtest/gtest.h>
 
