@@ -5,6 +5,7 @@
 #include "platform/Cameras.h"
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
+#include "platform/EventStore.h"
 #include "platform/Http.h"
 #include "platform/Pasteboard.h"
 #include "platform/RunLoop.h"
@@ -27,6 +28,7 @@ struct Platform {
     Cameras& cameras;
     Http& http;
     Pasteboard& pasteboard;
+    EventStore& eventStore;
 };
 
 } // namespace qc

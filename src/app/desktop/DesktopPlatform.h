@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
+#include "platform/sim/SimEventStore.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimShell.h"
@@ -18,8 +19,8 @@ namespace qc {
 
 // The ports of the running program on this desktop: the Qt event loop, worker threads, the defaults
 // file, the process environment. Ports with no real implementation here yet are served by their
-// simulated ones (sounds, the shell, the window server, microphones, cameras, the pasteboard), so the program
-// runs everywhere and says no more than it knows. A QApplication must exist first.
+// simulated ones (sounds, the shell, the window server, microphones, cameras, the pasteboard, the calendar
+// store), so the program runs everywhere and says no more than it knows. A QApplication must exist first.
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
@@ -44,8 +45,9 @@ private:
     SimCameras cameras_;
     CurlHttp http_{background_};
     SimPasteboard pasteboard_;
-    Platform platform_{runLoop_, background_,    defaults_, environment_, sounds_,    windowServer_,
-                       shell_,   audioHardware_, cameras_,  http_,        pasteboard_};
+    SimEventStore eventStore_; // no calendar store on this desktop: access is never granted
+    Platform platform_{runLoop_, background_,    defaults_, environment_, sounds_,     windowServer_,
+                       shell_,   audioHardware_, cameras_,  http_,        pasteboard_, eventStore_};
 };
 
 } // namespace qc

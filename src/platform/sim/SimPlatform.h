@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
+#include "platform/sim/SimEventStore.h"
 #include "platform/sim/SimHttp.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
@@ -31,12 +32,13 @@ public:
     SimCameras cameras;
     SimHttp http{runLoop};
     SimPasteboard pasteboard;
+    SimEventStore eventStore;
 
     Platform& platform() { return platform_; }
 
 private:
-    Platform platform_{runLoop, background,    defaults, environment, sounds,    windowServer,
-                       shell,   audioHardware, cameras,  http,        pasteboard};
+    Platform platform_{runLoop, background,    defaults, environment, sounds,     windowServer,
+                       shell,   audioHardware, cameras,  http,        pasteboard, eventStore};
 };
 
 } // namespace qc
