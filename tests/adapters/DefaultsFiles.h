@@ -27,8 +27,8 @@ public:
     ~TempFolder() {
         std::error_code ignored;
         // A test may leave a file it made unreadable: make everything removable again.
-        for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
-             it.increment(ignored)) {
+        for (auto it = fs::recursive_directory_iterator(path_, ignored);
+             it != fs::recursive_directory_iterator(); it.increment(ignored)) {
             if (!it->is_symlink())
                 fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         }

@@ -92,6 +92,11 @@ std::optional<std::string> refusal(const struct stat& st) {
     return std::nullopt;
 }
 
+// Never waits for a writer (a FIFO) nor makes a terminal ours.
+int openForReading(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
 enum class ReadOutcome { absent, read, notJson, failed };
 
 struct FileRead {
@@ -121,7 +126,7 @@ FileRead readFile(const std::string& path) {
     }
     r.identity = identityOf(st);
     if (auto why = refusal(st)) return failedRead(std::move(r), *why);
-    auto file = std::make_shared<Fd>(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    auto file = std::make_shared<Fd>(openForReading(path));
     if (!*file) {
         // Refused (permission, say): kept with the identity of the file, so that it is tried again
         // once the file changes (a chmod does change it) and not at every read.
@@ -370,6 +375,14 @@ struct FileDefaults::Store {
         ::closedir(d);
     }
 
+    static WriteResult notRead(const FileRead& r) {
+        WriteResult w;
+        w.outcome = WriteOutcome::notRead;
+        w.identity = r.identity;
+        w.reason = r.reason;
+        return w;
+    }
+
     static WriteResult notWritten(std::string reason) {
         WriteResult w;
         w.outcome = WriteOutcome::notWritten;
@@ -388,6 +401,13 @@ struct FileDefaults::Store {
             w.reason = "too many levels of symbolic links";
             return w;
         }
+        // Nothing is made beside a file we cannot read (no lock file next to /dev/zero, say).
+        struct stat st {};
+        bool exists = ::stat(target->c_str(), &st) == 0;
+        if (exists ? refusal(st).has_value() || !Fd(openForReading(*target)) : errno != ENOENT) {
+            FileRead r = readFile(*target);
+            if (r.outcome == ReadOutcome::failed) return notRead(r);
+        }
         std::string dir = parentOf(*target);
         makeDirectories(dir);
         Fd lock(::open((*target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
@@ -399,7 +419,6 @@ struct FileDefaults::Store {
 
         // What the file holds now: as last seen if it has not changed since, else read again.
         std::shared_ptr<const DefaultsDocument> base;
-        std::shared_ptr<Fd> baseFile = snap.diskFile;
         FileIdentity now = identify(*target);
         bool keepAside = false;
         bool unchanged = (snap.diskOutcome == ReadOutcome::read || snap.diskOutcome == ReadOutcome::absent) &&
@@ -420,13 +439,8 @@ struct FileDefaults::Store {
                 base = std::make_shared<const DefaultsDocument>();
                 keepAside = true;
                 break;
-            case ReadOutcome::failed: {
-                WriteResult w;
-                w.outcome = WriteOutcome::notRead;
-                w.identity = r.identity;
-                w.reason = r.reason;
-                return w;
-            }
+            case ReadOutcome::failed:
+                return notRead(r);
             }
         }
 
@@ -476,7 +490,6 @@ struct FileDefaults::Store {
         int error = errno;
 
         WriteResult w;
-        struct stat st {};
         if (::fstat(out->get(), &st) == 0) w.identity = identityOf(st);
         w.document = std::move(merged);
         w.file = std::move(out);
