@@ -44,6 +44,10 @@ struct Obstacle {
     bool stopsOnlyNonRoot = false; // permission bits do not stop root from reading
 };
 
+void PrintTo(const Obstacle& o, std::ostream* os) {
+    *os << o.name;
+}
+
 void removeIt(const fs::path& file) {
     fs::remove_all(file);
 }
