@@ -171,75 +171,99 @@ std::optional<DefaultsValue> decodeTagged(std::string_view text) {
 
 } // namespace
 
+DefaultsDocument::DefaultsDocument(const DefaultsDocument& other) : slots_(other.slots_) {
+    // The copy's nodes are its own: its order is rebuilt from the positions they carry.
+    order_.assign(other.order_.size(), nullptr);
+    for (const auto& node : slots_)
+        order_[node.second.order] = &node;
+}
+
+DefaultsDocument& DefaultsDocument::operator=(const DefaultsDocument& other) {
+    if (this != &other) *this = DefaultsDocument(other);
+    return *this;
+}
+
 std::optional<DefaultsDocument> DefaultsDocument::parse(std::string_view text) {
     if (!Json::accept(text)) return std::nullopt;
     auto members = splitObject(text);
     if (!members) return std::nullopt;
     DefaultsDocument doc;
-    doc.members_.reserve(members->size());
-    doc.index_.reserve(members->size());
+    doc.slots_.reserve(members->size());
+    doc.order_.reserve(members->size());
     for (const auto& raw : *members) {
         auto key = unquote(raw.keyText);
         if (!key) return std::nullopt;
-        auto [it, inserted] = doc.index_.try_emplace(*key, doc.members_.size());
-        if (inserted)
-            doc.members_.push_back({std::move(*key), std::string(raw.keyText), std::string(raw.valueText)});
-        else
-            doc.members_[it->second].valueText = std::string(raw.valueText);
+        bool plain = raw.keyText.find('\\') == std::string_view::npos;
+        doc.append(std::move(*key), plain ? std::string() : std::string(raw.keyText),
+                   std::string(raw.valueText));
     }
     return doc;
 }
 
+void DefaultsDocument::append(std::string key, std::string keyText, std::string valueText) {
+    auto [it, inserted] = slots_.try_emplace(std::move(key));
+    it->second.valueText = std::move(valueText);
+    if (!inserted) return;
+    it->second.keyText = std::move(keyText);
+    it->second.order = order_.size();
+    order_.push_back(&*it);
+}
+
 const std::string* DefaultsDocument::find(const std::string& key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &members_[it->second].valueText;
+    auto it = slots_.find(key);
+    return it == slots_.end() ? nullptr : &it->second.valueText;
 }
 
 void DefaultsDocument::set(const std::string& key, std::string valueText) {
-    auto [it, inserted] = index_.try_emplace(key, members_.size());
-    if (inserted)
-        members_.push_back({key, quote(key), std::move(valueText)});
-    else
-        members_[it->second].valueText = std::move(valueText);
+    if (auto it = slots_.find(key); it != slots_.end()) {
+        it->second.valueText = std::move(valueText);
+        return;
+    }
+    std::string keyText = quote(key);
+    bool plain = keyText.size() == key.size() + 2 && keyText.compare(1, key.size(), key) == 0;
+    append(key, plain ? std::string() : std::move(keyText), std::move(valueText));
 }
 
 void DefaultsDocument::remove(const std::string& key) {
-    auto it = index_.find(key);
-    if (it == index_.end()) return;
-    Member& m = members_[it->second];
-    m.keyText.clear();
-    m.valueText.clear();
-    index_.erase(it);
+    auto it = slots_.find(key);
+    if (it == slots_.end()) return;
+    order_[it->second.order] = nullptr;
+    slots_.erase(it);
     compactIfSparse();
 }
 
 void DefaultsDocument::compactIfSparse() {
-    if (members_.size() < 16 || index_.size() * 2 > members_.size()) return;
-    std::vector<Member> live;
-    live.reserve(index_.size());
-    for (auto& m : members_) {
-        if (m.keyText.empty()) continue;
-        index_[m.key] = live.size();
-        live.push_back(std::move(m));
+    if (order_.size() < 16 || slots_.size() * 2 > order_.size()) return;
+    std::size_t live = 0;
+    for (const auto* node : order_) {
+        if (!node) continue;
+        slots_[node->first].order = live;
+        order_[live++] = node;
     }
-    members_ = std::move(live);
+    order_.resize(live);
 }
 
 std::string DefaultsDocument::serialize() const {
     std::size_t total = 4;
-    for (const auto& m : members_)
-        total += m.keyText.size() + m.valueText.size() + 6;
+    for (const auto& node : slots_)
+        total += node.first.size() + node.second.keyText.size() + node.second.valueText.size() + 8;
     std::string out;
     out.reserve(total);
     out += '{';
     bool first = true;
-    for (const auto& m : members_) {
-        if (m.keyText.empty()) continue;
+    for (const auto* node : order_) {
+        if (!node) continue;
         out += first ? "\n  " : ",\n  ";
         first = false;
-        out += m.keyText;
+        if (node->second.keyText.empty()) {
+            out += '"';
+            out += node->first;
+            out += '"';
+        } else {
+            out += node->second.keyText;
+        }
         out += ": ";
-        out += m.valueText;
+        out += node->second.valueText;
     }
     out += first ? "}\n" : "\n}\n";
     return out;

@@ -17,11 +17,11 @@ namespace qc {
 // are linear in the number of keys.
 class DefaultsDocument {
 public:
-    struct Member {
-        std::string key;       // decoded
-        std::string keyText;   // as written: quotes and escapes included
-        std::string valueText; // as written: any JSON value
-    };
+    DefaultsDocument() = default;
+    DefaultsDocument(const DefaultsDocument& other);
+    DefaultsDocument& operator=(const DefaultsDocument& other);
+    DefaultsDocument(DefaultsDocument&&) noexcept = default;
+    DefaultsDocument& operator=(DefaultsDocument&&) noexcept = default;
 
     // Nullopt when the text is not valid JSON or not an object. A key given twice keeps its last value.
     static std::optional<DefaultsDocument> parse(std::string_view text);
@@ -30,22 +30,31 @@ public:
     const std::string* find(const std::string& key) const;
     void set(const std::string& key, std::string valueText);
     void remove(const std::string& key);
-    std::size_t size() const { return index_.size(); }
+    std::size_t size() const { return slots_.size(); }
 
-    // The members in file order.
+    // visit(key, valueText) for each member, in file order.
     template <class F> void forEachMember(F&& visit) const {
-        for (const auto& m : members_)
-            if (!m.keyText.empty()) visit(m);
+        for (const auto* node : order_)
+            if (node) visit(node->first, node->second.valueText);
     }
 
     // The file's text: one member a line, each value as stored.
     std::string serialize() const;
 
 private:
+    struct Slot {
+        std::string keyText; // as written, quotes included; empty when it is the key in plain quotes
+        std::string valueText;
+        std::size_t order = 0;
+    };
+    using Node = std::pair<const std::string, Slot>;
+
+    void append(std::string key, std::string keyText, std::string valueText);
     void compactIfSparse();
 
-    std::vector<Member> members_; // a removed member keeps its slot with an empty keyText
-    std::unordered_map<std::string, std::size_t> index_;
+    // The map owns each key once; order_ keeps the file's order (a removed member leaves a null).
+    std::unordered_map<std::string, Slot> slots_;
+    std::vector<const Node*> order_;
 };
 
 // The text a value is stored as. Booleans, integers, finite doubles and texts are JSON values of those

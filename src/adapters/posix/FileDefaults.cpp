@@ -291,6 +291,17 @@ struct FileDefaults::Store {
     std::string readProblem; // the lines said and not yet cleared
     std::string writeProblem;
 
+    // Under the mutex. Only the change that finds nothing pending wakes the writer: while it gathers
+    // changes or writes, it takes the later ones in without being told.
+    void change(const std::string& key, std::shared_ptr<const DefaultsValue> value) {
+        bool wasIdle = lastSequence == attemptedSequence;
+        changes[key] = {std::move(value), ++lastSequence};
+        if (wasIdle) {
+            firstUnattempted = std::chrono::steady_clock::now();
+            wake.notify_one();
+        }
+    }
+
     void say(std::string& slot, std::string line, std::vector<std::string>& lines) {
         if (slot == line) return;
         slot = line;
@@ -417,26 +428,27 @@ struct FileDefaults::Store {
             if (errno != EINTR) return notWritten(std::strerror(errno));
         }
 
-        // What the file holds now: as last seen if it has not changed since, else read again.
-        std::shared_ptr<const DefaultsDocument> base;
+        // What the file holds now: as last seen if it has not changed since (a copy, as readers share
+        // it), else read again.
+        std::shared_ptr<DefaultsDocument> merged;
         FileIdentity now = identify(*target);
         bool keepAside = false;
         bool unchanged = (snap.diskOutcome == ReadOutcome::read || snap.diskOutcome == ReadOutcome::absent) &&
                          now == snap.diskIdentity;
         if (unchanged) {
-            base = snap.disk;
+            merged = std::make_shared<DefaultsDocument>(*snap.disk);
         } else {
             FileRead r = readFile(*target);
             now = r.identity;
             switch (r.outcome) {
             case ReadOutcome::read:
-                base = std::make_shared<const DefaultsDocument>(std::move(r.document));
+                merged = std::make_shared<DefaultsDocument>(std::move(r.document));
                 break;
             case ReadOutcome::absent:
-                base = std::make_shared<const DefaultsDocument>();
+                merged = std::make_shared<DefaultsDocument>();
                 break;
             case ReadOutcome::notJson:
-                base = std::make_shared<const DefaultsDocument>();
+                merged = std::make_shared<DefaultsDocument>();
                 keepAside = true;
                 break;
             case ReadOutcome::failed:
@@ -444,7 +456,6 @@ struct FileDefaults::Store {
             }
         }
 
-        auto merged = std::make_shared<DefaultsDocument>(*base);
         for (const auto& change : snap.changes) {
             if (change.second.value)
                 merged->set(change.first, encodeDefaultsValue(*change.second.value));
@@ -504,7 +515,11 @@ struct FileDefaults::Store {
     // only the link at the store's path; an earlier copy is never overwritten.
     static bool keepUnreadableCopy(const std::string& target) {
         for (int n = 0; n < 100; ++n) {
-            std::string aside = target + ".unreadable" + (n == 0 ? "" : "." + std::to_string(n));
+            std::string aside = target + ".unreadable";
+            if (n > 0) {
+                aside += '.';
+                aside += std::to_string(n);
+            }
             if (::link(target.c_str(), aside.c_str()) == 0) return true;
             if (errno != EEXIST) return false;
         }
@@ -613,14 +628,12 @@ FileDefaults::~FileDefaults() {
 
 std::string FileDefaults::defaultPath() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg && *xdg) {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
+    const char* home = std::getenv("HOME");
+    std::string base(".");
+    if (xdg && *xdg)
+        base = std::string(xdg);
+    else if (home && *home)
         base = std::string(home) + "/.config";
-    } else {
-        base = ".";
-    }
     return base + "/quietcurtain/defaults.json";
 }
 
@@ -648,10 +661,7 @@ std::optional<DefaultsValue> FileDefaults::value(const std::string& key) const {
 
 void FileDefaults::set(const std::string& key, DefaultsValue value) {
     std::lock_guard lock(store_->mutex);
-    if (store_->lastSequence == store_->attemptedSequence)
-        store_->firstUnattempted = std::chrono::steady_clock::now();
-    store_->changes[key] = {std::make_shared<const DefaultsValue>(std::move(value)), ++store_->lastSequence};
-    store_->wake.notify_one();
+    store_->change(key, std::make_shared<const DefaultsValue>(std::move(value)));
 }
 
 void FileDefaults::remove(const std::string& key) {
@@ -662,12 +672,7 @@ void FileDefaults::remove(const std::string& key) {
         auto it = store_->changes.find(key);
         bool present =
             it != store_->changes.end() ? it->second.value != nullptr : store_->disk->find(key) != nullptr;
-        if (present) {
-            if (store_->lastSequence == store_->attemptedSequence)
-                store_->firstUnattempted = std::chrono::steady_clock::now();
-            store_->changes[key] = {nullptr, ++store_->lastSequence};
-            store_->wake.notify_one();
-        }
+        if (present) store_->change(key, nullptr);
     }
     store_->emit(lines);
 }
