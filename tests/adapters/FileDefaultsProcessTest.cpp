@@ -154,7 +154,9 @@ TEST(FileDefaultsProcesses, TwoWritersThatFinishKeepEveryWrite) {
     while (first.running() || second.running()) {
         std::ifstream in(path, std::ios::binary);
         if (!in) continue; // not written yet
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        const std::string text = buffer.str();
         ASSERT_TRUE(nlohmann::json::parse(text, nullptr, false).is_object())
             << "look " << looks << ": " << text;
         ++looks;
