@@ -18,18 +18,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& folder() {
-    static const fs::path path = [] {
+// A folder for one input, removed after it: libFuzzer ends without running exit handlers.
+class Folder {
+public:
+    Folder() {
         std::error_code ignored;
         fs::path root =
             fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string pattern = (root / "qc-fuzz-defaults-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
-        std::atexit([] { fs::remove_all(folder()); });
-        return fs::path(pattern);
-    }();
-    return path;
-}
+        path_ = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -56,9 +66,8 @@ constexpr const char* kWrittenKey = "fuzz.written";
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fs::path dir = folder();
-    for (const auto& entry : fs::directory_iterator(dir))
-        fs::remove_all(entry.path());
+    const Folder folder;
+    const fs::path& dir = folder.path();
     const fs::path file = dir / "defaults.json";
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::ofstream(file, std::ios::binary) << input;
