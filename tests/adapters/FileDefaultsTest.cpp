@@ -1,5 +1,6 @@
-#include "adapters/posix/FileDefaults.h"
+#include "DefaultsFiles.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 
 namespace qc {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Each test gets its own directory, removed afterwards; the store lives one level down so that its
 // directory has to be created on the first write.
@@ -45,6 +46,15 @@ TEST_F(FileDefaultsTest, EveryValueTypeSurvivesARestartWithItsType) {
     Bytes allBytes;
     for (int i = 0; i < 256; ++i)
         allBytes.push_back(static_cast<std::uint8_t>(i));
+    Bytes megabyte(1 << 20);
+    std::mt19937 random(7);
+    for (auto& b : megabyte)
+        b = static_cast<std::uint8_t>(random());
+    // A megabyte of JSON text, as the stored lists are: kept in the file as JSON, read back as data.
+    std::string list = "[";
+    while (list.size() < (1u << 20))
+        list += R"({"bundleId":"com.example.app","name":"Example \u00e9 \"quoted\"","isEnabled":true},)";
+    list.back() = ']';
     struct Case {
         const char* key;
         DefaultsValue value;
@@ -60,6 +70,9 @@ TEST_F(FileDefaultsTest, EveryValueTypeSurvivesARestartWithItsType) {
         {"fraction", 0.1},
         {"negative double", -789296400.125},
         {"tiny double", 5e-324},
+        {"huge double", 1.7976931348623157e308},
+        {"infinity", std::numeric_limits<double>::infinity()},
+        {"minus infinity", -std::numeric_limits<double>::infinity()},
         {"text", std::string("\u2318\u21E7P")},
         {"text with quotes and line feeds", std::string("a\"b\\c\nd")},
         {"empty text", std::string()},
@@ -67,6 +80,10 @@ TEST_F(FileDefaultsTest, EveryValueTypeSurvivesARestartWithItsType) {
         {"data", Bytes{0, 1, 2, 0xff}},
         {"empty data", Bytes{}},
         {"every byte", allBytes},
+        {"a megabyte of data", megabyte},
+        {"a megabyte of JSON text as data", toBytes(list)},
+        {"JSON text with space around it as data", toBytes(" [1, 2] ")},
+        {"a JSON string as data", toBytes("\"text\"")},
     };
     {
         FileDefaults store(path);
@@ -106,15 +123,14 @@ TEST_F(FileDefaultsTest, RemoveAndOverwriteReachTheFile) {
 TEST_F(FileDefaultsTest, WriteIsAtomicAndLeavesNoTemporaryFile) {
     FileDefaults store(path);
     store.set("k", std::string("v"));
+    ASSERT_TRUE(store.flush(kFlushWait));
     EXPECT_TRUE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
-        ++files;
-    EXPECT_EQ(files, 1u);
+    // Only the store and the lock that writers take across read, merge and write.
+    EXPECT_EQ(entries(fs::path(path).parent_path()),
+              (std::vector<std::string>{"defaults.json", "defaults.json.lock"}));
 }
 
-TEST_F(FileDefaultsTest, NonFiniteDoubleIsKeptInMemoryAndTheFileStaysReadable) {
+TEST_F(FileDefaultsTest, NonFiniteDoublesSurviveARestartAndTheFileStaysJson) {
     {
         FileDefaults store(path);
         store.set("nan", std::numeric_limits<double>::quiet_NaN());
@@ -122,9 +138,13 @@ TEST_F(FileDefaultsTest, NonFiniteDoubleIsKeptInMemoryAndTheFileStaysReadable) {
         store.set("kept", std::int64_t{7});
         EXPECT_TRUE(std::isinf(*store.doubleValue("inf")));
     }
+    EXPECT_TRUE(nlohmann::json::parse(readFile(path), nullptr, false).is_object());
     FileDefaults reopened(path);
     EXPECT_EQ(reopened.intValue("kept"), 7);
-    EXPECT_FALSE(reopened.value("inf").has_value());
+    EXPECT_EQ(reopened.doubleValue("inf"), std::numeric_limits<double>::infinity());
+    ASSERT_TRUE(reopened.doubleValue("nan").has_value());
+    EXPECT_TRUE(std::isnan(*reopened.doubleValue("nan")));
+    EXPECT_FALSE(reopened.intValue("nan").has_value());
     EXPECT_FALSE(fs::exists(path + ".unreadable"));
 }
 
@@ -147,10 +167,15 @@ TEST_F(FileDefaultsTest, UnreadableFileIsMovedAsideNotOverwritten) {
         SCOPED_TRACE(name);
         fs::remove(path + ".unreadable");
         writeFile(text);
-        FileDefaults store(path);
+        Messages messages;
+        FileDefaults store(path, messages.options());
         EXPECT_FALSE(store.value("a").has_value());
         store.set("fresh", true);
+        ASSERT_TRUE(store.flush(kFlushWait));
         EXPECT_EQ(readFile(path + ".unreadable"), text);
+        auto lines = messages.take();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_THAT(lines[0], ::testing::HasSubstr(path + ".unreadable"));
         EXPECT_EQ(FileDefaults(path).boolValue("fresh"), true);
     }
 }
@@ -170,6 +195,122 @@ TEST_F(FileDefaultsTest, ReadsAFileWrittenByHand) {
     EXPECT_EQ(store.doubleValue("huge"), 18446744073709551615.0);
     EXPECT_FALSE(store.value("list").has_value());
     EXPECT_FALSE(store.value("bad data").has_value());
+}
+
+TEST_F(FileDefaultsTest, DataThatIsJsonTextIsStoredAsJsonAndStillReadsAsData) {
+    const std::string list = R"([{"bundleId":"com.example.a","name":"A"}])";
+    // How data was stored before: base64, and pretty-printed over several lines.
+    writeFile("{\n  \"old\": {\n    \"data\": \"AAEC\"\n  }\n}\n");
+    {
+        FileDefaults store(path);
+        store.set("list", toBytes(list));
+        ASSERT_TRUE(store.flush(kFlushWait));
+    }
+    EXPECT_THAT(readFile(path), ::testing::HasSubstr(R"({"data": )" + list + "}"));
+    FileDefaults reopened(path);
+    EXPECT_EQ(reopened.dataValue("list"), toBytes(list));
+    EXPECT_FALSE(reopened.stringValue("list").has_value());
+    EXPECT_EQ(reopened.dataValue("old"), (Bytes{0, 1, 2}));
+}
+
+// Another tool's keys and values of shapes this program never writes go back to the file exactly as
+// they were, also when they sit beside keys this program changes.
+TEST_F(FileDefaultsTest, ValuesWeDoNotWriteAreKeptByteForByte) {
+    const std::vector<std::string> foreign{
+        R"("other.null": null)",
+        R"("other.list": [1, 2,   3])",
+        R"("other.object": {"nested": {"deep": [true, {}]}})",
+        R"("other.bad data": {"data": "!!"})",
+        R"("other.exponent": 1E+2)",
+        R"("other.escaped": "caf\u00e9")",
+        R"("other.\u0041": "escaped key")",
+        R"("mine": 1)",
+    };
+    std::string text = "{";
+    for (const auto& member : foreign)
+        text += member + ",\n";
+    text += R"("gone": true})";
+    writeFile(text);
+    {
+        FileDefaults store(path);
+        EXPECT_FALSE(store.value("other.list").has_value());
+        EXPECT_EQ(store.doubleValue("other.exponent"), 100.0);
+        EXPECT_EQ(store.stringValue("other.A"), "escaped key");
+        store.set("mine", std::int64_t{2});
+        store.set("new", std::string("x"));
+        store.remove("gone");
+    }
+    const std::string written = readFile(path);
+    for (const auto& member : foreign) {
+        SCOPED_TRACE(member);
+        if (member.rfind(R"("mine")", 0) == 0) continue;
+        EXPECT_THAT(written, ::testing::HasSubstr(member));
+    }
+    FileDefaults reopened(path);
+    EXPECT_EQ(reopened.intValue("mine"), 2);
+    EXPECT_EQ(reopened.stringValue("new"), "x");
+    EXPECT_FALSE(reopened.value("gone").has_value());
+}
+
+TEST_F(FileDefaultsTest, AChangeIsReadAtOnceAndReachesTheDiskOnFlushOrQuit) {
+    FileDefaultsOptions patient;
+    patient.coalesce = std::chrono::hours(1); // nothing is written unless asked
+    {
+        FileDefaults store(path, patient);
+        store.set("a", std::int64_t{1});
+        EXPECT_EQ(store.intValue("a"), 1);
+        EXPECT_FALSE(fs::exists(path));
+        ASSERT_TRUE(store.flush(kFlushWait));
+        EXPECT_EQ(FileDefaults(path).intValue("a"), 1);
+        store.set("b", std::int64_t{2});
+        store.remove("a");
+        EXPECT_FALSE(store.value("a").has_value());
+        EXPECT_TRUE(store.flush(kFlushWait)) << "nothing pending after a flush";
+        store.set("c", std::int64_t{3});
+    }
+    FileDefaults reopened(path);
+    EXPECT_FALSE(reopened.value("a").has_value());
+    EXPECT_EQ(reopened.intValue("b"), 2);
+    EXPECT_EQ(reopened.intValue("c"), 3) << "quitting writes what is pending";
+}
+
+TEST_F(FileDefaultsTest, TwoStoresOnOneFileSeeEachOtherAndLoseNothing) {
+    FileDefaults first(path, quiet());
+    FileDefaults second(path, quiet());
+    first.set("a", std::int64_t{1});
+    ASSERT_TRUE(first.flush(kFlushWait));
+    EXPECT_EQ(second.intValue("a"), 1);
+
+    // Both change the file before either has seen the other's change.
+    second.set("b", std::int64_t{2});
+    first.set("c", std::int64_t{3});
+    ASSERT_TRUE(second.flush(kFlushWait));
+    ASSERT_TRUE(first.flush(kFlushWait));
+    EXPECT_EQ(first.intValue("b"), 2);
+    EXPECT_EQ(second.intValue("c"), 3);
+
+    second.remove("a");
+    ASSERT_TRUE(second.flush(kFlushWait));
+    EXPECT_FALSE(first.value("a").has_value());
+
+    FileDefaults reopened(path);
+    EXPECT_FALSE(reopened.value("a").has_value());
+    EXPECT_EQ(reopened.intValue("b"), 2);
+    EXPECT_EQ(reopened.intValue("c"), 3);
+}
+
+TEST_F(FileDefaultsTest, AnEditByHandIsReadAndKeptByTheNextWrite) {
+    FileDefaults store(path);
+    store.set("mine", std::int64_t{1});
+    ASSERT_TRUE(store.flush(kFlushWait));
+    // An editor that writes the file in place, as many do.
+    writeFile(R"({"mine": 1, "edited": "by hand"})");
+    EXPECT_EQ(store.stringValue("edited"), "by hand");
+    store.set("mine", std::int64_t{2});
+    ASSERT_TRUE(store.flush(kFlushWait));
+    FileDefaults reopened(path);
+    EXPECT_EQ(reopened.stringValue("edited"), "by hand");
+    EXPECT_EQ(reopened.intValue("mine"), 2);
 }
 
 TEST(Base64, EncodesAndDecodesTheStandardVectors) {

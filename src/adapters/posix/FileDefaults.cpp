@@ -1,20 +1,184 @@
 #include "adapters/posix/FileDefaults.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <limits>
-#include <nlohmann/json.hpp>
+#include <mutex>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace qc {
 
 namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
+constexpr auto kQuitFlush = std::chrono::seconds(5);
+constexpr auto kQuitJoin = std::chrono::seconds(1);
+
+// A file descriptor, closed when its last holder lets go.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// What the file at a path was when last looked at; a read is repeated when any of it changes. The store
+// keeps the file it last read or wrote open, so its inode cannot be reused by another file meanwhile.
+struct FileIdentity {
+    int error = 0; // the errno of stat; the rest is meaningful when it is 0
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    mode_t mode = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileIdentity& o) const {
+        return error == o.error && device == o.device && inode == o.inode && size == o.size &&
+               mode == o.mode && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FileIdentity identityOf(const struct stat& st) {
+    FileIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.mode = st.st_mode;
+    id.modified = st.st_mtim;
+    id.changed = st.st_ctim;
+    return id;
+}
+
+FileIdentity identify(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        FileIdentity id;
+        id.error = errno;
+        return id;
+    }
+    return identityOf(st);
+}
+
+// Why a file is not one we read, if it is not.
+std::optional<std::string> refusal(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (S_ISFIFO(st.st_mode)) return "it is a FIFO (named pipe)";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device";
+    if (S_ISSOCK(st.st_mode)) return "it is a socket";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (st.st_size > kMaxFileBytes) return "it is larger than 64 MB";
+    return std::nullopt;
+}
+
+// Never waits for a writer (a FIFO) nor makes a terminal ours.
+int openForReading(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+enum class ReadOutcome { absent, read, notJson, failed };
+
+struct FileRead {
+    ReadOutcome outcome = ReadOutcome::absent;
+    DefaultsDocument document;
+    FileIdentity identity;
+    std::shared_ptr<Fd> file; // the file read, kept open (see FileIdentity)
+    std::string reason;       // failed: why
+};
+
+FileRead failedRead(FileRead r, std::string reason) {
+    r.outcome = ReadOutcome::failed;
+    r.reason = std::move(reason);
+    return r;
+}
+
+// Reads the file without ever blocking or following it into something that is not a regular file: a
+// FIFO, a device or a folder in its place is refused before it is opened, and what is opened is checked
+// again, as it may have been swapped in between.
+FileRead readFile(const std::string& path) {
+    FileRead r;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        r.identity.error = errno;
+        if (errno == ENOENT) return r;
+        return failedRead(std::move(r), std::strerror(errno));
+    }
+    r.identity = identityOf(st);
+    if (auto why = refusal(st)) return failedRead(std::move(r), *why);
+    auto file = std::make_shared<Fd>(openForReading(path));
+    if (!*file) {
+        // Refused (permission, say): kept with the identity of the file, so that it is tried again
+        // once the file changes (a chmod does change it) and not at every read.
+        if (errno != ENOENT) return failedRead(std::move(r), std::strerror(errno));
+        r.identity = FileIdentity{};
+        r.identity.error = ENOENT;
+        return r;
+    }
+    if (::fstat(file->get(), &st) != 0) return failedRead(std::move(r), std::strerror(errno));
+    r.identity = identityOf(st);
+    if (auto why = refusal(st)) return failedRead(std::move(r), *why);
+
+    std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == text.size()) {
+            if (text.size() > static_cast<std::size_t>(kMaxFileBytes)) break;
+            text.resize(std::min(text.size() * 2, static_cast<std::size_t>(kMaxFileBytes) + 1));
+        }
+        ssize_t n = ::read(file->get(), text.data() + used, text.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failedRead(std::move(r), std::strerror(errno));
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    if (used > static_cast<std::size_t>(kMaxFileBytes))
+        return failedRead(std::move(r), "it is larger than 64 MB");
+    text.resize(used);
+    r.file = std::move(file);
+    auto doc = DefaultsDocument::parse(text);
+    if (!doc) {
+        r.outcome = ReadOutcome::notJson;
+        return r;
+    }
+    r.outcome = ReadOutcome::read;
+    r.document = std::move(*doc);
+    return r;
+}
+
+std::string parentOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 void makeDirectories(const std::string& dir) {
     std::string partial;
@@ -27,168 +191,515 @@ void makeDirectories(const std::string& dir) {
         ::mkdir(partial.c_str(), 0700);
     }
 }
-} // namespace
 
-std::string base64Encode(const Bytes& bytes) {
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        unsigned n = (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
-        for (int s = 18; s >= 0; s -= 6)
-            out += kAlphabet[(n >> s) & 63];
+// The file a path finally names, following symbolic links (a dotfiles manager links the file into
+// place): the new content goes there and the link stays. Nullopt for a loop of links.
+std::optional<std::string> resolveLinks(std::string path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(static_cast<std::size_t>(st.st_size) + 256, '\0');
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+        target.resize(static_cast<std::size_t>(n));
+        path = target.front() == '/' ? target : parentOf(path) + "/" + target;
     }
-    std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        unsigned n = unsigned{bytes[i]} << 16;
-        if (rest == 2) n |= unsigned{bytes[i + 1]} << 8;
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
+    return std::nullopt;
 }
 
-std::optional<Bytes> base64Decode(const std::string& text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    Bytes out;
-    unsigned buffer = 0;
-    int bits = 0;
-    std::size_t padding = 0;
-    for (char c : text) {
-        int v;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            v = c - '0' + 52;
-        else if (c == '+')
-            v = 62;
-        else if (c == '/')
-            v = 63;
-        else if (c == '=') {
-            ++padding;
-            v = 0;
-        } else
-            return std::nullopt;
-        if (padding && c != '=') return std::nullopt;
-        buffer = (buffer << 6) | static_cast<unsigned>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xFF));
-        }
-    }
-    if (padding > 2) return std::nullopt;
-    out.resize(out.size() - padding);
-    return out;
-}
-
-FileDefaults::FileDefaults(std::string path) : path_(std::move(path)) {
-    load();
-}
-
-std::string FileDefaults::defaultPath() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg && *xdg) {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::string(home) + "/.config";
-    } else {
-        base = ".";
-    }
-    return base + "/quietcurtain/defaults.json";
-}
-
-void FileDefaults::load() {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    auto parsed = nlohmann::json::parse(buffer.str(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        // Keep the user's file rather than overwrite it on the next write.
-        std::rename(path_.c_str(), (path_ + ".unreadable").c_str());
-        return;
-    }
-    for (const auto& [key, v] : parsed.items()) {
-        if (v.is_boolean()) values_[key] = v.get<bool>();
-        // An integer beyond the signed 64-bit range reads as the double nearest to it, not wrapped.
-        else if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
-            values_[key] = v.get<double>();
-        else if (v.is_number_integer())
-            values_[key] = v.get<std::int64_t>();
-        else if (v.is_number_float())
-            values_[key] = v.get<double>();
-        else if (v.is_string())
-            values_[key] = v.get<std::string>();
-        else if (v.is_object() && v.size() == 1 && v.contains("data") && v["data"].is_string()) {
-            if (auto bytes = base64Decode(v["data"].get<std::string>())) values_[key] = std::move(*bytes);
-        }
-    }
-}
-
-void FileDefaults::write() {
-    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-    for (const auto& [key, v] : values_) {
-        std::visit(
-            [&](const auto& x) {
-                using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, Bytes>) {
-                    doc[key] = {{"data", base64Encode(x)}};
-                } else if constexpr (std::is_same_v<T, double>) {
-                    // JSON has no NaN or infinity: such a double is kept in memory only.
-                    if (std::isfinite(x)) doc[key] = x;
-                } else {
-                    doc[key] = x;
-                }
-            },
-            v);
-    }
-    std::string text = doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    auto slash = path_.rfind('/');
-    if (slash != std::string::npos) makeDirectories(path_.substr(0, slash));
-    std::string temp = path_ + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    lastWriteOk_ = false;
-    if (fd < 0) return;
+bool writeAll(int fd, const std::string& text) {
     const char* data = text.data();
     std::size_t left = text.size();
     while (left > 0) {
         ssize_t n = ::write(fd, data, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return;
+            return false;
         }
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    bool ok = ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), path_.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return;
+    return true;
+}
+
+// A path as it may stand in a one-line message.
+std::string printable(const std::string& path) {
+    std::string out;
+    for (char c : path)
+        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    return out;
+}
+
+std::atomic<unsigned> temporaryCounter{0};
+
+} // namespace
+
+struct FileDefaults::Store {
+    struct Change {
+        std::shared_ptr<const DefaultsValue> value; // null: removed
+        std::uint64_t sequence = 0;
+    };
+
+    // What the writer works from: the changes not yet on disk and the file as last seen.
+    struct Snapshot {
+        std::vector<std::pair<std::string, Change>> changes;
+        std::shared_ptr<const DefaultsDocument> disk;
+        FileIdentity diskIdentity;
+        ReadOutcome diskOutcome = ReadOutcome::absent;
+        std::shared_ptr<Fd> diskFile;
+        std::uint64_t sequence = 0;
+    };
+
+    enum class WriteOutcome { written, notRead, notWritten };
+    struct WriteResult {
+        WriteOutcome outcome = WriteOutcome::written;
+        std::shared_ptr<const DefaultsDocument> document;
+        FileIdentity identity;
+        std::shared_ptr<Fd> file;
+        std::string reason;
+    };
+
+    Store(std::string p, FileDefaultsOptions o) : path(std::move(p)), options(std::move(o)) {}
+
+    const std::string path;
+    const FileDefaultsOptions options;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;    // the writer: a change, a flush or the quit
+    std::condition_variable settled; // flushers and the quit: an attempt ended, or the writer did
+
+    // The file as last read or written, and what it was then.
+    std::shared_ptr<const DefaultsDocument> disk = std::make_shared<DefaultsDocument>();
+    FileIdentity diskIdentity;
+    ReadOutcome diskOutcome = ReadOutcome::absent;
+    std::shared_ptr<Fd> diskFile;
+    bool diskKnown = false;
+
+    // Changes applied in memory and not yet on disk; reads look here first.
+    std::unordered_map<std::string, Change> changes;
+    std::uint64_t lastSequence = 0;      // of the newest change
+    std::uint64_t attemptedSequence = 0; // every change up to it has been through a write attempt
+    std::uint64_t writtenSequence = 0;   // every change up to it is on disk
+    std::chrono::steady_clock::time_point firstUnattempted;
+    std::uint64_t attemptsBegun = 0;
+    std::uint64_t attemptsEnded = 0;
+    bool flushRequested = false;
+    bool stopping = false;
+    bool writerDone = false;
+    bool lastWriteOk = true;
+    bool tempsSwept = false; // writer thread only
+    std::string readProblem; // the lines said and not yet cleared
+    std::string writeProblem;
+
+    // Under the mutex. Only the change that finds nothing pending wakes the writer: while it gathers
+    // changes or writes, it takes the later ones in without being told.
+    void change(const std::string& key, std::shared_ptr<const DefaultsValue> value) {
+        bool wasIdle = lastSequence == attemptedSequence;
+        changes[key] = {std::move(value), ++lastSequence};
+        if (wasIdle) {
+            firstUnattempted = std::chrono::steady_clock::now();
+            wake.notify_one();
+        }
     }
-    lastWriteOk_ = true;
+
+    void say(std::string& slot, std::string line, std::vector<std::string>& lines) {
+        if (slot == line) return;
+        slot = line;
+        lines.push_back(std::move(line));
+    }
+
+    void emit(const std::vector<std::string>& lines) const {
+        for (const auto& line : lines) {
+            if (options.report)
+                options.report(line);
+            else
+                std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+
+    std::string readFailureLine(const std::string& reason) const {
+        return "quietcurtain: the settings could not be read from \"" + printable(path) + "\" (" + reason +
+               "); running on defaults, and nothing is written to the file until it can be read";
+    }
+
+    // Under the mutex: takes in what the file is now.
+    void install(FileRead r, std::vector<std::string>& lines) {
+        diskKnown = true;
+        diskIdentity = r.identity;
+        diskOutcome = r.outcome;
+        diskFile = std::move(r.file);
+        if (r.outcome == ReadOutcome::read)
+            disk = std::make_shared<const DefaultsDocument>(std::move(r.document));
+        else
+            disk = std::make_shared<const DefaultsDocument>();
+        switch (r.outcome) {
+        case ReadOutcome::read:
+        case ReadOutcome::absent:
+            readProblem.clear();
+            break;
+        case ReadOutcome::notJson:
+            say(readProblem,
+                "quietcurtain: the settings in \"" + printable(path) +
+                    "\" could not be read (the file does not hold a JSON object); running on defaults, and "
+                    "the file is kept as \"" +
+                    printable(path) + ".unreadable\" at the next change",
+                lines);
+            break;
+        case ReadOutcome::failed:
+            say(readProblem, readFailureLine(r.reason), lines);
+            break;
+        }
+    }
+
+    // Under the mutex: reads the file again if it changed on disk since it was last read or written.
+    void refresh(std::vector<std::string>& lines) {
+        if (diskKnown && identify(path) == diskIdentity) return;
+        install(readFile(path), lines);
+    }
+
+    Snapshot snapshot() const {
+        Snapshot s;
+        s.changes.reserve(changes.size());
+        for (const auto& entry : changes)
+            s.changes.emplace_back(entry.first, entry.second);
+        s.disk = disk;
+        s.diskIdentity = diskIdentity;
+        s.diskOutcome = diskKnown ? diskOutcome : ReadOutcome::failed;
+        s.diskFile = diskFile;
+        s.sequence = lastSequence;
+        return s;
+    }
+
+    // Every writer of ours makes its temporary file only while it holds the lock, so one found while we
+    // hold it was left by a writer that died.
+    void sweepTemporaries(const std::string& target) {
+        if (tempsSwept) return;
+        tempsSwept = true;
+        std::string dir = parentOf(target);
+        std::string prefix = nameOf(target) + ".tmp-";
+        DIR* d = ::opendir(dir.c_str());
+        if (!d) return;
+        int dfd = ::dirfd(d);
+        while (const dirent* e = ::readdir(d)) {
+            if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) ::unlinkat(dfd, e->d_name, 0);
+        }
+        ::closedir(d);
+    }
+
+    static WriteResult notRead(const FileRead& r) {
+        WriteResult w;
+        w.outcome = WriteOutcome::notRead;
+        w.identity = r.identity;
+        w.reason = r.reason;
+        return w;
+    }
+
+    static WriteResult notWritten(std::string reason) {
+        WriteResult w;
+        w.outcome = WriteOutcome::notWritten;
+        w.reason = std::move(reason);
+        return w;
+    }
+
+    // One write: under the lock, the file's current content, the changes merged into it, the result
+    // put in its place atomically. Runs on the writer thread without the mutex.
+    WriteResult write(const Snapshot& snap) {
+        auto target = resolveLinks(path);
+        if (!target) {
+            WriteResult w;
+            w.outcome = WriteOutcome::notRead;
+            w.identity = identify(path);
+            w.reason = "too many levels of symbolic links";
+            return w;
+        }
+        // Nothing is made beside a file we cannot read (no lock file next to /dev/zero, say).
+        struct stat st {};
+        bool exists = ::stat(target->c_str(), &st) == 0;
+        if (exists ? refusal(st).has_value() || !Fd(openForReading(*target)) : errno != ENOENT) {
+            FileRead r = readFile(*target);
+            if (r.outcome == ReadOutcome::failed) return notRead(r);
+        }
+        std::string dir = parentOf(*target);
+        makeDirectories(dir);
+        Fd lock(::open((*target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                       0600));
+        if (!lock) return notWritten(std::strerror(errno));
+        while (::flock(lock.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) return notWritten(std::strerror(errno));
+        }
+
+        // What the file holds now: as last seen if it has not changed since (a copy, as readers share
+        // it), else read again.
+        std::shared_ptr<DefaultsDocument> merged;
+        FileIdentity now = identify(*target);
+        bool keepAside = false;
+        bool unchanged = (snap.diskOutcome == ReadOutcome::read || snap.diskOutcome == ReadOutcome::absent) &&
+                         now == snap.diskIdentity;
+        if (unchanged) {
+            merged = std::make_shared<DefaultsDocument>(*snap.disk);
+        } else {
+            FileRead r = readFile(*target);
+            now = r.identity;
+            switch (r.outcome) {
+            case ReadOutcome::read:
+                merged = std::make_shared<DefaultsDocument>(std::move(r.document));
+                break;
+            case ReadOutcome::absent:
+                merged = std::make_shared<DefaultsDocument>();
+                break;
+            case ReadOutcome::notJson:
+                merged = std::make_shared<DefaultsDocument>();
+                keepAside = true;
+                break;
+            case ReadOutcome::failed:
+                return notRead(r);
+            }
+        }
+
+        for (const auto& change : snap.changes) {
+            if (change.second.value)
+                merged->set(change.first, encodeDefaultsValue(*change.second.value));
+            else
+                merged->remove(change.first);
+        }
+        std::string text = merged->serialize();
+        if (text.size() > static_cast<std::size_t>(kMaxFileBytes))
+            return notWritten("the settings would be larger than 64 MB");
+
+        sweepTemporaries(*target);
+        // A name of this writer's own: the process, and a counter for the stores within it.
+        std::string temp;
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            temp = *target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter++);
+            fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0 && errno != EEXIST) return notWritten(std::strerror(errno));
+        }
+        if (fd < 0) return notWritten(std::strerror(EEXIST));
+        auto out = std::make_shared<Fd>(fd);
+        // The user's permissions on the file stay as they were.
+        if (now.error == 0) ::fchmod(out->get(), now.mode & 07777);
+        if (!writeAll(out->get(), text) || ::fsync(out->get()) != 0) {
+            int error = errno;
+            ::unlink(temp.c_str());
+            return notWritten(std::strerror(error));
+        }
+        if (keepAside && !keepUnreadableCopy(*target)) {
+            int error = errno;
+            ::unlink(temp.c_str());
+            return notWritten(std::string("could not keep the unreadable file aside: ") +
+                              std::strerror(error));
+        }
+        if (::rename(temp.c_str(), target->c_str()) != 0) {
+            int error = errno;
+            ::unlink(temp.c_str());
+            return notWritten(std::strerror(error));
+        }
+        // The rename is durable only once the folder that holds it is.
+        Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        bool durable = folder && (::fsync(folder.get()) == 0 || errno == EINVAL);
+        int error = errno;
+
+        WriteResult w;
+        if (::fstat(out->get(), &st) == 0) w.identity = identityOf(st);
+        w.document = std::move(merged);
+        w.file = std::move(out);
+        if (!durable) {
+            w.outcome = WriteOutcome::notWritten;
+            w.reason = std::strerror(error);
+        }
+        return w;
+    }
+
+    // Links the unreadable file under a name of its own beside it, so the rename that follows replaces
+    // only the link at the store's path; an earlier copy is never overwritten.
+    static bool keepUnreadableCopy(const std::string& target) {
+        for (int n = 0; n < 100; ++n) {
+            std::string aside = target + ".unreadable";
+            if (n > 0) {
+                aside += '.';
+                aside += std::to_string(n);
+            }
+            if (::link(target.c_str(), aside.c_str()) == 0) return true;
+            if (errno != EEXIST) return false;
+        }
+        errno = EEXIST;
+        return false;
+    }
+
+    // Under the mutex: takes in the outcome of one attempt.
+    void settle(const Snapshot& snap, WriteResult w, std::vector<std::string>& lines) {
+        attemptedSequence = std::max(attemptedSequence, snap.sequence);
+        if (w.document) {
+            // The file now holds the merge, whether or not its folder could be synced.
+            diskKnown = true;
+            diskIdentity = w.identity;
+            diskOutcome = ReadOutcome::read;
+            disk = std::move(w.document);
+            diskFile = std::move(w.file);
+            readProblem.clear();
+            for (const auto& change : snap.changes) {
+                auto it = changes.find(change.first);
+                if (it != changes.end() && it->second.sequence == change.second.sequence) changes.erase(it);
+            }
+            writtenSequence = std::max(writtenSequence, snap.sequence);
+        }
+        switch (w.outcome) {
+        case WriteOutcome::written:
+            lastWriteOk = true;
+            writeProblem.clear();
+            break;
+        case WriteOutcome::notRead:
+            lastWriteOk = false;
+            diskKnown = true;
+            diskIdentity = w.identity;
+            diskOutcome = ReadOutcome::failed;
+            diskFile.reset();
+            disk = std::make_shared<const DefaultsDocument>();
+            say(readProblem, readFailureLine(w.reason), lines);
+            break;
+        case WriteOutcome::notWritten:
+            lastWriteOk = false;
+            say(writeProblem,
+                "quietcurtain: the settings could not be written to \"" + printable(path) + "\" (" +
+                    w.reason + "); the changes are kept in memory and written at the next change",
+                lines);
+            break;
+        }
+    }
+
+    void writerLoop() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock,
+                      [this] { return stopping || flushRequested || lastSequence > attemptedSequence; });
+            if (stopping) break;
+            if (!flushRequested) {
+                // Gathers the changes that follow closely into the same write.
+                wake.wait_until(lock, firstUnattempted + options.coalesce,
+                                [this] { return stopping || flushRequested; });
+                if (stopping) break;
+            }
+            flushRequested = false;
+            ++attemptsBegun;
+            Snapshot snap = snapshot();
+            lock.unlock();
+            WriteResult result = write(snap);
+            std::vector<std::string> lines;
+            lock.lock();
+            settle(snap, std::move(result), lines);
+            ++attemptsEnded;
+            settled.notify_all();
+            if (!lines.empty()) {
+                lock.unlock();
+                emit(lines);
+                lock.lock();
+            }
+        }
+        writerDone = true;
+        settled.notify_all();
+    }
+};
+
+FileDefaults::FileDefaults(std::string path, FileDefaultsOptions options)
+    : path_(path), store_(std::make_shared<Store>(std::move(path), std::move(options))) {
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(store_->mutex);
+        store_->refresh(lines);
+    }
+    store_->emit(lines);
+    writer_ = std::thread([store = store_] { store->writerLoop(); });
+}
+
+FileDefaults::~FileDefaults() {
+    flush(kQuitFlush);
+    std::unique_lock lock(store_->mutex);
+    store_->stopping = true;
+    store_->wake.notify_all();
+    // A write stuck on a dead disk must not hold up quitting: the writer keeps the store alive itself.
+    if (store_->settled.wait_for(lock, kQuitJoin, [this] { return store_->writerDone; })) {
+        lock.unlock();
+        writer_.join();
+    } else {
+        writer_.detach();
+    }
+}
+
+std::string FileDefaults::defaultPath() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base(".");
+    if (xdg && *xdg)
+        base = std::string(xdg);
+    else if (home && *home)
+        base = std::string(home) + "/.config";
+    return base + "/quietcurtain/defaults.json";
 }
 
 std::optional<DefaultsValue> FileDefaults::value(const std::string& key) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
+    std::vector<std::string> lines;
+    std::shared_ptr<const DefaultsDocument> disk;
+    std::optional<DefaultsValue> changed;
+    bool isChanged = false;
+    {
+        std::lock_guard lock(store_->mutex);
+        store_->refresh(lines);
+        if (auto it = store_->changes.find(key); it != store_->changes.end()) {
+            isChanged = true;
+            if (it->second.value) changed = *it->second.value;
+        } else {
+            disk = store_->disk;
+        }
+    }
+    store_->emit(lines);
+    if (isChanged) return changed;
+    const std::string* text = disk->find(key);
+    if (!text) return std::nullopt;
+    return decodeDefaultsValue(*text);
 }
 
 void FileDefaults::set(const std::string& key, DefaultsValue value) {
-    values_[key] = std::move(value);
-    write();
+    std::lock_guard lock(store_->mutex);
+    store_->change(key, std::make_shared<const DefaultsValue>(std::move(value)));
 }
 
 void FileDefaults::remove(const std::string& key) {
-    if (values_.erase(key)) write();
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(store_->mutex);
+        store_->refresh(lines);
+        auto it = store_->changes.find(key);
+        bool present =
+            it != store_->changes.end() ? it->second.value != nullptr : store_->disk->find(key) != nullptr;
+        if (present) store_->change(key, nullptr);
+    }
+    store_->emit(lines);
+}
+
+bool FileDefaults::flush(std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock lock(store_->mutex);
+    std::uint64_t target = store_->lastSequence;
+    if (store_->writtenSequence >= target) return true;
+    // An attempt already under way may predate the newest changes: wait for one that begins now.
+    std::uint64_t attempt = store_->attemptsBegun + 1;
+    store_->flushRequested = true;
+    store_->wake.notify_one();
+    store_->settled.wait_until(lock, deadline, [&] {
+        return store_->writtenSequence >= target || store_->attemptsEnded >= attempt || store_->writerDone;
+    });
+    return store_->writtenSequence >= target;
+}
+
+bool FileDefaults::lastWriteSucceeded() const {
+    std::lock_guard lock(store_->mutex);
+    return store_->lastWriteOk;
+}
+
+std::string FileDefaults::problem() const {
+    std::lock_guard lock(store_->mutex);
+    return store_->writeProblem.empty() ? store_->readProblem : store_->writeProblem;
 }
 
 } // namespace qc

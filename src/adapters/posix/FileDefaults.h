@@ -1,39 +1,70 @@
 #pragma once
 
+#include "adapters/posix/DefaultsDocument.h"
 #include "platform/Defaults.h"
 
-#include <map>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace qc {
 
-// The user's defaults in one JSON file ($XDG_CONFIG_HOME/quietcurtain/defaults.json by default).
-// Booleans, integers, doubles and texts are JSON values of those types; data is {"data": "<base64>"}.
-// Every change rewrites the file atomically: a temporary file beside it, fsync, rename. A file that
-// cannot be read is moved aside (".unreadable") rather than overwritten.
+struct FileDefaultsOptions {
+    // Receives one line for each problem: the file cannot be read (the store then runs on defaults in
+    // memory and writes nothing over it) or cannot be written. Said once until the problem clears; the
+    // line names the path and the reason, never a stored value. Called on the caller's thread or on the
+    // writer thread. Empty: the line goes to stderr.
+    std::function<void(const std::string& line)> report;
+    // Changes that arrive within this long of the first one not yet written go to disk in one write.
+    std::chrono::milliseconds coalesce{50};
+};
+
+// The user's defaults in one JSON file ($XDG_CONFIG_HOME/quietcurtain/defaults.json by default),
+// which other processes (a second instance, a text editor, a dotfiles manager) may change too.
+//
+// A read sees the file's current content: it is read again whenever it changed on disk. A change is
+// applied in memory at once and written by a thread of the store's own, which merges it into the
+// file's current content under a lock (flock on "<file>.lock"), so that two writers never lose each
+// other's keys and values of shapes this program does not write are kept byte for byte. The file is
+// replaced atomically (a temporary file of this writer's own beside it, fsync, rename, fsync of the
+// folder), so a kill at any moment leaves the old content or the new. A symlinked file stays a link:
+// the write goes to its target.
+//
+// The file is only read when it is a regular file of at most 64 MB, opened without blocking; a file
+// that is not valid JSON is kept as "<file>.unreadable" at the next write.
 class FileDefaults final : public Defaults {
 public:
-    explicit FileDefaults(std::string path);
+    explicit FileDefaults(std::string path, FileDefaultsOptions options = {});
+    // Writes what is pending, waiting at most a few seconds.
+    ~FileDefaults() override;
+    FileDefaults(const FileDefaults&) = delete;
+    FileDefaults& operator=(const FileDefaults&) = delete;
+
     static std::string defaultPath();
 
     std::optional<DefaultsValue> value(const std::string& key) const override;
     void set(const std::string& key, DefaultsValue value) override;
     void remove(const std::string& key) override;
 
+    // Writes every change made so far without waiting for more, and waits until it is on disk or the
+    // timeout has passed. True when every change made before the call is on disk.
+    bool flush(std::chrono::milliseconds timeout);
+
     const std::string& path() const { return path_; }
-    // False after a write that could not reach the disk (the value is still kept in memory).
-    bool lastWriteSucceeded() const { return lastWriteOk_; }
+    // False after a write that could not reach the disk (the value is still kept in memory, and
+    // written at the next change or flush).
+    bool lastWriteSucceeded() const;
+    // The line last reported for a problem that has not cleared; empty when the file reads and writes.
+    std::string problem() const;
 
 private:
-    void load();
-    void write();
+    struct Store;
 
     std::string path_;
-    std::map<std::string, DefaultsValue> values_;
-    bool lastWriteOk_ = true;
+    std::shared_ptr<Store> store_; // shared with the writer thread, which may outlive a stuck quit
+    std::thread writer_;
 };
-
-std::string base64Encode(const Bytes& bytes);
-std::optional<Bytes> base64Decode(const std::string& text);
 
 } // namespace qc
