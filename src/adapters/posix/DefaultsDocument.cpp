@@ -1,5 +1,7 @@
 #include "adapters/posix/DefaultsDocument.h"
 
+#include "adapters/posix/JsonValidator.h"
+
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -128,7 +130,7 @@ bool isJsonContainer(const Bytes& bytes) {
     char first = static_cast<char>(bytes.front());
     char last = static_cast<char>(bytes.back());
     if (!((first == '[' && last == ']') || (first == '{' && last == '}'))) return false;
-    return Json::accept(bytes.begin(), bytes.end());
+    return isValidJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<DefaultsValue> decodeNumber(std::string_view text) {
