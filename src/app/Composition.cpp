@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Services.h"
+#include "detection/CalendarAutoArm.h"
 #include "detection/DetectorSet.h"
 #include "protections/ProtectionSet.h"
 
@@ -15,7 +16,8 @@ void registerServices(Services& services) {
 }
 
 void launch(Services& services) {
-    services.get<AppState>(); // loads the stored lists, as at every launch
+    services.get<AppState>();                 // loads the stored lists, as at every launch
+    services.get<CalendarAutoArm>().launch(); // access, and scanning when calendar auto-arm is on
 }
 
 } // namespace qc::Composition

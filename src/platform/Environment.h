@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Date.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +44,12 @@ public:
     // The user's locale ("en_US") and time zone ("Europe/Berlin") identifiers.
     virtual std::string localeIdentifier() const = 0;
     virtual std::string timeZoneIdentifier() const = 0;
+    // The first moment of the day that holds `at`, in the user's time zone; `at` itself when the system
+    // cannot place it in a day.
+    virtual Date startOfDay(Date at) const = 0;
+    // The time of day alone of `at`, in the user's time zone and their locale's short style ("9:30 AM",
+    // "09:30").
+    virtual std::string shortTimeOfDay(Date at) const = 0;
 };
 
 } // namespace qc

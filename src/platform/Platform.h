@@ -11,6 +11,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Shell.h"
 #include "platform/Sounds.h"
+#include "platform/SystemSettings.h"
 #include "platform/WindowServer.h"
 
 namespace qc {
@@ -29,6 +30,7 @@ struct Platform {
     Http& http;
     Pasteboard& pasteboard;
     EventStore& eventStore;
+    SystemSettings& systemSettings;
 };
 
 } // namespace qc

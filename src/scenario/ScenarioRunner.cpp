@@ -13,6 +13,7 @@ ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     : log_(log), verbose_(verbose), sim_(std::make_unique<SimPlatform>()) {
     registerCoreCommands(*this);
     registerPopoverCommands(*this);
+    registerCalendarCommands(*this);
     launch();
 }
 
@@ -48,7 +49,9 @@ void ScenarioRunner::restart() {
     auto next = std::make_unique<SimPlatform>(sim_->runLoop.now());
     for (const auto& [key, value] : sim_->defaults.all())
         next->defaults.set(key, value);
-    next->environment.variables = sim_->environment.variables;
+    // The system's calendars and the user's zone and locale are not the application's: they stay too.
+    next->environment = sim_->environment;
+    next->eventStore.carryOver(sim_->eventStore);
     // What was heard stays heard: the chimes of the quit remain observable after the restart.
     next->sounds.played = sim_->sounds.played;
     sim_ = std::move(next);

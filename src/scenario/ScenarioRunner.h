@@ -70,5 +70,8 @@ void registerCoreCommands(ScenarioRunner& runner);
 void registerCoreExpectations(ScenarioRunner& runner);
 // Registers the popover verbs: open and close it, act on it and expect what it shows.
 void registerPopoverCommands(ScenarioRunner& runner);
+// Registers the calendar verbs: wall-clock dates, calendars and events, access answers, calendar auto-arm as
+// the calendar pane drives it, a live call, and expectations on the next meeting, the hold and the phases.
+void registerCalendarCommands(ScenarioRunner& runner);
 
 } // namespace qc

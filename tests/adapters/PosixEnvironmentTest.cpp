@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace qc {
 namespace {
@@ -52,6 +57,42 @@ TEST(PosixEnvironment, ReadsThisSystemsFacts) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(env.systemControl(name));
     }
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedVariable() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+        ::tzset();
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(PosixEnvironment, DaysAndTimesOfDayFollowTheZoneOfTheProcess) {
+    // A zone given by its rule, 9 hours east of UTC, so no zone database is needed.
+    ScopedVariable zone("TZ", "XST-9");
+    ScopedVariable locale("LC_ALL", "C");
+    PosixEnvironment env;
+    const Date evening = Date::since1970(1709584200.0); // 2024-03-04 20:30 UTC, 05:30 on the 5th there
+    EXPECT_EQ(env.startOfDay(evening), Date::since1970(1709564400.0)); // 2024-03-05 00:00 there
+    EXPECT_EQ(env.shortTimeOfDay(evening), "05:30");
+    // A moment the C library cannot place is its own start of day and has no time of day.
+    EXPECT_EQ(env.startOfDay(Date::distantFuture() + 1e300), Date::distantFuture() + 1e300);
+    EXPECT_EQ(env.shortTimeOfDay(Date::since1970(std::nan(""))), "");
 }
 
 } // namespace

@@ -116,5 +116,26 @@ TEST(SimEventStore, EveryEditIsAnnouncedAndChangesWhatIsRead) {
     EXPECT_EQ(store.resets, 1);
 }
 
+TEST(SimEventStore, ANewProcessSeesTheSameCalendarsButNoneOfTheOldRequests) {
+    SimEventStore before;
+    before.addCalendar({"work", "Work", std::nullopt});
+    const auto ref = before.addEvent(meeting("m", at(10, 0), at(11, 0)));
+    before.status = CalendarAuthorization::denied;
+    before.requestFullAccess([](CalendarAccessAnswer) {});
+    before.events(at(0, 0), at(23, 0), {"work"});
+
+    SimEventStore after;
+    int changes = 0;
+    Connection watch = after.changed.connect([&] { ++changes; });
+    after.carryOver(before);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(after.calendars(), before.calendars());
+    ASSERT_NE(after.event(ref), nullptr) << "handles keep naming the same events";
+    EXPECT_EQ(after.status, CalendarAuthorization::denied);
+    EXPECT_EQ(after.waitingRequests(), 0u);
+    EXPECT_TRUE(after.queries.empty());
+    EXPECT_NE(after.addEvent(meeting("n", at(12, 0), at(13, 0))), ref) << "new handles stay unique";
+}
+
 } // namespace
 } // namespace qc

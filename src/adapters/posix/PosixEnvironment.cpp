@@ -1,8 +1,13 @@
 #include "adapters/posix/PosixEnvironment.h"
 
+#include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -29,6 +34,64 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
 }
+
+// The moment as the C library counts it; none when it lies beyond what local time can be asked about.
+std::optional<std::time_t> toTimeT(Date at) {
+    const double seconds = std::floor(at.secondsSince1970());
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return std::nullopt;
+    return static_cast<std::time_t>(seconds);
+}
+
+// Local time at the moment, with TZ read again (localtime_r alone may keep the zone it saw first).
+std::optional<std::tm> localTime(Date at) {
+    auto t = toTimeT(at);
+    if (!t) return std::nullopt;
+    ::tzset();
+    std::tm local{};
+    if (!::localtime_r(&*t, &local)) return std::nullopt;
+    return local;
+}
+
+// The user's time locale, released when it goes out of scope; the C locale when theirs is not installed.
+class UserTimeLocale {
+public:
+    UserTimeLocale() : locale_(::newlocale(LC_TIME_MASK, "", nullptr)) {}
+    ~UserTimeLocale() {
+        if (locale_) ::freelocale(locale_);
+    }
+    UserTimeLocale(const UserTimeLocale&) = delete;
+    UserTimeLocale& operator=(const UserTimeLocale&) = delete;
+
+    bool twelveHourClock() const {
+        if (!locale_) return false;
+        const std::string_view format = ::nl_langinfo_l(T_FMT, locale_);
+        for (std::string_view marker : {"%r", "%I", "%l", "%p"}) {
+            if (format.find(marker) != std::string_view::npos) return true;
+        }
+        return false;
+    }
+    // The time of day alone; the patterns are written out so the compiler checks them.
+    std::string shortTime(const std::tm& time) const {
+        char text[64];
+        std::size_t n = 0;
+        if (!locale_) {
+            n = std::strftime(text, sizeof text, "%H:%M", &time);
+        } else if (twelveHourClock()) {
+            n = ::strftime_l(text, sizeof text, "%l:%M %p", &time, locale_);
+        } else {
+            n = ::strftime_l(text, sizeof text, "%H:%M", &time, locale_);
+        }
+        std::string result(text, n);
+        // "%l" pads single-digit hours with a blank; a locale without AM/PM words leaves one at the end.
+        result.erase(0, result.find_first_not_of(' '));
+        while (!result.empty() && result.back() == ' ')
+            result.pop_back();
+        return result;
+    }
+
+private:
+    locale_t locale_;
+};
 
 bool isSafeControlName(const std::string& name) {
     if (name.empty() || name.front() == '.' || name.back() == '.') return false;
@@ -171,6 +234,24 @@ std::string PosixEnvironment::timeZoneIdentifier() const {
         if (!zone.empty()) return zone;
     }
     return "UTC";
+}
+
+Date PosixEnvironment::startOfDay(Date at) const {
+    auto local = localTime(at);
+    if (!local) return at;
+    local->tm_hour = 0;
+    local->tm_min = 0;
+    local->tm_sec = 0;
+    local->tm_isdst = -1; // the zone decides; a midnight that does not exist becomes the day's first hour
+    const std::time_t midnight = std::mktime(&*local);
+    if (midnight == static_cast<std::time_t>(-1)) return at;
+    return Date::since1970(static_cast<double>(midnight));
+}
+
+std::string PosixEnvironment::shortTimeOfDay(Date at) const {
+    auto local = localTime(at);
+    if (!local) return {};
+    return UserTimeLocale().shortTime(*local);
 }
 
 } // namespace qc

@@ -27,6 +27,11 @@ public:
     int thermalState() const override { return -1; }
     std::string localeIdentifier() const override;
     std::string timeZoneIdentifier() const override;
+    // By the C library's local time, which follows TZ and /etc/localtime.
+    Date startOfDay(Date at) const override;
+    // Twelve-hour ("9:30 AM") when the time format of the user's locale (LC_ALL, LC_TIME, LANG) is, else
+    // "09:30".
+    std::string shortTimeOfDay(Date at) const override;
 
     // "6.1.0-18-amd64" -> 6, 1, 0; missing numbers are 0.
     static SystemVersion parseKernelRelease(std::string_view release);

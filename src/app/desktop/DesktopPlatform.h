@@ -12,6 +12,7 @@
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimShell.h"
+#include "platform/sim/SimSystemSettings.h"
 
 #include <string>
 
@@ -20,7 +21,8 @@ namespace qc {
 // The ports of the running program on this desktop: the Qt event loop, worker threads, the defaults
 // file, the process environment. Ports with no real implementation here yet are served by their
 // simulated ones (sounds, the shell, the window server, microphones, cameras, the pasteboard, the calendar
-// store), so the program runs everywhere and says no more than it knows. A QApplication must exist first.
+// store, the system settings), so the program runs everywhere and says no more than it knows. A
+// QApplication must exist first.
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
@@ -45,9 +47,11 @@ private:
     SimCameras cameras_;
     CurlHttp http_{background_};
     SimPasteboard pasteboard_;
-    SimEventStore eventStore_; // no calendar store on this desktop: access is never granted
-    Platform platform_{runLoop_, background_,    defaults_, environment_, sounds_,     windowServer_,
-                       shell_,   audioHardware_, cameras_,  http_,        pasteboard_, eventStore_};
+    SimEventStore eventStore_;         // no calendar store on this desktop: access is never granted
+    SimSystemSettings systemSettings_; // no system settings pages to open here
+    Platform platform_{runLoop_,      background_, defaults_,      environment_, sounds_,
+                       windowServer_, shell_,      audioHardware_, cameras_,     http_,
+                       pasteboard_,   eventStore_, systemSettings_};
 };
 
 } // namespace qc

@@ -62,6 +62,15 @@ std::vector<CalendarEvent> SimEventStore::events(Date from, Date to,
     return found;
 }
 
+void SimEventStore::carryOver(const SimEventStore& from) {
+    calendars_ = from.calendars_;
+    events_ = from.events_;
+    nextRef_ = from.nextRef_;
+    status = from.status;
+    accessScript = from.accessScript;
+    refusalDescription = from.refusalDescription;
+}
+
 void SimEventStore::addCalendar(CalendarInfo calendar) {
     calendars_.push_back(std::move(calendar));
     changed.emit();

@@ -61,6 +61,11 @@ public:
     bool removeEvent(EventRef ref);
     const CalendarEvent* event(EventRef ref) const;
 
+    // Takes over another store's calendars and events (handles included), its authorisation and its script:
+    // the same system as a new process sees it. Waiting requests and the records of what was asked stay
+    // behind, and nothing is sent.
+    void carryOver(const SimEventStore& from);
+
     // Sends `changed` without an edit (the system coalesces and repeats its notifications).
     void fireChanged() const { changed.emit(); }
 

@@ -9,6 +9,7 @@
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimShell.h"
+#include "platform/sim/SimSystemSettings.h"
 
 namespace qc {
 
@@ -33,12 +34,13 @@ public:
     SimHttp http{runLoop};
     SimPasteboard pasteboard;
     SimEventStore eventStore;
+    SimSystemSettings systemSettings;
 
     Platform& platform() { return platform_; }
 
 private:
-    Platform platform_{runLoop, background,    defaults, environment, sounds,     windowServer,
-                       shell,   audioHardware, cameras,  http,        pasteboard, eventStore};
+    Platform platform_{runLoop,       background, defaults, environment, sounds,     windowServer,  shell,
+                       audioHardware, cameras,    http,     pasteboard,  eventStore, systemSettings};
 };
 
 } // namespace qc

@@ -1,5 +1,9 @@
 #include "platform/sim/SimPorts.h"
 
+#include "platform/CivilTime.h"
+
+#include <cstdio>
+
 namespace qc {
 
 std::optional<DefaultsValue> SimDefaults::value(const std::string& key) const {
@@ -86,6 +90,28 @@ std::optional<std::string> SimEnvironment::variable(const std::string& name) con
     auto it = variables.find(name);
     if (it == variables.end()) return std::nullopt;
     return it->second;
+}
+
+Date SimEnvironment::startOfDay(Date at) const {
+    auto civil = civilFromDate(at, utcOffsetSeconds);
+    if (!civil) return at;
+    civil->hour = 0;
+    civil->minute = 0;
+    civil->second = 0;
+    return dateFromCivil(*civil, utcOffsetSeconds);
+}
+
+std::string SimEnvironment::shortTimeOfDay(Date at) const {
+    auto civil = civilFromDate(at, utcOffsetSeconds);
+    if (!civil) return "";
+    char text[16];
+    if (twelveHourClock) {
+        const int hour = civil->hour % 12 == 0 ? 12 : civil->hour % 12;
+        std::snprintf(text, sizeof text, "%d:%02d %s", hour, civil->minute, civil->hour < 12 ? "AM" : "PM");
+    } else {
+        std::snprintf(text, sizeof text, "%02d:%02d", civil->hour, civil->minute);
+    }
+    return text;
 }
 
 std::optional<ScreenInfo> SimWindowServer::mainScreen() const {

@@ -82,6 +82,8 @@ public:
     int thermalState() const override { return thermal; }
     std::string localeIdentifier() const override { return locale; }
     std::string timeZoneIdentifier() const override { return timeZone; }
+    Date startOfDay(Date at) const override;
+    std::string shortTimeOfDay(Date at) const override;
 
     std::map<std::string, std::string> variables;
     std::optional<std::string> version = "1.0.0";
@@ -96,6 +98,10 @@ public:
     int thermal = 0;
     std::string locale = "en_US";
     std::string timeZone = "Europe/Berlin";
+    // The zone's distance from UTC, fixed all year (no daylight saving time here): Berlin's winter time.
+    double utcOffsetSeconds = 3600;
+    // Short times as "9:30 AM" (the default, as en_US writes them) or as "09:30".
+    bool twelveHourClock = true;
 };
 
 // Records every sound asked for; names in `missing` are not found.

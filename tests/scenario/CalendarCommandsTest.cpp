@@ -1,0 +1,56 @@
+#include "scenario/ScenarioRunner.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace qc {
+namespace {
+
+std::string failureOf(const std::string& text) {
+    std::ostringstream log;
+    ScenarioRunner runner(log);
+    std::istringstream in(text);
+    if (runner.run(in, "inline.scn")) return "";
+    return runner.failure()->message;
+}
+
+TEST(CalendarCommands, WallClockTimesAreTheUsersOwn) {
+    EXPECT_EQ(failureOf("clock set 2026-03-02 09:40 -05:00 America/New_York\n"
+                        "calendar add work Work\n"
+                        "event add m start 10:00 end now+30m url zoom.us/j/1\n"
+                        "calendar on\ncalendar answer grant\n"
+                        "expect nextMeeting m 2026-03-02T10:00 Zoom\n"
+                        "expect nextMeeting m now+20m Zoom\n"
+                        "advance to 09:45\nexpect hold 10:10\n"),
+              "");
+}
+
+TEST(CalendarCommands, RejectsWhatItCannotRead) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bad date", "clock set 2026-13-02 09:40\n", "not a date and time: 2026-13-02 09:40"},
+        {"bad zone", "clock set 2026-03-02 09:40 CET\n", "not a zone: CET (UTC, +HH:MM or -HH:MM)"},
+        {"time past", "advance to 09:00\n", "advance to a time already past: 2026-01-05 09:00:00"},
+        {"no calendar", "event add m start 10:00 end 11:00\n",
+         "no calendar to add the event to (calendar add first)"},
+        {"unknown field", "calendar add w W\nevent add m colour red\n",
+         "unknown event field colour (calendar, title, start, end, url, notes, location, identifier, "
+         "allday)"},
+        {"unknown event", "event decline m\n", "no event named m"},
+        {"unknown phase", "calendar add w W\nevent add m start 10:00 end 11:00\nexpect phase m middle free\n",
+         "a phase is lead or start, not middle"},
+        {"a failed expectation says what it saw", "expect hold 10:00\n",
+         "expected 2026-01-05 10:00:00, saw none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureOf(c.text), c.message);
+    }
+}
+
+} // namespace
+} // namespace qc
