@@ -18,8 +18,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -29,8 +29,9 @@ using Clock = std::chrono::steady_clock;
 
 fs::path tempFolder() {
     std::error_code ignored;
-    fs::path root = fs::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
-                                                                                             : fs::temp_directory_path();
+    fs::path root = fs::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK) == 0
+                        ? fs::path("/dev/shm")
+                        : fs::temp_directory_path();
     std::string pattern = (root / "qc-switch-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return {};
     return pattern;
@@ -38,7 +39,8 @@ fs::path tempFolder() {
 
 // The application on the simulated desktop, but with the real defaults file.
 struct FileApp {
-    explicit FileApp(std::int64_t otherKeys) : folder(tempFolder()), defaults((folder / "defaults.json").string()) {
+    explicit FileApp(std::int64_t otherKeys)
+        : folder(tempFolder()), defaults((folder / "defaults.json").string()) {
         for (std::int64_t i = 0; i < otherKeys; ++i)
             defaults.set("other.key." + std::to_string(i), "value " + std::to_string(i));
         qc::Composition::registerServices(services);
@@ -61,9 +63,8 @@ struct FileApp {
     fs::path folder;
     qc::SimPlatform sim;
     qc::FileDefaults defaults;
-    qc::Platform platform{sim.runLoop, sim.background,    defaults,  sim.environment, sim.sounds, sim.windowServer,
-                          sim.shell,   sim.audioHardware, sim.cameras, sim.http,      sim.pasteboard,
-                          sim.eventStore};
+    // The simulated desktop's ports, with the defaults file in place of the simulated store.
+    qc::Platform platform = sim.platformWith(defaults);
     qc::Services services{platform};
 };
 
@@ -113,8 +114,8 @@ void BM_SwitchOnFileStore(benchmark::State& bench) {
     bench.counters["total_us"] = 1e6 * total / n;
     bench.counters["encode_floor_us"] = 1e6 * encodeFloor / n;
     bench.counters["write_floor_us"] = 1e6 * writeFloor / n;
-    bench.counters["main_ratio"] = mainThread / encodeFloor;  // target at most 1.2
-    bench.counters["total_ratio"] = total / writeFloor;       // target at most 1.5
+    bench.counters["main_ratio"] = mainThread / encodeFloor; // target at most 1.2
+    bench.counters["total_ratio"] = total / writeFloor;      // target at most 1.5
 }
 BENCHMARK(BM_SwitchOnFileStore)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

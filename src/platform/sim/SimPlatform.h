@@ -37,10 +37,15 @@ public:
     SimSystemSettings systemSettings;
 
     Platform& platform() { return platform_; }
+    // The same ports with another defaults store (a benchmark of the real defaults file).
+    Platform platformWith(Defaults& store) { return make(store); }
 
 private:
-    Platform platform_{runLoop,       background, defaults, environment, sounds,     windowServer,  shell,
-                       audioHardware, cameras,    http,     pasteboard,  eventStore, systemSettings};
+    Platform make(Defaults& store) {
+        return Platform{runLoop,       background, store, environment, sounds,     windowServer,  shell,
+                        audioHardware, cameras,    http,  pasteboard,  eventStore, systemSettings};
+    }
+    Platform platform_ = make(defaults);
 };
 
 } // namespace qc
