@@ -4,6 +4,7 @@
 #include "core/Services.h"
 #include "detection/DetectorSet.h"
 #include "protections/ProtectionSet.h"
+#include "protections/WallpaperManager.h"
 
 #include <memory>
 
@@ -16,6 +17,8 @@ void registerServices(Services& services) {
 
 void launch(Services& services) {
     services.get<AppState>(); // loads the stored lists, as at every launch
+    // A wallpaper left pointing at the backdrop picture by an earlier run is put right first thing.
+    services.get<WallpaperManager>().restoreIfInterrupted();
 }
 
 } // namespace qc::Composition

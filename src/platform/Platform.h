@@ -3,10 +3,12 @@
 #include "platform/Background.h"
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
+#include "platform/Panels.h"
 #include "platform/RunLoop.h"
 #include "platform/Shell.h"
 #include "platform/Sounds.h"
 #include "platform/WindowServer.h"
+#include "platform/Workspace.h"
 
 namespace qc {
 
@@ -19,6 +21,8 @@ struct Platform {
     Sounds& sounds;
     WindowServer& windowServer;
     Shell& shell;
+    Workspace& workspace;
+    Panels& panels;
 };
 
 } // namespace qc

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimShell.h"
+#include "platform/sim/SimWorkspace.h"
 
 namespace qc {
 
@@ -23,11 +25,21 @@ public:
     SimSounds sounds;
     SimWindowServer windowServer;
     SimShell shell;
+    SimWorkspace workspace{windowServer};
+    SimPanels panels{windowServer, SimWorkspace::ownPid, SimWorkspace::ownName};
 
     Platform& platform() { return platform_; }
 
+    // Takes over the desktop that an earlier run of the application left: displays, applications,
+    // their windows, desktop pictures and files; this application's own panels went with it.
+    void carryDesktopFrom(const SimPlatform& before) {
+        windowServer.carryOver(before.windowServer, SimWorkspace::ownPid);
+        workspace.carryOver(before.workspace);
+    }
+
 private:
-    Platform platform_{runLoop, background, defaults, environment, sounds, windowServer, shell};
+    Platform platform_{runLoop,      background, defaults,  environment, sounds,
+                       windowServer, shell,      workspace, panels};
 };
 
 } // namespace qc
