@@ -13,6 +13,7 @@ ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     : log_(log), verbose_(verbose), sim_(std::make_unique<SimPlatform>()) {
     registerCoreCommands(*this);
     registerPopoverCommands(*this);
+    registerDesktopCommands(*this);
     launch();
 }
 
@@ -42,8 +43,10 @@ void ScenarioRunner::shutDown() {
 
 void ScenarioRunner::restart() {
     shutDown();
-    // The next process sees the same stored defaults and the same wall clock; nothing else survives.
+    // The next process sees the same stored defaults, the same wall clock and the same desktop (other
+    // applications, their windows, the displays); nothing else of its own survives.
     auto next = std::make_unique<SimPlatform>(sim_->runLoop.now());
+    next->carryDesktopFrom(*sim_);
     for (const auto& [key, value] : sim_->defaults.all())
         next->defaults.set(key, value);
     next->environment.variables = sim_->environment.variables;

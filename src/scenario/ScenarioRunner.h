@@ -70,5 +70,8 @@ void registerCoreCommands(ScenarioRunner& runner);
 void registerCoreExpectations(ScenarioRunner& runner);
 // Registers the popover verbs: open and close it, act on it and expect what it shows.
 void registerPopoverCommands(ScenarioRunner& runner);
+// Registers the desktop verbs: displays, applications, windows, desktop pictures, and expectations on
+// what the application covers.
+void registerDesktopCommands(ScenarioRunner& runner);
 
 } // namespace qc
