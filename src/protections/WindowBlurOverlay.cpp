@@ -228,11 +228,13 @@ void WindowBlurOverlay::placePanels(const std::map<std::uint32_t, std::string>& 
         }
         BlurEntry& entry = it->second;
         entry.seenInPass = pass;
+        // A panel moved to another level has left its place in the order.
+        bool inPlace = entry.ordered && i > 0 && samples_[i - 1].id == entry.panel->windowNumber();
         if (entry.level != w.layer) {
             entry.panel->setLevel(w.layer);
             entry.level = w.layer;
+            inPlace = false;
         }
-        const bool inPlace = entry.ordered && i > 0 && samples_[i - 1].id == entry.panel->windowNumber();
         if (!inPlace) {
             entry.panel->orderAbove(w.id);
             entry.ordered = true;

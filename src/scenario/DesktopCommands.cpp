@@ -244,8 +244,8 @@ std::string desktopDump(ScenarioRunner& r, Desktop& d, const Words& w) {
     if (!w.empty()) return "usage: desktop dump";
     SimPlatform& sim = r.sim();
     for (const ScreenInfo& s : sim.windowServer.screenList) {
-        r.log() << "display " << (s.number ? std::to_string(*s.number) : "?") << " " << s.frame.x << "," << s.frame.y
-                << " " << s.frame.width << "x" << s.frame.height << "\n";
+        r.log() << "display " << (s.number ? std::to_string(*s.number) : "?") << " " << s.frame.x << ","
+                << s.frame.y << " " << s.frame.width << "x" << s.frame.height << "\n";
     }
     for (const WindowInfo& win : sim.windowServer.windows()) {
         auto panel = sim.panels.all().find(win.number);
@@ -253,9 +253,9 @@ std::string desktopDump(ScenarioRunner& r, Desktop& d, const Words& w) {
             r.log() << "  " << describePanel(panel->second) << "\n";
             continue;
         }
-        r.log() << "  window " << d.labelOf(win.number) << " (" << win.ownerName << ") layer " << win.layer << " "
-                << win.bounds.x << "," << win.bounds.y << " " << win.bounds.width << "x" << win.bounds.height
-                << (sim.panels.coverOf(win.number) ? " covered" : "") << "\n";
+        r.log() << "  window " << d.labelOf(win.number) << " (" << win.ownerName << ") layer " << win.layer
+                << " " << win.bounds.x << "," << win.bounds.y << " " << win.bounds.width << "x"
+                << win.bounds.height << (sim.panels.coverOf(win.number) ? " covered" : "") << "\n";
     }
     return "";
 }
@@ -332,8 +332,9 @@ std::string expectDesktop(ScenarioRunner& r, const Words& w) {
         if (kind.empty()) continue;
         covers.push_back(kind + " " + (p->content.picture ? "picture" : "plain"));
     }
-    const std::string saw = covers.empty() ? "none" : covers.size() == 1 ? covers.front()
-                                                                          : std::to_string(covers.size()) + " covers";
+    const std::string saw = covers.empty()       ? "none"
+                            : covers.size() == 1 ? covers.front()
+                                                 : std::to_string(covers.size()) + " covers";
     if (w[1] == "none") return covers.empty() ? "" : expectedSaw("none", saw);
     if (w[1] != "iconsOnly" && w[1] != "iconsAndWidgets") return usage;
     if (w.size() == 3 && w[2] != "picture" && w[2] != "plain") return usage;
