@@ -81,15 +81,20 @@ void WindowBlurOverlay::clearPanels() {
     lastInputs_.reset();
 }
 
-bool WindowBlurOverlay::currentWindows(std::vector<WindowSample>& out) const {
+bool WindowBlurOverlay::currentWindows(std::vector<WindowSample>& out,
+                                       const std::vector<WindowSample>* previous, bool* same) const {
     out.clear();
     auto list = platform_.windowServer.onScreenWindows(true);
     if (!list) return false;
     out.reserve(list->size());
+    // Compared with the previous pass's list as it is read, so that an unchanged list costs one walk.
+    bool equal = previous != nullptr;
     for (const WindowInfo& w : *list) {
         if (!w.ownerPid) continue; // an entry without its owner is never covered
         out.push_back(WindowSample{w.number, *w.ownerPid, w.layer, w.bounds});
+        equal = equal && out.size() <= previous->size() && (*previous)[out.size() - 1] == out.back();
     }
+    if (same) *same = equal && out.size() == previous->size();
     return true;
 }
 
@@ -117,12 +122,13 @@ std::set<std::uint32_t> WindowBlurOverlay::activeGroup(const std::vector<WindowS
     return {*first};
 }
 
-std::map<std::uint32_t, std::string>
-WindowBlurOverlay::masks(const std::vector<WindowSample>& windows, const Apps& apps,
-                         const std::set<std::string>& listed, bool presenting,
-                         const std::set<std::uint32_t>& activeGroup, const std::set<std::uint32_t>& peeking,
-                         std::int32_t ownPid) {
-    std::map<std::uint32_t, std::string> wanted;
+WindowBlurOverlay::Masks WindowBlurOverlay::masks(const std::vector<WindowSample>& windows, const Apps& apps,
+                                                  const std::set<std::string>& listed, bool presenting,
+                                                  const std::set<std::uint32_t>& activeGroup,
+                                                  const std::set<std::uint32_t>& peeking,
+                                                  std::int32_t ownPid) {
+    Masks wanted;
+    wanted.reserve(windows.size());
     for (const WindowSample& w : windows) {
         if (w.pid == ownPid || w.layer > 8 || !eligibleSize(w.frame)) continue;
         auto app = apps.find(w.pid);
@@ -172,7 +178,9 @@ void WindowBlurOverlay::refreshBlurs() {
         if (!panels_.empty()) clearPanels();
         return;
     }
-    if (!currentWindows(samples_)) return; // no window list: the panels stay as they are
+    bool sameWindows = false;
+    if (!currentWindows(samples_, lastInputs_ ? &lastSamples_ : nullptr, &sameWindows))
+        return; // no window list: the panels stay as they are
 
     const std::optional<Date> peekUntil = state.peekUntil();
     if (peekUntil && *peekUntil > platform_.runLoop.now() && !state.peekWindowIDs.empty()) {
@@ -193,7 +201,7 @@ void WindowBlurOverlay::refreshBlurs() {
     inputs.listedVersion = inputs.listing ? listedVersion_ : 0;
     inputs.appsVersion = appsVersion_;
 
-    if (lastInputs_ && *lastInputs_ == inputs && samples_ == lastSamples_) return;
+    if (sameWindows && *lastInputs_ == inputs) return;
 
     const std::set<std::uint32_t> group =
         inputs.presenting ? activeGroup(samples_, inputs.frontPid) : std::set<std::uint32_t>{};
@@ -204,7 +212,7 @@ void WindowBlurOverlay::refreshBlurs() {
     std::swap(lastSamples_, samples_);
 }
 
-void WindowBlurOverlay::placePanels(const std::map<std::uint32_t, std::string>& wanted, double mainHeight) {
+void WindowBlurOverlay::placePanels(const Masks& wanted, double mainHeight) {
     const std::uint64_t pass = ++pass_;
     for (std::size_t i = 0; i < samples_.size(); ++i) {
         const WindowSample& w = samples_[i];

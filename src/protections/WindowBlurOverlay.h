@@ -6,7 +6,6 @@
 #include "platform/WindowServer.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -51,6 +50,8 @@ public:
         bool operator==(const AppSample&) const = default;
     };
     using Apps = std::unordered_map<std::int32_t, AppSample>;
+    // Covered window numbers, each with the name its card shows.
+    using Masks = std::unordered_map<std::uint32_t, std::string>;
 
     static constexpr double passInterval = 0.2;
 
@@ -82,10 +83,10 @@ public:
     static std::set<std::uint32_t> activeGroup(const std::vector<WindowSample>& windows,
                                                std::optional<std::int32_t> frontPid);
     // The windows to cover, each with the name its card shows.
-    static std::map<std::uint32_t, std::string>
-    masks(const std::vector<WindowSample>& windows, const Apps& apps, const std::set<std::string>& listed,
-          bool presenting, const std::set<std::uint32_t>& activeGroup, const std::set<std::uint32_t>& peeking,
-          std::int32_t ownPid);
+    static Masks masks(const std::vector<WindowSample>& windows, const Apps& apps,
+                       const std::set<std::string>& listed, bool presenting,
+                       const std::set<std::uint32_t>& activeGroup, const std::set<std::uint32_t>& peeking,
+                       std::int32_t ownPid);
     // The card a mask panel shows for an application.
     static PanelContent overlayContent(const std::string& appName);
 
@@ -110,16 +111,18 @@ private:
         bool operator==(const Inputs&) const = default;
     };
 
-    // Fills out with the on-screen windows, front to back; false when there is no window list.
-    bool currentWindows(std::vector<WindowSample>& out) const;
+    // Fills out with the on-screen windows, front to back; false when there is no window list. With a
+    // previous list, same tells whether out equals it.
+    bool currentWindows(std::vector<WindowSample>& out, const std::vector<WindowSample>* previous = nullptr,
+                        bool* same = nullptr) const;
     const std::set<std::string>& listedApps();
     const Apps& runningApps();
     void clearPanels();
-    void placePanels(const std::map<std::uint32_t, std::string>& wanted, double mainHeight);
+    void placePanels(const Masks& wanted, double mainHeight);
 
     Services& services_;
     Platform& platform_;
-    std::map<std::uint32_t, BlurEntry> panels_;
+    std::unordered_map<std::uint32_t, BlurEntry> panels_;
     Timer trackingTimer_;
     Connection activationObserver_;
     bool isTracking_ = false;

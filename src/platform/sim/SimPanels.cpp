@@ -12,29 +12,29 @@ public:
 
     void setFrame(const ScreenRect& frame, bool /*redisplay*/) override {
         panels_.count();
-        SimPanels::Record& r = *panels_.record(number_);
+        SimPanels::Record& r = panels_.record(number_);
         r.frame = frame;
         if (WindowInfo* w = panels_.windowServer_.window(number_))
             w->bounds = panels_.windowServer_.toDisplayRect(frame);
     }
     void setLevel(int level) override {
         panels_.count();
-        SimPanels::Record& r = *panels_.record(number_);
+        SimPanels::Record& r = panels_.record(number_);
         r.level = level;
         // A panel moved to another level comes to the front of it.
         if (r.shown) panels_.order(r, std::nullopt);
     }
     void orderFront() override {
         panels_.count();
-        panels_.order(*panels_.record(number_), std::nullopt);
+        panels_.order(panels_.record(number_), std::nullopt);
     }
     void orderAbove(std::uint32_t windowNumber) override {
         panels_.count();
-        panels_.order(*panels_.record(number_), windowNumber);
+        panels_.order(panels_.record(number_), windowNumber);
     }
     void orderOut() override {
         panels_.count();
-        panels_.orderOut(*panels_.record(number_));
+        panels_.orderOut(panels_.record(number_));
     }
     std::uint32_t windowNumber() const override { return number_; }
 
@@ -50,9 +50,8 @@ std::unique_ptr<Panel> SimPanels::makePanel(const PanelStyle& style, const Panel
     return std::make_unique<SimPanel>(*this, number);
 }
 
-SimPanels::Record* SimPanels::record(std::uint32_t number) {
-    auto it = records_.find(number);
-    return it == records_.end() ? nullptr : &it->second;
+SimPanels::Record& SimPanels::record(std::uint32_t number) {
+    return records_.at(number); // a panel's record lives as long as the panel
 }
 
 void SimPanels::order(Record& r, std::optional<std::uint32_t> above) {

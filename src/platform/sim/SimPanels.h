@@ -47,7 +47,7 @@ public:
 
 private:
     friend class SimPanel;
-    Record* record(std::uint32_t number);
+    Record& record(std::uint32_t number);
     void order(Record& r, std::optional<std::uint32_t> above);
     void orderOut(Record& r);
     void close(std::uint32_t number);

@@ -6,12 +6,9 @@ namespace qc {
 
 std::optional<std::vector<WindowInfo>> SimWindowServer::onScreenWindows(bool excludeDesktopElements) const {
     if (listUnavailable) return std::nullopt;
-    if (!excludeDesktopElements) return windows_;
-    std::vector<WindowInfo> out;
-    out.reserve(windows_.size());
-    for (const WindowInfo& w : windows_) {
-        if (w.layer > iconLevel) out.push_back(w);
-    }
+    // A plain copy first: the desktop's own windows lie at the back, so dropping them moves nothing.
+    std::vector<WindowInfo> out = windows_;
+    if (excludeDesktopElements) std::erase_if(out, [](const WindowInfo& w) { return w.layer <= iconLevel; });
     return out;
 }
 
