@@ -13,12 +13,15 @@ namespace qc {
 
 namespace {
 
-// A display number as the maps write it: decimal digits only, within 32 bits.
+// A display number: decimal digits within 32 bits, optionally after a plus sign, as the platform's
+// integer parser reads them; anything else (a minus sign, spaces, other characters) is no number.
 std::optional<std::uint32_t> displayNumber(const std::string& key) {
+    const char* begin = key.data();
+    const char* end = begin + key.size();
+    if (begin != end && *begin == '+') ++begin;
     std::uint32_t value = 0;
-    const char* end = key.data() + key.size();
-    auto [stop, error] = std::from_chars(key.data(), end, value);
-    if (key.empty() || error != std::errc() || stop != end) return std::nullopt;
+    auto [stop, error] = std::from_chars(begin, end, value);
+    if (begin == end || error != std::errc() || stop != end) return std::nullopt;
     return value;
 }
 

@@ -140,9 +140,10 @@ TEST_F(WallpaperTest, UnreadableMapsLoseTheirBadEntriesOrReadAsEmpty) {
         // Were any of the bad keys read as display 1 (or 0), its /y.jpg would win over display 2's.
         {"keys that are not display numbers are skipped",
          toBytes(
-             R"({"abc":"/y.jpg","+1":"/y.jpg","-1":"/y.jpg","1x":"/y.jpg","4294967296":"/y.jpg","":"/y.jpg",)"
-             R"("2":"/x.jpg"})"),
+             R"({"abc":"/y.jpg","-1":"/y.jpg","1x":"/y.jpg"," 1":"/y.jpg","+":"/y.jpg","4294967296":"/y.jpg",)"
+             R"("":"/y.jpg","2":"/x.jpg"})"),
          "/x.jpg"},
+        {"a plus sign is read as the parser reads it", toBytes(R"({"+1":"/y.jpg","2":"/x.jpg"})"), "/y.jpg"},
         {"a value that is not text makes the whole map empty", toBytes(R"({"1":"/x.jpg","2":5})"), backdrop},
         {"text that is not JSON reads as empty", toBytes("{not json"), backdrop},
         {"a JSON array reads as empty", toBytes(R"(["/x.jpg"])"), backdrop},
