@@ -94,7 +94,14 @@ public:
     // The on-screen windows of every application (this one's included), front to back; none when the
     // window server gives no list. With excludeDesktopElements the wallpaper and the desktop icons, and
     // whatever lies at their levels, are left out.
-    virtual std::optional<std::vector<WindowInfo>> onScreenWindows(bool excludeDesktopElements) const = 0;
+    std::optional<std::vector<WindowInfo>> onScreenWindows(bool excludeDesktopElements) const {
+        std::vector<WindowInfo> list;
+        if (!readOnScreenWindows(list, excludeDesktopElements)) return std::nullopt;
+        return list;
+    }
+    // The same list written into `into`, reusing its storage, for a caller that reads it several times a
+    // second; false (`into` left empty) when the window server gives no list.
+    virtual bool readOnScreenWindows(std::vector<WindowInfo>& into, bool excludeDesktopElements) const = 0;
     // The window level of a part of the desktop.
     virtual int windowLevel(DesktopLevel level) const = 0;
     // Every display is asleep.

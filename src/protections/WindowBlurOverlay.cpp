@@ -3,9 +3,16 @@
 #include "core/AppState.h"
 #include "core/Services.h"
 
+#include <algorithm>
+
 namespace qc {
 
 namespace {
+
+// What a pass reads of a window; owner names and store types do not matter to it.
+bool sameForMasking(const WindowInfo& a, const WindowInfo& b) {
+    return a.number == b.number && a.ownerPid == b.ownerPid && a.layer == b.layer && a.bounds == b.bounds;
+}
 
 bool eligibleSize(const DisplayRect& frame) {
     return frame.width >= 40 && frame.height >= 40;
@@ -81,29 +88,29 @@ void WindowBlurOverlay::clearPanels() {
     lastInputs_.reset();
 }
 
-bool WindowBlurOverlay::currentWindows(std::vector<WindowSample>& out,
-                                       const std::vector<WindowSample>* previous, bool* same) const {
-    out.clear();
-    auto list = platform_.windowServer.onScreenWindows(true);
-    if (!list) return false;
-    out.reserve(list->size());
-    // Compared with the previous pass's list as it is read, so that an unchanged list costs one walk.
-    bool equal = previous != nullptr;
-    for (const WindowInfo& w : *list) {
+std::vector<WindowBlurOverlay::WindowSample>
+WindowBlurOverlay::samplesOf(const std::vector<WindowInfo>& list) {
+    std::vector<WindowSample> out;
+    out.reserve(list.size());
+    for (const WindowInfo& w : list) {
         if (!w.ownerPid) continue; // an entry without its owner is never covered
         out.push_back(WindowSample{w.number, *w.ownerPid, w.layer, w.bounds});
-        equal = equal && out.size() <= previous->size() && (*previous)[out.size() - 1] == out.back();
     }
-    if (same) *same = equal && out.size() == previous->size();
-    return true;
+    return out;
+}
+
+std::optional<std::vector<WindowBlurOverlay::WindowSample>> WindowBlurOverlay::currentWindows() const {
+    auto list = platform_.windowServer.onScreenWindows(true);
+    if (!list) return std::nullopt;
+    return samplesOf(*list);
 }
 
 std::set<std::uint32_t> WindowBlurOverlay::frontWindowGroup() {
-    std::vector<WindowSample> windows;
-    if (!currentWindows(windows)) return {};
+    auto windows = currentWindows();
+    if (!windows) return {};
     std::optional<std::int32_t> frontPid;
     if (auto front = platform_.workspace.frontmostApplication()) frontPid = front->pid;
-    return activeGroup(windows, frontPid);
+    return activeGroup(*windows, frontPid);
 }
 
 std::set<std::uint32_t> WindowBlurOverlay::activeGroup(const std::vector<WindowSample>& windows,
@@ -178,14 +185,16 @@ void WindowBlurOverlay::refreshBlurs() {
         if (!panels_.empty()) clearPanels();
         return;
     }
-    bool sameWindows = false;
-    if (!currentWindows(samples_, lastInputs_ ? &lastSamples_ : nullptr, &sameWindows))
-        return; // no window list: the panels stay as they are
+    // The list is read into storage kept from pass to pass, and compared whole with the last pass's: an
+    // unchanged desktop costs little more than reading the list.
+    if (!platform_.windowServer.readOnScreenWindows(windows_, true)) return; // no list: the panels stay
+    const bool sameWindows = lastInputs_ && std::equal(windows_.begin(), windows_.end(), lastWindows_.begin(),
+                                                       lastWindows_.end(), sameForMasking);
 
     const std::optional<Date> peekUntil = state.peekUntil();
     if (peekUntil && *peekUntil > platform_.runLoop.now() && !state.peekWindowIDs.empty()) {
-        for (const WindowSample& w : samples_) {
-            if (state.peekWindowIDs.count(w.id)) inputs.peeking.insert(w.id);
+        for (const WindowInfo& w : windows_) {
+            if (w.ownerPid && state.peekWindowIDs.count(w.number)) inputs.peeking.insert(w.number);
         }
         if (inputs.peeking.empty()) {
             // Every peeked window is gone: the peek is over.
@@ -203,19 +212,21 @@ void WindowBlurOverlay::refreshBlurs() {
 
     if (sameWindows && *lastInputs_ == inputs) return;
 
+    const std::vector<WindowSample> samples = samplesOf(windows_);
     const std::set<std::uint32_t> group =
-        inputs.presenting ? activeGroup(samples_, inputs.frontPid) : std::set<std::uint32_t>{};
-    const auto wanted = masks(samples_, runningApps(), listed, inputs.presenting, group, inputs.peeking,
+        inputs.presenting ? activeGroup(samples, inputs.frontPid) : std::set<std::uint32_t>{};
+    const auto wanted = masks(samples, runningApps(), listed, inputs.presenting, group, inputs.peeking,
                               platform_.workspace.currentProcessId());
-    placePanels(wanted, inputs.mainHeight);
+    placePanels(samples, wanted, inputs.mainHeight);
     lastInputs_ = std::move(inputs);
-    std::swap(lastSamples_, samples_);
+    std::swap(lastWindows_, windows_);
 }
 
-void WindowBlurOverlay::placePanels(const Masks& wanted, double mainHeight) {
+void WindowBlurOverlay::placePanels(const std::vector<WindowSample>& samples, const Masks& wanted,
+                                    double mainHeight) {
     const std::uint64_t pass = ++pass_;
-    for (std::size_t i = 0; i < samples_.size(); ++i) {
-        const WindowSample& w = samples_[i];
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const WindowSample& w = samples[i];
         auto name = wanted.find(w.id);
         if (name == wanted.end()) continue;
         // From the window list's top-left coordinates to the screen's bottom-left ones.
@@ -237,7 +248,7 @@ void WindowBlurOverlay::placePanels(const Masks& wanted, double mainHeight) {
         BlurEntry& entry = it->second;
         entry.seenInPass = pass;
         // A panel moved to another level has left its place in the order.
-        bool inPlace = entry.ordered && i > 0 && samples_[i - 1].id == entry.panel->windowNumber();
+        bool inPlace = entry.ordered && i > 0 && samples[i - 1].id == entry.panel->windowNumber();
         if (entry.level != w.layer) {
             entry.panel->setLevel(w.layer);
             entry.level = w.layer;

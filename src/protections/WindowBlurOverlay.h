@@ -111,14 +111,13 @@ private:
         bool operator==(const Inputs&) const = default;
     };
 
-    // Fills out with the on-screen windows, front to back; false when there is no window list. With a
-    // previous list, same tells whether out equals it.
-    bool currentWindows(std::vector<WindowSample>& out, const std::vector<WindowSample>* previous = nullptr,
-                        bool* same = nullptr) const;
+    // The on-screen windows, front to back; none when there is no window list.
+    std::optional<std::vector<WindowSample>> currentWindows() const;
+    static std::vector<WindowSample> samplesOf(const std::vector<WindowInfo>& list);
     const std::set<std::string>& listedApps();
     const Apps& runningApps();
     void clearPanels();
-    void placePanels(const Masks& wanted, double mainHeight);
+    void placePanels(const std::vector<WindowSample>& samples, const Masks& wanted, double mainHeight);
 
     Services& services_;
     Platform& platform_;
@@ -139,9 +138,9 @@ private:
     std::optional<std::uint64_t> appsBuilt_;
     std::uint64_t appsVersion_ = 0;
 
-    // What the last pass saw, when it placed the panels for it.
-    std::vector<WindowSample> samples_;
-    std::vector<WindowSample> lastSamples_;
+    // The window list as this pass reads it, and as the last pass that placed the panels read it.
+    std::vector<WindowInfo> windows_;
+    std::vector<WindowInfo> lastWindows_;
     std::optional<Inputs> lastInputs_;
     std::uint64_t pass_ = 0;
 };

@@ -90,9 +90,10 @@ std::optional<ScreenInfo> QtWindowServer::mainScreen() const {
     return describe(*screen, mainGeometry());
 }
 
-std::optional<std::vector<WindowInfo>>
-QtWindowServer::onScreenWindows(bool /*excludeDesktopElements*/) const {
-    return std::vector<WindowInfo>{};
+bool QtWindowServer::readOnScreenWindows(std::vector<WindowInfo>& into,
+                                         bool /*excludeDesktopElements*/) const {
+    into.clear();
+    return true;
 }
 
 int QtWindowServer::windowLevel(DesktopLevel level) const {

@@ -85,7 +85,7 @@ public:
     ScreenPoint mouseLocation() const override { return mouse; }
     std::vector<ScreenInfo> screens() const override { return screenList; }
     std::optional<ScreenInfo> mainScreen() const override;
-    std::optional<std::vector<WindowInfo>> onScreenWindows(bool excludeDesktopElements) const override;
+    bool readOnScreenWindows(std::vector<WindowInfo>& into, bool excludeDesktopElements) const override;
     int windowLevel(DesktopLevel level) const override;
     bool isDisplayAsleep() const override { return asleep; }
 

@@ -4,12 +4,15 @@
 
 namespace qc {
 
-std::optional<std::vector<WindowInfo>> SimWindowServer::onScreenWindows(bool excludeDesktopElements) const {
-    if (listUnavailable) return std::nullopt;
+bool SimWindowServer::readOnScreenWindows(std::vector<WindowInfo>& into, bool excludeDesktopElements) const {
+    if (listUnavailable) {
+        into.clear();
+        return false;
+    }
     // A plain copy first: the desktop's own windows lie at the back, so dropping them moves nothing.
-    std::vector<WindowInfo> out = windows_;
-    if (excludeDesktopElements) std::erase_if(out, [](const WindowInfo& w) { return w.layer <= iconLevel; });
-    return out;
+    into = windows_;
+    if (excludeDesktopElements) std::erase_if(into, [](const WindowInfo& w) { return w.layer <= iconLevel; });
+    return true;
 }
 
 int SimWindowServer::windowLevel(DesktopLevel level) const {
