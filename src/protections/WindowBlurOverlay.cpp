@@ -247,12 +247,12 @@ void WindowBlurOverlay::placePanels(const std::vector<WindowSample>& samples, co
         }
         BlurEntry& entry = it->second;
         entry.seenInPass = pass;
-        // A panel moved to another level has left its place in the order.
+        // Ordering a panel that the list already shows directly in front of its window changes nothing.
         bool inPlace = entry.ordered && i > 0 && samples[i - 1].id == entry.panel->windowNumber();
         if (entry.level != w.layer) {
             entry.panel->setLevel(w.layer);
             entry.level = w.layer;
-            inPlace = false;
+            inPlace = false; // a panel moved to another level has left its place
         }
         if (!inPlace) {
             entry.panel->orderAbove(w.id);
