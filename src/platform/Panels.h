@@ -76,7 +76,8 @@ public:
     virtual std::uint32_t windowNumber() const = 0;
 };
 
-// Makes panels: this application's own windows that cover parts of the screen.
+// Makes panels: this application's own windows that cover parts of the screen. A panel must not outlive
+// the Panels that made it.
 class Panels {
 public:
     virtual ~Panels() = default;
