@@ -5,6 +5,7 @@
 #include "detection/CalendarAutoArm.h"
 #include "detection/DetectorSet.h"
 #include "protections/ProtectionSet.h"
+#include "protections/WallpaperManager.h"
 
 #include <memory>
 
@@ -16,7 +17,9 @@ void registerServices(Services& services) {
 }
 
 void launch(Services& services) {
-    services.get<AppState>();                 // loads the stored lists, as at every launch
+    services.get<AppState>(); // loads the stored lists, as at every launch
+    // A wallpaper left pointing at the backdrop picture by an earlier run is put right first thing.
+    services.get<WallpaperManager>().restoreIfInterrupted();
     services.get<CalendarAutoArm>().launch(); // access, and scanning when calendar auto-arm is on
 }
 

@@ -7,12 +7,14 @@
 #include "platform/Environment.h"
 #include "platform/EventStore.h"
 #include "platform/Http.h"
+#include "platform/Panels.h"
 #include "platform/Pasteboard.h"
 #include "platform/RunLoop.h"
 #include "platform/Shell.h"
 #include "platform/Sounds.h"
 #include "platform/SystemSettings.h"
 #include "platform/WindowServer.h"
+#include "platform/Workspace.h"
 
 namespace qc {
 
@@ -31,6 +33,8 @@ struct Platform {
     Pasteboard& pasteboard;
     EventStore& eventStore;
     SystemSettings& systemSettings;
+    Workspace& workspace;
+    Panels& panels;
 };
 
 } // namespace qc

@@ -540,7 +540,7 @@ void registerCalendarCommands(ScenarioRunner& runner) {
     // Expectations
     runner.addCommand("expect nextMeeting", expectNextMeeting);
     runner.addCommand("expect hold", expectHold);
-    runner.addCommand("expect covered", expectCovered);
+    runner.addCommand("expect meetings covered", expectCovered);
     runner.addCommand("expect calendar", expectCalendar);
     runner.addCommand("expect phase", withNames(expectPhase));
     runner.addCommand("expect dismissed", withNames(expectDismissed));

@@ -14,6 +14,7 @@ ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     registerCoreCommands(*this);
     registerPopoverCommands(*this);
     registerCalendarCommands(*this);
+    registerDesktopCommands(*this);
     launch();
 }
 
@@ -45,8 +46,10 @@ void ScenarioRunner::shutDown() {
 
 void ScenarioRunner::restart() {
     shutDown();
-    // The next process sees the same stored defaults and the same wall clock; nothing else survives.
+    // The next process sees the same stored defaults, the same wall clock and the same desktop (other
+    // applications, their windows, the displays); nothing else of its own survives.
     auto next = std::make_unique<SimPlatform>(sim_->runLoop.now());
+    next->carryDesktopFrom(*sim_);
     for (const auto& [key, value] : sim_->defaults.all())
         next->defaults.set(key, value);
     // The system's calendars and the user's zone and locale are not the application's: they stay too.
@@ -95,13 +98,13 @@ ScenarioRunner::Words ScenarioRunner::split(const std::string& line, std::string
 }
 
 std::string ScenarioRunner::execute(const Words& words) {
-    if (words.size() >= 2) {
-        if (auto it = commands_.find(words[0] + " " + words[1]); it != commands_.end()) {
-            return it->second(*this, Words(words.begin() + 2, words.end()));
-        }
-    }
-    if (auto it = commands_.find(words[0]); it != commands_.end()) {
-        return it->second(*this, Words(words.begin() + 1, words.end()));
+    // The longest verb that matches wins: "expect meetings covered" before "expect meetings".
+    for (std::size_t n = std::min<std::size_t>(3, words.size()); n >= 1; --n) {
+        std::string verb = words[0];
+        for (std::size_t i = 1; i < n; ++i)
+            verb += " " + words[i];
+        if (auto it = commands_.find(verb); it != commands_.end())
+            return it->second(*this, Words(words.begin() + static_cast<std::ptrdiff_t>(n), words.end()));
     }
     return "unknown command \"" + words[0] + "\"";
 }

@@ -73,5 +73,8 @@ void registerPopoverCommands(ScenarioRunner& runner);
 // Registers the calendar verbs: wall-clock dates, calendars and events, access answers, calendar auto-arm as
 // the calendar pane drives it, a live call, and expectations on the next meeting, the hold and the phases.
 void registerCalendarCommands(ScenarioRunner& runner);
+// Registers the desktop verbs: displays, applications, windows, desktop pictures, and expectations on
+// what the application covers.
+void registerDesktopCommands(ScenarioRunner& runner);
 
 } // namespace qc

@@ -20,14 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // Runs the Qt event loop until idle-ish: what the program posted gets its turn.
 void spin() {
     QEventLoop loop;
@@ -36,7 +28,6 @@ void spin() {
 }
 
 TEST(DesktopPlatform, TheProgramStartsOnATemporaryConfigFolderAndKeepsWhatItWrote) {
-    application();
     const fs::path folder = fs::temp_directory_path() / ("qc-desktop-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);

@@ -4,7 +4,9 @@
 #include "adapters/posix/FileDefaults.h"
 #include "adapters/posix/PosixEnvironment.h"
 #include "adapters/posix/ThreadBackground.h"
+#include "adapters/qt/QtPanels.h"
 #include "adapters/qt/QtRunLoop.h"
+#include "adapters/qt/QtWindowServer.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
@@ -13,6 +15,7 @@
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimShell.h"
 #include "platform/sim/SimSystemSettings.h"
+#include "platform/sim/SimWorkspace.h"
 
 #include <string>
 
@@ -20,9 +23,9 @@ namespace qc {
 
 // The ports of the running program on this desktop: the Qt event loop, worker threads, the defaults
 // file, the process environment. Ports with no real implementation here yet are served by their
-// simulated ones (sounds, the shell, the window server, microphones, cameras, the pasteboard, the calendar
-// store, the system settings), so the program runs everywhere and says no more than it knows. A
-// QApplication must exist first.
+// simulated ones (sounds, the shell, other applications and their windows, microphones, cameras, the
+// pasteboard, the calendar store, the system settings), so the program runs everywhere and says no more than
+// it knows. A QApplication must exist first.
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
@@ -41,7 +44,7 @@ private:
     FileDefaults defaults_;
     PosixEnvironment environment_;
     SimSounds sounds_;
-    SimWindowServer windowServer_;
+    QtWindowServer windowServer_;
     SimShell shell_;
     SimAudioHardware audioHardware_;
     SimCameras cameras_;
@@ -49,9 +52,14 @@ private:
     SimPasteboard pasteboard_;
     SimEventStore eventStore_;         // no calendar store on this desktop: access is never granted
     SimSystemSettings systemSettings_; // no system settings pages to open here
-    Platform platform_{runLoop_,      background_, defaults_,      environment_, sounds_,
-                       windowServer_, shell_,      audioHardware_, cameras_,     http_,
-                       pasteboard_,   eventStore_, systemSettings_};
+    QtPanels panels_;
+    // Other applications and desktop pictures are not visible to this program yet: an empty simulated
+    // desktop answers for them (no application runs, no picture is set).
+    SimWindowServer noWindows_;
+    SimWorkspace workspace_{noWindows_};
+    Platform platform_{runLoop_,      background_, defaults_,       environment_, sounds_,
+                       windowServer_, shell_,      audioHardware_,  cameras_,     http_,
+                       pasteboard_,   eventStore_, systemSettings_, workspace_,   panels_};
 };
 
 } // namespace qc

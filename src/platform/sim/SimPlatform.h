@@ -5,11 +5,13 @@
 #include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
 #include "platform/sim/SimHttp.h"
+#include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimShell.h"
 #include "platform/sim/SimSystemSettings.h"
+#include "platform/sim/SimWorkspace.h"
 
 namespace qc {
 
@@ -35,15 +37,25 @@ public:
     SimPasteboard pasteboard;
     SimEventStore eventStore;
     SimSystemSettings systemSettings;
+    SimWorkspace workspace{windowServer};
+    SimPanels panels{windowServer, SimWorkspace::ownPid, SimWorkspace::ownName};
 
     Platform& platform() { return platform_; }
     // The same ports with another defaults store (a benchmark of the real defaults file).
     Platform platformWith(Defaults& store) { return make(store); }
 
+    // Takes over the desktop that an earlier run of the application left: displays, applications,
+    // their windows, desktop pictures and files; this application's own panels went with it.
+    void carryDesktopFrom(const SimPlatform& before) {
+        windowServer.carryOver(before.windowServer, SimWorkspace::ownPid);
+        workspace.carryOver(before.workspace);
+    }
+
 private:
     Platform make(Defaults& store) {
-        return Platform{runLoop,       background, store, environment, sounds,     windowServer,  shell,
-                        audioHardware, cameras,    http,  pasteboard,  eventStore, systemSettings};
+        return Platform{runLoop,      background, store,          environment, sounds,
+                        windowServer, shell,      audioHardware,  cameras,     http,
+                        pasteboard,   eventStore, systemSettings, workspace,   panels};
     }
     Platform platform_ = make(defaults);
 };

@@ -112,19 +112,71 @@ public:
     std::set<std::string> missing;
 };
 
-// A desktop of screens and a pointer that a test arranges. By default one 1440 × 900 screen whose menu
-// bar takes 25 points, with the pointer just under the menu bar, where it is after a click on the status
-// item.
+// A desktop of screens, windows and a pointer that a test arranges. By default one 1440 × 900 screen,
+// display 1, whose menu bar takes 25 points, with the pointer just under the menu bar, where it is after
+// a click on the status item.
+//
+// The windows of every application, this one's panels among them (SimPanels), are kept front to back
+// in one list: a window of a higher layer lies in front of every window of a lower one, and within a
+// layer the one most recently opened or raised lies in front.
 class SimWindowServer final : public WindowServer {
 public:
+    // The levels of the wallpaper and of the desktop icons.
+    static constexpr int wallpaperLevel = -2147483623;
+    static constexpr int iconLevel = -2147483603;
+
     ScreenPoint mouseLocation() const override { return mouse; }
     std::vector<ScreenInfo> screens() const override { return screenList; }
     std::optional<ScreenInfo> mainScreen() const override;
+    bool readOnScreenWindows(std::vector<WindowInfo>& into, bool excludeDesktopElements) const override;
+    int windowLevel(DesktopLevel level) const override;
+    bool isDisplayAsleep() const override { return asleep; }
+
+    // Displays; each change sends screenParametersChanged. A display added without a visible frame
+    // gets its frame less a 25-point menu bar.
+    void addDisplay(ScreenInfo screen);
+    bool removeDisplay(std::uint32_t number);
+    bool resizeDisplay(std::uint32_t number, double width, double height);
+    const ScreenInfo* display(std::uint32_t number) const;
+
+    // Windows. A window opened with number 0 gets the next free number; it opens in front of its layer.
+    std::uint32_t openWindow(WindowInfo window);
+    bool moveWindow(std::uint32_t number, const DisplayRect& bounds);
+    // To the front of its layer.
+    bool raiseWindow(std::uint32_t number);
+    // Every window of the process to the front of its layer, keeping their order among themselves.
+    void raiseWindowsOf(std::int32_t pid);
+    bool closeWindow(std::uint32_t number);
+    void closeWindowsOf(std::int32_t pid);
+    // Puts a window (already open) directly in front of another; false when either is not open.
+    bool placeAbove(std::uint32_t number, std::uint32_t other);
+    const WindowInfo* window(std::uint32_t number) const;
+    WindowInfo* window(std::uint32_t number);
+    const std::vector<WindowInfo>& windows() const { return windows_; }
+    std::uint32_t takeWindowNumber() { return nextNumber_++; }
+
+    // A frame in screen coordinates as the window list gives bounds: measured from the top of the main
+    // display (the first screen; 1080 high when there is none).
+    DisplayRect toDisplayRect(const ScreenRect& frame) const;
+
+    // The desktop the next run of the application finds: the displays, the pointer and every window
+    // but those of the process that ended.
+    void carryOver(const SimWindowServer& before, std::int32_t endedPid);
 
     ScreenPoint mouse{720, 870};
-    std::vector<ScreenInfo> screenList{ScreenInfo{{0, 0, 1440, 900}, {0, 0, 1440, 875}}};
+    std::vector<ScreenInfo> screenList{ScreenInfo{{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1}};
     // Index into screenList of the main screen; none (or out of range) for no main screen.
     std::optional<std::size_t> mainIndex = 0;
+    bool asleep = false;
+    // The window server gives no window list.
+    bool listUnavailable = false;
+
+private:
+    std::vector<WindowInfo>::iterator find(std::uint32_t number);
+    void insertAtFrontOfLayer(WindowInfo window);
+
+    std::vector<WindowInfo> windows_; // front to back
+    std::uint32_t nextNumber_ = 100;
 };
 
 } // namespace qc

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "adapters/qt/QtPaint.h"
+#include "platform/Panels.h"
+
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qc {
+
+class QtPanel;
+
+// What a panel draws: its fill, its picture scaled to fill it (aspectFillRect), its notice centred.
+class PanelWidget final : public QWidget {
+public:
+    PanelWidget(const PanelContent& content, QImage picture, Appearance appearance);
+
+    const PanelContent& content() const { return content_; }
+    // The picture it was given; null when the name found none.
+    const QImage& picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void paintNotice(QPainter& painter, const PanelNotice& notice);
+
+    PanelContent content_;
+    QImage picture_;
+    QImage scaled_; // the picture drawn at the widget's size, kept until the size changes
+    Appearance appearance_;
+};
+
+// Panels as frameless Qt windows that let the pointer through, never take the focus and do not show in
+// the task bar. Levels below 0 keep the window below ordinary windows, above 0 above them; within the
+// lower band the panels are kept in the order of their levels, and within a level the last one ordered
+// in front lies in front.
+//
+// What Qt cannot say is left to the X11 adapter: ordering directly in front of another application's
+// window (a panel ordered above a window comes to the front of its level), presence on every workspace,
+// and keeping a window out of screen captures.
+class QtPanels final : public Panels {
+public:
+    explicit QtPanels(Appearance appearance = Appearance::light) : appearance_(appearance) {}
+    ~QtPanels() override;
+    QtPanels(const QtPanels&) = delete;
+    QtPanels& operator=(const QtPanels&) = delete;
+
+    std::unique_ptr<Panel> makePanel(const PanelStyle& style, const PanelContent& content) override;
+
+    // The picture of a resource name: a picture compiled into the application (":/pictures/<name>").
+    static QImage loadPicture(const std::string& name);
+    // The widget of a panel made here (for tests and tools).
+    static PanelWidget& widgetOf(Panel& panel);
+
+private:
+    friend class QtPanel;
+    void restack();
+    void forget(QtPanel* panel);
+
+    Appearance appearance_;
+    std::vector<QtPanel*> live_;
+    std::uint64_t nextOrder_ = 0;
+};
+
+} // namespace qc

@@ -1,0 +1,162 @@
+#include "RenderFixture.h"
+
+#include "adapters/qt/QtPanels.h"
+#include "adapters/qt/QtWindowServer.h"
+#include "protections/StudioBackdrop.h"
+#include "protections/WindowBlurOverlay.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace qc::test {
+namespace {
+
+// A panel drawn as the screen shows it.
+QImage drawn(Panel& panel) {
+    settleWidgets();
+    return QtPanels::widgetOf(panel).grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+double meanLuminance(const QImage& image) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4)
+            sum += qGray(image.pixel(x, y));
+    }
+    return sum / ((image.height() + 3) / 4 * ((image.width() + 3) / 4)) / 255.0;
+}
+
+TEST(PanelsRender, TheMaskCardShowsTheApplicationsNameOnTheWindowBackground) {
+    QtPanels panels;
+    auto panel = panels.makePanel({}, WindowBlurOverlay::overlayContent("Slack"));
+    panel->setFrame({0, 0, 640, 400}, false);
+    panel->orderFront();
+    const QImage image = drawn(*panel);
+    ASSERT_EQ(image.size(), QSize(640, 400));
+    EXPECT_TRUE(image.save(QString::fromStdString(outputPath("panel-mask.png"))));
+
+    const QColor background = toQColor(Color::windowBackground, Appearance::light);
+    EXPECT_EQ(image.pixel(5, 5), background.rgb());
+    // The card sits in the middle: the symbol above the centre line, the texts below it.
+    auto inked = [&](int top, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) != background.rgb();
+        }
+        return count;
+    };
+    EXPECT_GT(inked(140, 200), 100) << "the symbol";
+    EXPECT_GT(inked(200, 260), 100) << "the title and the caption";
+    EXPECT_EQ(inked(0, 100), 0);
+    EXPECT_EQ(inked(300, 400), 0);
+}
+
+TEST(PanelsRender, TheBackdropFillsThePanelWithTheStudioPicture) {
+    const QImage picture = QtPanels::loadPicture(StudioBackdrop::pictureName);
+    ASSERT_FALSE(picture.isNull()) << "compiled into the application";
+    EXPECT_GE(picture.width(), 2560);
+
+    QtPanels panels;
+    auto panel = panels.makePanel({.level = QtWindowServer::wallpaperLevel + 1, .hasShadow = false},
+                                  StudioBackdrop::pictureContent());
+    panel->setFrame({0, 0, 1440, 900}, false);
+    panel->orderFront();
+    const QImage image = drawn(*panel);
+    EXPECT_TRUE(image.save(QString::fromStdString(outputPath("panel-backdrop.png"))));
+    // A dark wall, lighter in the middle than at the corners.
+    EXPECT_LT(meanLuminance(image), 0.2);
+    EXPECT_GT(qGray(image.pixel(720, 360)), qGray(image.pixel(4, 4)) + 10);
+
+    // A narrow screen shows the middle of the picture, cut at the sides.
+    panel->setFrame({0, 0, 600, 900}, true);
+    const QImage narrow = drawn(*panel);
+    EXPECT_TRUE(narrow.save(QString::fromStdString(outputPath("panel-backdrop-narrow.png"))));
+    EXPECT_GT(qGray(narrow.pixel(300, 360)), qGray(narrow.pixel(4, 4)) + 10);
+}
+
+TEST(PanelsRender, APictureThatCannotBeFoundLeavesTheFill) {
+    QtPanels panels;
+    for (const char* name : {"Missing.jpg", "../resources/StudioDark.jpg", ""}) {
+        SCOPED_TRACE(name);
+        auto panel = panels.makePanel({}, PanelContent{PanelColor::gray(0.08), name, std::nullopt});
+        panel->setFrame({0, 0, 200, 100}, false);
+        panel->orderFront();
+        const QImage image = drawn(*panel);
+        EXPECT_EQ(image.pixel(100, 50), QColor::fromRgbF(0.08f, 0.08f, 0.08f).rgb());
+        EXPECT_EQ(image.pixel(0, 0), image.pixel(199, 99));
+    }
+}
+
+TEST(PanelsRender, PanelsLetThePointerThroughNeverTakeTheFocusAndKeepToTheirBand) {
+    QtPanels panels;
+    auto cover = panels.makePanel({.level = -1}, {});
+    cover->orderFront();
+    QWidget& widget = QtPanels::widgetOf(*cover);
+    const Qt::WindowFlags flags = widget.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnBottomHint));
+    EXPECT_TRUE(widget.testAttribute(Qt::WA_ShowWithoutActivating));
+
+    cover->setLevel(3);
+    EXPECT_TRUE(widget.isVisible()) << "a shown panel stays shown in its new band";
+    EXPECT_TRUE(widget.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(widget.windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+    cover->orderOut();
+    EXPECT_FALSE(widget.isVisible());
+    EXPECT_NE(cover->windowNumber(), 0u);
+}
+
+TEST(QtWindowServer, ConvertsBetweenQtAndScreenCoordinates) {
+    const QRect main(0, 0, 1440, 900);
+    struct Case {
+        const char* name;
+        QRect qt;
+        ScreenRect screen;
+    };
+    const std::vector<Case> cases{
+        {"a window near the top of the main screen", QRect(100, 50, 400, 300), {100, 550, 400, 300}},
+        {"the main screen itself", main, {0, 0, 1440, 900}},
+        {"a screen to the right, its top level with the main one's",
+         QRect(1440, 0, 1920, 1080),
+         {1440, -180, 1920, 1080}},
+        {"a screen above", QRect(0, -800, 1280, 800), {0, 900, 1280, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QtWindowServer::toScreenRect(c.qt, main), c.screen);
+        EXPECT_EQ(QtWindowServer::toQtRect(c.screen, main), c.qt);
+    }
+    // The virtual desktop need not start at the main screen.
+    EXPECT_EQ(QtWindowServer::toScreenRect(QRect(200, 100, 10, 10), QRect(200, 100, 800, 600)),
+              (ScreenRect{0, 590, 10, 10}));
+}
+
+TEST(QtWindowServer, ListsTheScreensWithTheirNumbersAndNoOtherWindowsYet) {
+    QtWindowServer windowServer;
+    const auto screens = windowServer.screens();
+    ASSERT_EQ(screens.size(), static_cast<std::size_t>(QGuiApplication::screens().size()));
+    ASSERT_FALSE(screens.empty());
+    const QScreen& primary = *QGuiApplication::primaryScreen();
+    EXPECT_EQ(screens.front().frame.x, 0);
+    EXPECT_EQ(screens.front().frame.y, 0);
+    EXPECT_EQ(screens.front().frame.width, primary.geometry().width());
+    EXPECT_EQ(screens.front().number, QtWindowServer::displayNumber(primary));
+    EXPECT_TRUE(windowServer.mainScreen().has_value());
+
+    const auto windows = windowServer.onScreenWindows(true);
+    ASSERT_TRUE(windows.has_value()) << "a list, empty until other applications' windows can be read";
+    EXPECT_TRUE(windows->empty());
+    EXPECT_LT(windowServer.windowLevel(DesktopLevel::wallpaper) + 1,
+              windowServer.windowLevel(DesktopLevel::icons));
+    EXPECT_LT(windowServer.windowLevel(DesktopLevel::icons), -1);
+}
+
+} // namespace
+} // namespace qc::test
