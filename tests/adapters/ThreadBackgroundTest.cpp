@@ -1,4 +1,5 @@
 #include "adapters/posix/ThreadBackground.h"
+#include "support/QueueLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,8 @@
 namespace qc {
 namespace {
 
-// A main loop whose post() may be called from any thread; the test drains it on its own thread.
-class QueueLoop final : public RunLoop {
-public:
-    Date now() const override { return {}; }
-    Timer every(double, std::function<void()>) override { return {}; }
-    Timer after(double, std::function<void()>) override { return {}; }
-    void post(std::function<void()> fn) override {
-        std::lock_guard lock(mutex);
-        posted.push_back(std::move(fn));
-        ready.notify_all();
-    }
-    void drain(std::size_t count) {
-        std::unique_lock lock(mutex);
-        ready.wait(lock, [&] { return posted.size() >= count; });
-        auto tasks = std::move(posted);
-        lock.unlock();
-        for (auto& t : tasks)
-            t();
-    }
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::vector<std::function<void()>> posted;
-};
+using test::QueueLoop;
+
 
 TEST(ThreadBackground, RunsJobsOffTheCallingThreadAndPostsResultsBack) {
     QueueLoop loop;

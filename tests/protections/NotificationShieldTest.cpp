@@ -1,0 +1,243 @@
+#include "core/AppState.h"
+#include "core/Services.h"
+#include "platform/sim/SimPlatform.h"
+#include "protections/NotificationShield.h"
+#include "support/StandIns.h"
+
+#include <gtest/gtest.h>
+
+namespace qc::test {
+namespace {
+
+using Outcome = FocusOutcome;
+constexpr const char* kTool = "/usr/bin/shortcuts";
+const std::string kOn = NotificationShield::onShortcutName;
+const std::string kOff = NotificationShield::offShortcutName;
+
+// The Shortcuts tool on the simulated desktop: how each Shortcut's run goes is the test's to say.
+struct ShortcutsTool {
+    struct Behaviour {
+        int exitStatus = 0;
+        std::optional<double> seconds = 1.0; // none: never ends
+    };
+    std::map<std::string, Behaviour> runs{{kOn, {}}, {kOff, {}}};
+    std::string list = kOn + "\n" + kOff + "\n";
+
+    void install(SimProcesses& processes) {
+        processes.install(kTool, [this](const std::vector<std::string>& args) {
+            SimProcesses::Outcome out;
+            if (args.size() == 1 && args[0] == "list") {
+                out.output = list;
+                return out;
+            }
+            auto it = args.size() == 2 && args[0] == "run" ? runs.find(args[1]) : runs.end();
+            if (it == runs.end()) {
+                out.exitStatus = 1;
+                return out;
+            }
+            out.exitStatus = it->second.exitStatus;
+            out.seconds = it->second.seconds;
+            return out;
+        });
+    }
+};
+
+class ShieldTest : public ::testing::Test {
+protected:
+    ShieldTest() { tool.install(sim.processes); }
+
+    NotificationShield& shield() { return NotificationShield::shared(); }
+    // The Shortcuts run so far, by name.
+    std::vector<std::string> ran() const {
+        std::vector<std::string> names;
+        for (const auto& run : sim.processes.runs()) {
+            if (run.arguments.size() == 2) names.push_back(run.arguments[1]);
+        }
+        return names;
+    }
+    bool flag() { return sim.defaults.boolValue(NotificationShield::turnedOnKey).value_or(false); }
+    void settle(double seconds = 2) { sim.runLoop.advance(seconds); }
+
+    SimPlatform sim;
+    Journal journal{sim.sounds};
+    Services services{sim.platform()};
+    StandIns stand{services, journal};
+    ShortcutsTool tool;
+};
+
+TEST_F(ShieldTest, OnAndOffRunTheirShortcutsAndRecordWhoLeftTheFocusOn) {
+    shield().setDoNotDisturb(true);
+    EXPECT_TRUE(shield().inFlight());
+    EXPECT_FALSE(shield().lastOnOutcome()) << "no outcome while the run is in flight";
+    shield().setDoNotDisturb(true); // a second request while in flight starts nothing more
+    settle();
+    EXPECT_EQ(ran(), (std::vector<std::string>{kOn}));
+    EXPECT_EQ(shield().lastOnOutcome(), Outcome::confirmed());
+    EXPECT_TRUE(flag());
+    shield().setDoNotDisturb(true);
+    settle();
+    EXPECT_EQ(ran().size(), 1u) << "wanted and recorded agree: nothing runs";
+
+    shield().setDoNotDisturb(false);
+    settle();
+    EXPECT_EQ(ran(), (std::vector<std::string>{kOn, kOff}));
+    EXPECT_FALSE(flag());
+    EXPECT_EQ(shield().lastOnOutcome(), Outcome::confirmed()) << "an Off run does not touch it";
+}
+
+TEST_F(ShieldTest, AWantedStateThatChangesDuringARunIsFollowedWhenItEnds) {
+    struct Case {
+        const char* name;
+        int onStatus;
+        std::vector<std::string> runs;
+        bool flagAfter;
+    };
+    for (const Case& c : {Case{"the On run succeeds: Off follows at once", 0, {kOn, kOff}, false},
+                          Case{"the On run fails: nothing more runs", 1, {kOn}, false}}) {
+        SCOPED_TRACE(c.name);
+        SimPlatform fresh;
+        ShortcutsTool caseTool;
+        caseTool.runs[kOn].exitStatus = c.onStatus;
+        caseTool.install(fresh.processes);
+        Journal j{fresh.sounds};
+        Services s{fresh.platform()};
+        StandIns st{s, j};
+        auto& shieldHere = NotificationShield::shared();
+        shieldHere.setDoNotDisturb(true);
+        shieldHere.setDoNotDisturb(false);
+        fresh.runLoop.advance(5);
+        std::vector<std::string> names;
+        for (const auto& run : fresh.processes.runs())
+            names.push_back(run.arguments[1]);
+        EXPECT_EQ(names, c.runs);
+        EXPECT_EQ(fresh.defaults.boolValue(NotificationShield::turnedOnKey).value_or(false), c.flagAfter);
+    }
+}
+
+TEST_F(ShieldTest, FailuresNameTheirCauseAndAFailedDirectionWaitsForANewWish) {
+    tool.runs[kOn].exitStatus = 1;
+    shield().setDoNotDisturb(true);
+    settle();
+    EXPECT_EQ(shield().lastOnOutcome(),
+              Outcome::failed("The \u201CQuietcurtain DND On\u201D Shortcut is missing or stopped with an error."));
+    shield().setDoNotDisturb(true);
+    settle();
+    EXPECT_EQ(ran().size(), 1u) << "the failed direction is not tried again";
+    shield().setDoNotDisturb(false);
+    shield().setDoNotDisturb(true);
+    settle();
+    EXPECT_EQ(ran().size(), 2u) << "a new wish tries again";
+
+    // The tool missing altogether.
+    sim.processes.uninstall(kTool);
+    shield().setDoNotDisturb(false);
+    shield().setDoNotDisturb(true);
+    settle();
+    EXPECT_EQ(shield().lastOnOutcome(), Outcome::failed("The Shortcuts command-line tool is missing."));
+}
+
+TEST_F(ShieldTest, AShortcutThatNeverEndsFailsAtItsTimeLimitAndFreesLaterChanges) {
+    tool.runs[kOn].seconds = std::nullopt;
+    shield().setDoNotDisturb(true);
+    settle(NotificationShield::runTimeLimitSeconds - 1);
+    EXPECT_TRUE(shield().inFlight());
+    settle(2);
+    EXPECT_FALSE(shield().inFlight());
+    EXPECT_EQ(shield().lastOnOutcome(),
+              Outcome::failed("The \u201CQuietcurtain DND On\u201D Shortcut did not finish within 30 seconds."));
+    EXPECT_EQ(sim.processes.runningCount(), 0u) << "the child was ended";
+    tool.runs[kOn].seconds = 1.0;
+    shield().setDoNotDisturb(false);
+    shield().setDoNotDisturb(true);
+    settle();
+    EXPECT_EQ(shield().lastOnOutcome(), Outcome::confirmed());
+}
+
+TEST_F(ShieldTest, LaunchSwitchesOffAFocusAnEarlierProcessLeftOn) {
+    shield().restoreIfInterrupted();
+    settle();
+    EXPECT_TRUE(ran().empty());
+    sim.defaults.set(NotificationShield::turnedOnKey, true);
+    shield().restoreIfInterrupted();
+    settle();
+    EXPECT_EQ(ran(), (std::vector<std::string>{kOff}));
+    EXPECT_FALSE(flag());
+}
+
+TEST_F(ShieldTest, QuitSwitchesOffWhatWasSwitchedOnEvenWhenTheOnRunHadJustEnded) {
+    struct Case {
+        const char* name;
+        double onSeconds;     // how long the On run takes
+        double beforeQuit;    // how long after the request the quit comes
+        bool offRuns;
+    };
+    const std::vector<Case> cases{
+        {"the On run ends within the quit's wait", 3, 1, true},
+        {"the On run ended but its result was not handled yet", 1, 1, true},
+        {"nothing was switched on", 1, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlatform fresh;
+        ShortcutsTool caseTool;
+        caseTool.runs[kOn].seconds = c.onSeconds;
+        caseTool.install(fresh.processes);
+        Journal j{fresh.sounds};
+        Services s{fresh.platform()};
+        StandIns st{s, j};
+        auto& shieldHere = NotificationShield::shared();
+        if (c.beforeQuit >= 0) {
+            shieldHere.setDoNotDisturb(true);
+            // The run's end is due; the quit comes in the same turn, before its result is handled.
+            fresh.runLoop.advance(c.beforeQuit - 0.001);
+        }
+        shieldHere.relinquishBeforeQuit();
+        std::vector<std::string> names;
+        for (const auto& run : fresh.processes.runs())
+            names.push_back(run.arguments[1]);
+        EXPECT_EQ(names.size() == 2 && names[1] == kOff, c.offRuns);
+        EXPECT_FALSE(fresh.defaults.boolValue(NotificationShield::turnedOnKey).value_or(false));
+    }
+}
+
+TEST_F(ShieldTest, TheListNamesBothShortcutsExactly) {
+    struct Case {
+        const char* name;
+        std::string list;
+        bool configured;
+    };
+    const std::vector<Case> cases{
+        {"both among others, blank lines between", "Morning\n\nQuietcurtain DND On\n\nQuietcurtain DND Off\nX\n", true},
+        {"a trailing blank does not count", "Quietcurtain DND On \nQuietcurtain DND Off\n", false},
+        {"only one", "Quietcurtain DND On\n", false},
+        {"not UTF-8", "Quietcurtain DND On\nQuietcurtain DND Off\n\xff", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.list = c.list;
+        std::optional<bool> seen;
+        NotificationShield::isConfigured(services, [&](bool configured) { seen = configured; });
+        settle();
+        EXPECT_EQ(seen, c.configured);
+    }
+}
+
+TEST_F(ShieldTest, TheTrialRunsOnThenOffAndReportsEach) {
+    tool.runs.erase(kOff);
+    std::optional<std::pair<bool, bool>> seen;
+    NotificationShield::testShortcuts(services, [&](bool on, bool off) { seen = {on, off}; });
+    settle(5);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(*seen, (std::pair<bool, bool>{true, false}));
+    EXPECT_FALSE(flag()) << "the trial changes nothing of the controller";
+}
+
+TEST(ShortcutAddress, BlanksAreEncodedAndTextThatIsNotUtf8FormsNoAddress) {
+    EXPECT_EQ(NotificationShield::shortcutAddress("Quietcurtain DND On"),
+              "shortcuts://run-shortcut?name=Quietcurtain%20DND%20On");
+    EXPECT_EQ(NotificationShield::shortcutAddress("a&b/é"), "shortcuts://run-shortcut?name=a&b/%C3%A9");
+    EXPECT_FALSE(NotificationShield::shortcutAddress("bad\xc3"));
+}
+
+} // namespace
+} // namespace qc::test
