@@ -9,6 +9,7 @@
 #include "platform/Http.h"
 #include "platform/Panels.h"
 #include "platform/Pasteboard.h"
+#include "platform/Processes.h"
 #include "platform/RunLoop.h"
 #include "platform/Shell.h"
 #include "platform/Sounds.h"
@@ -35,6 +36,7 @@ struct Platform {
     SystemSettings& systemSettings;
     Workspace& workspace;
     Panels& panels;
+    Processes& processes;
 };
 
 } // namespace qc

@@ -43,6 +43,10 @@ public:
     // A file exists at the path.
     virtual bool fileExists(const std::string& path) const = 0;
 
+    // Opens an address with the application the desktop chooses for it (a web page in the browser,
+    // an application's own scheme in that application). False when the desktop could not open it.
+    virtual bool openURL(const std::string& url) = 0;
+
     // Sent after an application became the active one.
     Signal<> applicationActivated;
     // Sent after an application launched or quit, or changed its name or activation policy.

@@ -15,6 +15,7 @@ ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     registerPopoverCommands(*this);
     registerCalendarCommands(*this);
     registerDesktopCommands(*this);
+    registerFocusCommands(*this);
     launch();
 }
 
@@ -39,8 +40,7 @@ void ScenarioRunner::launch() {
 
 void ScenarioRunner::shutDown() {
     if (!services_) return;
-    auto& state = AppState::shared();
-    if (state.isPrivacyActive()) state.disarm(AppState::DisarmReason::quit);
+    Composition::quit(*services_);
     services_.reset();
 }
 
@@ -55,6 +55,7 @@ void ScenarioRunner::restart() {
     // The system's calendars and the user's zone and locale are not the application's: they stay too.
     next->environment = sim_->environment;
     next->eventStore.carryOver(sim_->eventStore);
+    next->processes.carryOver(sim_->processes); // the programs installed (the Shortcuts tool)
     // What was heard stays heard: the chimes of the quit remain observable after the restart.
     next->sounds.played = sim_->sounds.played;
     sim_ = std::move(next);

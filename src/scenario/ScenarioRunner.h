@@ -76,5 +76,8 @@ void registerCalendarCommands(ScenarioRunner& runner);
 // Registers the desktop verbs: displays, applications, windows, desktop pictures, and expectations on
 // what the application covers.
 void registerDesktopCommands(ScenarioRunner& runner);
+// Registers the Focus verbs: the user's two Shortcuts and how their runs go (the desktop starts with both
+// installed, each run taking a second and succeeding), and expectations on the runs and the outcome.
+void registerFocusCommands(ScenarioRunner& runner);
 
 } // namespace qc

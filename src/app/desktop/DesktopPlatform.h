@@ -3,10 +3,12 @@
 #include "adapters/http/CurlHttp.h"
 #include "adapters/posix/FileDefaults.h"
 #include "adapters/posix/PosixEnvironment.h"
+#include "adapters/posix/PosixProcesses.h"
 #include "adapters/posix/ThreadBackground.h"
 #include "adapters/qt/QtPanels.h"
 #include "adapters/qt/QtRunLoop.h"
 #include "adapters/qt/QtWindowServer.h"
+#include "adapters/qt/QtWorkspace.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
@@ -15,7 +17,6 @@
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimShell.h"
 #include "platform/sim/SimSystemSettings.h"
-#include "platform/sim/SimWorkspace.h"
 
 #include <string>
 
@@ -53,13 +54,11 @@ private:
     SimEventStore eventStore_;         // no calendar store on this desktop: access is never granted
     SimSystemSettings systemSettings_; // no system settings pages to open here
     QtPanels panels_;
-    // Other applications and desktop pictures are not visible to this program yet: an empty simulated
-    // desktop answers for them (no application runs, no picture is set).
-    SimWindowServer noWindows_;
-    SimWorkspace workspace_{noWindows_};
-    Platform platform_{runLoop_,      background_, defaults_,       environment_, sounds_,
-                       windowServer_, shell_,      audioHardware_,  cameras_,     http_,
-                       pasteboard_,   eventStore_, systemSettings_, workspace_,   panels_};
+    QtWorkspace workspace_;
+    PosixProcesses processes_{runLoop_};
+    Platform platform_{runLoop_,        background_,    defaults_, environment_, sounds_,     windowServer_,
+                       shell_,          audioHardware_, cameras_,  http_,        pasteboard_, eventStore_,
+                       systemSettings_, workspace_,     panels_,   processes_};
 };
 
 } // namespace qc

@@ -8,6 +8,7 @@
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
+#include "platform/sim/SimProcesses.h"
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimShell.h"
 #include "platform/sim/SimSystemSettings.h"
@@ -38,6 +39,7 @@ public:
     SimEventStore eventStore;
     SimSystemSettings systemSettings;
     SimWorkspace workspace{windowServer};
+    SimProcesses processes{runLoop};
     SimPanels panels{windowServer, SimWorkspace::ownPid, SimWorkspace::ownName};
 
     Platform& platform() { return platform_; }
@@ -53,9 +55,9 @@ public:
 
 private:
     Platform make(Defaults& store) {
-        return Platform{runLoop,      background, store,          environment, sounds,
-                        windowServer, shell,      audioHardware,  cameras,     http,
-                        pasteboard,   eventStore, systemSettings, workspace,   panels};
+        return Platform{runLoop,        background,    store,   environment, sounds,     windowServer,
+                        shell,          audioHardware, cameras, http,        pasteboard, eventStore,
+                        systemSettings, workspace,     panels,  processes};
     }
     Platform platform_ = make(defaults);
 };

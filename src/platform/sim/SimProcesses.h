@@ -36,9 +36,17 @@ public:
     void uninstall(const std::string& path) { programs_.erase(path); }
 
     bool isExecutable(const std::string& path) const override { return programs_.count(path) > 0; }
-    std::shared_ptr<RunningProcess> run(const std::string& executable, const std::vector<std::string>& arguments,
+    std::shared_ptr<RunningProcess> run(const std::string& executable,
+                                        const std::vector<std::string>& arguments,
                                         const ProcessOptions& options,
                                         std::function<void(const ProcessResult&)> done) override;
+
+    // The desktop the next run of the application finds: the programs installed, and the runs made so
+    // far (what the desktop saw stays seen, as a quit's last run).
+    void carryOver(const SimProcesses& before) {
+        programs_ = before.programs_;
+        runs_ = before.runs_;
+    }
 
     // Every run started, in order.
     const std::vector<Invocation>& runs() const { return runs_; }

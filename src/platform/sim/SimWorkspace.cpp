@@ -75,6 +75,14 @@ void SimWorkspace::carryOver(const SimWorkspace& before) {
     desktopPictures = before.desktopPictures;
     files = before.files;
     refusingDisplays = before.refusingDisplays;
+    refusedSchemes = before.refusedSchemes;
+}
+
+bool SimWorkspace::openURL(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos || refusedSchemes.count(url.substr(0, colon))) return false;
+    openedURLs.push_back(url);
+    return true;
 }
 
 } // namespace qc

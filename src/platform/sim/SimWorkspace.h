@@ -27,6 +27,8 @@ public:
     std::optional<std::string> desktopPicture(std::uint32_t display) const override;
     bool setDesktopPicture(std::uint32_t display, const std::string& path) override;
     bool fileExists(const std::string& path) const override { return files.count(path) > 0; }
+    // Records the address; refused when its scheme ("name:") is among refusedSchemes.
+    bool openURL(const std::string& url) override;
 
     // Starts an application (a pid of 0 gets the next free one) and returns its pid; it does not come
     // to the front by itself.
@@ -49,6 +51,9 @@ public:
     std::set<std::string> files;
     // Displays whose desktop picture cannot be set.
     std::set<std::uint32_t> refusingDisplays;
+    // Every address the application opened, in order, and the schemes nothing can open.
+    std::vector<std::string> openedURLs;
+    std::set<std::string> refusedSchemes;
     // Every desktop picture set by the application, in order.
     std::vector<std::pair<std::uint32_t, std::string>> picturesSet;
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+namespace qc {
+
+// The workspace of the running program through Qt: addresses open with the desktop's own handler.
+// Other applications, the front application and desktop pictures are not visible through Qt; until
+// an X11 adapter lists them this reports no running application, no front one and no picture, and
+// setting a picture is refused.
+class QtWorkspace final : public Workspace {
+public:
+    std::vector<RunningApplication> runningApplications() const override { return {}; }
+    std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
+    std::int32_t currentProcessId() const override;
+    std::optional<std::string> desktopPicture(std::uint32_t) const override { return std::nullopt; }
+    bool setDesktopPicture(std::uint32_t, const std::string&) override { return false; }
+    bool fileExists(const std::string& path) const override;
+    bool openURL(const std::string& url) override;
+};
+
+} // namespace qc
