@@ -12,6 +12,10 @@ struct ScanSteps {
     std::uint64_t count = 0;
 
     void add(std::size_t units) { count += units; }
+
+    // The most steps a classification of a text of `bytes` bytes of UTF-8 may take: several times what any
+    // shape of text needs today (about ten a byte at most), far below what a quadratic scan would take.
+    static constexpr std::uint64_t budget(std::size_t bytes) { return 64 * std::uint64_t{bytes} + 4096; }
 };
 
 } // namespace qc
