@@ -1,9 +1,11 @@
 #include "protections/ClipboardSensitivity.h"
 
+#include "protections/AsciiFinder.h"
 #include "protections/CharacterTraits.h"
 #include "protections/GraphemeClusters.h"
 #include "protections/ScanSteps.h"
 #include "protections/SensitivityScanners.h"
+#include "protections/Utf8ToUtf16.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -11,8 +13,8 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,45 +25,18 @@ namespace {
 // ICU takes lengths as 32-bit integers; longer texts go through it in pieces of this many units or bytes.
 constexpr std::size_t kIcuPiece = std::size_t{1} << 24;
 
-bool isUtf8Continuation(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-// The text as UTF-16, each ill-formed UTF-8 sequence replaced by U+FFFD. Pieces end before a byte that
-// cannot continue a sequence, so the replacements are the same as for one conversion of the whole.
-std::u16string toUtf16(std::string_view utf8) {
-    std::u16string result(utf8.size(), u'\0'); // never more units than bytes
-    std::size_t written = 0;
-    std::size_t offset = 0;
-    while (offset < utf8.size()) {
-        std::size_t end = std::min(utf8.size(), offset + kIcuPiece);
-        while (end < utf8.size() && end > offset + 1 && isUtf8Continuation(utf8[end]))
-            --end;
-        int32_t length = 0;
-        UErrorCode status = U_ZERO_ERROR;
-        u_strFromUTF8WithSub(result.data() + written, static_cast<int32_t>(result.size() - written), &length,
-                             utf8.data() + offset, static_cast<int32_t>(end - offset), 0xFFFD, nullptr,
-                             &status);
-        if (U_FAILURE(status)) return {};
-        written += static_cast<std::size_t>(length);
-        offset = end;
-    }
-    result.resize(written);
-    return result;
-}
-
 // The text without white space and line breaks at either end.
 std::u16string_view trimmed(std::u16string_view text, ScanSteps& steps) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end) {
         const CodePoint c = codePointAt(text, begin);
-        if ((characterTraits(c.value) & trait::whiteSpace) == 0) break;
+        if ((characterProperties(c.value) & trait::whiteSpace) == 0) break;
         begin += c.units;
     }
     while (end > begin) {
         const CodePoint c = codePointBefore(text, end);
-        if ((characterTraits(c.value) & trait::whiteSpace) == 0) break;
+        if ((characterProperties(c.value) & trait::whiteSpace) == 0) break;
         end -= c.units;
     }
     steps.add(begin + (text.size() - end));
@@ -93,6 +68,127 @@ bool upperCasedContains(std::u16string_view text, std::u16string_view needle, Sc
     return false;
 }
 
+// Characters that are neither letters, numbers nor white space, other than the five that paths and
+// tokens are made of.
+bool isSpecial(std::uint16_t traits, std::u16string_view character) {
+    return (traits & (trait::letter | trait::numeric | trait::whiteSpace)) == 0 &&
+           !(character.size() == 1 &&
+             std::u16string_view(u"-_.~/").find(character[0]) != std::u16string_view::npos);
+}
+
+constexpr std::array<bool, 128> makeAsciiSpecials() {
+    std::array<bool, 128> table{};
+    for (char16_t c = 0; c < 128; ++c) {
+        table[c] = (detail::asciiProperties[c] & (trait::letter | trait::numeric | trait::whiteSpace)) == 0 &&
+                   std::u16string_view(u"-_.~/").find(c) == std::u16string_view::npos;
+    }
+    return table;
+}
+constexpr std::array<bool, 128> kAsciiSpecials = makeAsciiSpecials();
+
+bool isAscii(std::u16string_view text) {
+    std::uint64_t any = 0; // four code units at a time
+    std::size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint64_t units = 0;
+        std::memcpy(&units, text.data() + i, sizeof units);
+        any |= units;
+    }
+    for (; i < text.size(); ++i)
+        any |= text[i];
+    return (any & 0xFF80FF80FF80FF80) == 0;
+}
+
+// ASCII without CR (so without CR LF, the one ASCII pair that is one character), four units at a time.
+bool isAsciiWithoutCarriageReturn(std::u16string_view text) {
+    constexpr std::uint64_t kLanes = 0x0001000100010001;
+    std::uint64_t flags = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint64_t units = 0;
+        std::memcpy(&units, text.data() + i, sizeof units);
+        const std::uint64_t carriageReturns = units ^ (u'\r' * kLanes); // a zero lane where one is
+        flags |=
+            (units & 0xFF80 * kLanes) | ((carriageReturns - kLanes) & ~carriageReturns & 0x8000 * kLanes);
+    }
+    for (; i < text.size(); ++i)
+        flags |= text[i] >= 0x80 || text[i] == u'\r';
+    return flags == 0;
+}
+
+// What the exclusions of looksLikeSecret look for, by ASCII character: a special character, and the
+// characters without which a text can hold no web address, path or e-mail address.
+constexpr std::uint8_t kSpecial = 1 << 0;
+constexpr std::uint8_t kColon = 1 << 1;
+constexpr std::uint8_t kSlash = 1 << 2;
+constexpr std::uint8_t kAt = 1 << 3;
+
+constexpr std::array<std::uint8_t, 128> makeAsciiMarks() {
+    std::array<std::uint8_t, 128> table{};
+    for (char16_t c = 0; c < 128; ++c) {
+        if (kAsciiSpecials[c]) table[c] |= kSpecial;
+    }
+    table[':'] |= kColon;
+    table['/'] |= kSlash;
+    table['@'] |= kAt;
+    return table;
+}
+constexpr std::array<std::uint8_t, 128> kAsciiMarks = makeAsciiMarks();
+
+// One pass over a text's characters: white space anywhere stops it.
+struct CharacterFacts {
+    bool whiteSpace = false;
+    std::size_t count = 0;
+    std::uint16_t traits = 0; // the trait bits of every character, or-ed
+    std::uint8_t marks = 0;   // kSpecial and the others, or-ed
+};
+
+CharacterFacts characterFacts(std::u16string_view text) {
+    CharacterFacts facts;
+    std::size_t i = 0;
+    const char16_t* const units = text.data();
+    // ASCII first, a code unit a character (CR LF is white space, which ends the pass anyway), four at
+    // a time while all four are ASCII and none is white space.
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint64_t four = 0;
+        std::memcpy(&four, units + i, sizeof four);
+        if ((four & 0xFF80FF80FF80FF80) != 0) break;
+        std::uint16_t traits = 0;
+        std::uint8_t marks = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            traits |= detail::asciiProperties[units[i + k]];
+            marks |= kAsciiMarks[units[i + k]];
+        }
+        if ((traits & trait::whiteSpace) != 0) return {true, 0, 0, 0};
+        facts.traits |= traits;
+        facts.marks |= marks;
+    }
+    for (; i < text.size() && units[i] < 0x80; ++i) {
+        const std::uint16_t traits = detail::asciiProperties[units[i]];
+        if ((traits & trait::whiteSpace) != 0) return {true, 0, 0, 0};
+        facts.traits |= traits;
+        facts.marks |= kAsciiMarks[units[i]];
+    }
+    if (i == text.size()) {
+        facts.count = text.size();
+        return facts;
+    }
+    facts = CharacterFacts{};
+    // Plain paths and e-mail addresses are ASCII (but for a line terminator at the end, which is white
+    // space), so only a web address is left to look for.
+    facts.marks = kColon;
+    for (GraphemeClusterCursor cursor(text); !cursor.done();) {
+        const std::size_t start = cursor.position();
+        const Cluster cluster = cursor.next();
+        const std::uint16_t traits = cluster.properties;
+        if ((traits & trait::whiteSpace) != 0) return {true, 0, 0, 0};
+        facts.traits |= traits;
+        if (isSpecial(traits, text.substr(start, cluster.end - start))) facts.marks |= kSpecial;
+        ++facts.count;
+    }
+    return facts;
+}
+
 bool startsWithWww(std::u16string_view text) {
     if (text.size() < 4 || text[3] != u'.') return false;
     return std::all_of(text.begin(), text.begin() + 3,
@@ -103,6 +199,23 @@ bool startsWithWww(std::u16string_view text) {
 // each is counted by its NFC form; most texts are NFC already and skip that step.
 class CharacterCounts {
 public:
+    // Each code unit, all ASCII, as a character.
+    void addAscii(std::u16string_view text) {
+        // Four sets of counts, summed at the end, so that neighbouring equal characters do not wait on
+        // each other's count.
+        std::array<std::array<std::size_t, 128>, 4> lanes{};
+        std::size_t i = 0;
+        for (; i + 4 <= text.size(); i += 4) {
+            for (std::size_t k = 0; k < 4; ++k)
+                ++lanes[k][text[i + k]];
+        }
+        for (; i < text.size(); ++i)
+            ++lanes[0][text[i]];
+        for (std::size_t c = 0; c < ascii_.size(); ++c)
+            ascii_[c] += lanes[0][c] + lanes[1][c] + lanes[2][c] + lanes[3][c];
+        total_ += text.size();
+    }
+
     void add(std::u16string_view character) {
         if (character.size() == 1 && character[0] < ascii_.size()) {
             ++ascii_[character[0]];
@@ -174,8 +287,8 @@ std::optional<ClipboardSensitivity::Kind> ClipboardSensitivity::classify(std::st
 
 std::optional<ClipboardSensitivity::Kind> ClipboardSensitivity::classify(std::string_view text,
                                                                          ScanSteps& steps) {
-    const std::u16string utf16 = toUtf16(text);
-    const std::u16string_view whole = utf16;
+    const Utf16Text utf16 = utf16FromUtf8(text);
+    const std::u16string_view whole = utf16.view();
     steps.add(whole.size());
     if (whole.size() <= wholeTextLimit) return classifyText(whole, steps);
     const std::size_t headEnd = graphemeClustersPrefixEnd(whole, boundedPartCharacters, steps);
@@ -189,28 +302,35 @@ std::optional<ClipboardSensitivity::Kind> ClipboardSensitivity::classifyText(std
                                                                              ScanSteps& steps) {
     const std::u16string_view trimmedText = trimmed(text, steps);
     if (trimmedText.empty()) return std::nullopt;
-    if (isPEMPrivateKey(trimmedText, steps)) return Kind::privateKey;
-    if (sensitivity::containsJwt(trimmedText, steps)) return Kind::jwt;
-    if (containsAPIKey(trimmedText, steps)) return Kind::apiKey;
+    const sensitivity::PairScan pairs =
+        sensitivity::scanPairs(trimmedText, sensitivity::allVendorKeyForms, steps);
+    if (isPEMPrivateKey(trimmedText, pairs, steps)) return Kind::privateKey;
+    if (sensitivity::containsJwt(trimmedText, steps, pairs.jwt)) return Kind::jwt;
+    if (containsAPIKey(trimmedText, pairs, steps)) return Kind::apiKey;
     if (containsCreditCard(trimmedText, steps)) return Kind::creditCard;
     if (looksLikeSecret(trimmedText, steps)) return Kind::longSecret;
     return std::nullopt;
 }
 
-bool ClipboardSensitivity::isPEMPrivateKey(std::u16string_view text, ScanSteps& steps) {
-    steps.add(text.size());
-    if (text.find(u"-----BEGIN") == std::u16string_view::npos) return false;
+bool ClipboardSensitivity::isPEMPrivateKey(std::u16string_view text, const sensitivity::PairScan& pairs,
+                                           ScanSteps& steps) {
+    static constexpr AsciiFinder armour(u"-----BEGIN");
+    if (pairs.armour == sensitivity::npos) return false;
+    steps.add(text.size() - pairs.armour);
+    if (armour.find(text, pairs.armour) == AsciiFinder::npos) return false;
     return upperCasedContains(text, u"PRIVATE KEY", steps);
 }
 
-bool ClipboardSensitivity::containsAPIKey(std::u16string_view text, ScanSteps& steps) {
-    if (sensitivity::containsVendorKey(text, sensitivity::allVendorKeyForms, steps)) return true;
-    sensitivity::SecretKeyMatches matches(text, steps);
+bool ClipboardSensitivity::containsAPIKey(std::u16string_view text, const sensitivity::PairScan& pairs,
+                                          ScanSteps& steps) {
+    if (pairs.vendorKey) return true;
+    if (pairs.secretKey == sensitivity::npos) return false;
+    sensitivity::SecretKeyMatches matches(text, steps, pairs.secretKey);
     while (const auto body = matches.next()) {
         bool upper = false;
         bool numeric = false;
         for (std::size_t i = 0; i < body->size(); ++i) {
-            const std::uint16_t traits = characterTraits((*body)[i]); // the body is ASCII
+            const std::uint16_t traits = characterProperties((*body)[i]); // the body is ASCII
             upper = upper || (traits & trait::uppercase) != 0;
             numeric = numeric || (traits & trait::numeric) != 0;
         }
@@ -222,22 +342,38 @@ bool ClipboardSensitivity::containsAPIKey(std::u16string_view text, ScanSteps& s
 
 bool ClipboardSensitivity::containsCreditCard(std::u16string_view text, ScanSteps& steps) {
     sensitivity::CardCandidates candidates(text, steps);
-    std::u16string digits;
+    // A candidate holds 13 to 19 digits, of one or two code units each.
+    std::array<char16_t, 38> digits{};
     while (const auto candidate = candidates.next()) {
-        digits.clear();
+        std::size_t count = 0;
         for (std::size_t i = 0; i < candidate->size();) {
+            const char16_t unit = (*candidate)[i];
+            if (unit < 0x80) { // a blank, a hyphen or an ASCII digit
+                if (unit != u' ' && unit != u'-' && count < digits.size()) digits[count++] = unit;
+                ++i;
+                continue;
+            }
             const CodePoint c = codePointAt(*candidate, i);
-            if ((characterTraits(c.value) & trait::numeric) != 0)
-                digits.append(candidate->substr(i, c.units));
+            if ((characterProperties(c.value) & trait::numeric) != 0 && count + c.units <= digits.size()) {
+                for (std::size_t k = 0; k < c.units; ++k)
+                    digits[count++] = (*candidate)[i + k];
+            }
             i += c.units;
         }
         steps.add(candidate->size());
-        if (isPlausibleCard(digits)) return true;
+        if (isPlausibleCard(std::u16string_view(digits.data(), count))) return true;
     }
     return false;
 }
 
 bool ClipboardSensitivity::isPlausibleCard(std::u16string_view digits) {
+    if (isAscii(digits)) { // one character a digit
+        if (digits.size() < 13 || digits.size() > 19) return false;
+        if (digits[0] < u'2' || digits[0] > u'6') return false;
+        const bool twoDifferent = std::any_of(digits.begin() + 1, digits.end(),
+                                              [first = digits[0]](char16_t unit) { return unit != first; });
+        return twoDifferent && luhnValid(digits);
+    }
     const std::size_t count = graphemeClusterCount(digits);
     if (count < 13 || count > 19) return false;
     const std::u16string_view first = digits.substr(0, graphemeClusterEnd(digits, 0));
@@ -252,67 +388,89 @@ bool ClipboardSensitivity::isPlausibleCard(std::u16string_view digits) {
 }
 
 bool ClipboardSensitivity::luhnValid(std::u16string_view digits) {
+    static constexpr std::array<int, 10> kDoubled = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9}; // 2d, less 9 above 9
     int sum = 0;
     bool doubled = false;
     for (std::size_t end = digits.size(); end > 0;) {
-        const CodePoint c = codePointBefore(digits, end);
-        end -= c.units;
-        const int value = u_charDigitValue(static_cast<UChar32>(c.value));
-        if (value < 0) return false;
-        sum += doubled ? (value < 5 ? 2 * value : 2 * value - 9) : value;
+        int value = static_cast<int>(digits[end - 1]) - u'0';
+        if (value >= 0 && value <= 9) {
+            --end;
+        } else {
+            const CodePoint c = codePointBefore(digits, end);
+            end -= c.units;
+            value = u_charDigitValue(static_cast<UChar32>(c.value));
+            if (value < 0) return false;
+        }
+        sum += doubled ? kDoubled[static_cast<std::size_t>(value)] : value;
         doubled = !doubled;
     }
     return sum % 10 == 0;
 }
 
 bool ClipboardSensitivity::looksLikeSecret(std::u16string_view text, ScanSteps& steps) {
-    // Addresses, paths and e-mail addresses are not secrets, whatever their characters.
+    // The exclusions all say no, so their order is free: white space, found in the pass over the
+    // characters, ends most texts soonest.
+    const CharacterFacts facts = characterFacts(text);
     steps.add(text.size());
-    if (text.find(u"://") != std::u16string_view::npos) return false;
+    if (facts.whiteSpace) return false; // words, not a token
+    // Addresses, paths and e-mail addresses are not secrets, whatever their characters.
+    static constexpr AsciiFinder scheme(u"://");
+    if ((facts.marks & kColon) != 0 && scheme.find(text) != AsciiFinder::npos) return false;
     if (startsWithWww(text)) return false;
     for (const std::u16string_view prefix : {u"/", u"~/", u"./", u"../"}) {
         if (text.starts_with(prefix)) return false;
     }
-    if (text.find(u'/') != std::u16string_view::npos && sensitivity::isPlainPath(text)) return false;
-    if (sensitivity::isEmailAddress(text)) return false;
-
-    std::size_t count = 0;
-    bool lower = false;
-    bool upper = false;
-    bool numeric = false;
-    bool special = false;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t end = graphemeClusterEnd(text, i);
-        const std::uint16_t traits = characterTraits(codePointAt(text, i).value);
-        if ((traits & trait::whiteSpace) != 0) return false; // words, not a token
-        lower = lower || (traits & trait::lowercase) != 0;
-        upper = upper || (traits & trait::uppercase) != 0;
-        numeric = numeric || (traits & trait::numeric) != 0;
-        if ((traits & (trait::letter | trait::numeric)) == 0 &&
-            !(end - i == 1 && std::u16string_view(u"-_.~/").find(text[i]) != std::u16string_view::npos)) {
-            special = true;
-        }
-        ++count;
-        i = end;
+    if ((facts.marks & kSlash) != 0 && text.find(u'/') != std::u16string_view::npos &&
+        sensitivity::isPlainPath(text)) {
+        return false;
     }
+    if ((facts.marks & kAt) != 0 && sensitivity::isEmailAddress(text)) return false;
     steps.add(text.size());
-    if (count < 8) return false;
-    if (special && (lower || upper) && numeric) return true;
-    if (lower && upper && numeric && count >= 12) return true;
-    return count >= 20 && isAlphanumericToken(text, steps) && shannonEntropyBits(text, steps) >= 3.0;
+    if (facts.count < 8) return false;
+
+    const bool lower = (facts.traits & trait::lowercase) != 0;
+    const bool upper = (facts.traits & trait::uppercase) != 0;
+    const bool numeric = (facts.traits & trait::numeric) != 0;
+    if ((facts.marks & kSpecial) != 0 && (lower || upper) && numeric) return true;
+    if (lower && upper && numeric && facts.count >= 12) return true;
+    return facts.count >= 20 && isAlphanumericToken(text, steps) && shannonEntropyBits(text, steps) >= 3.0;
 }
 
 bool ClipboardSensitivity::isAlphanumericToken(std::u16string_view text, ScanSteps& steps) {
     steps.add(text.size());
-    for (std::size_t i = 0; i < text.size(); i = graphemeClusterEnd(text, i)) {
-        if ((characterTraits(codePointAt(text, i).value) & (trait::letter | trait::numeric)) == 0)
-            return false;
+    if (isAscii(text)) {
+        constexpr std::uint16_t kAlphanumeric = trait::letter | trait::numeric;
+        std::size_t i = 0;
+        for (; i + 4 <= text.size(); i += 4) { // every one of four, at once
+            const std::uint16_t all =
+                detail::asciiProperties[text[i]] & detail::asciiProperties[text[i + 1]] &
+                detail::asciiProperties[text[i + 2]] & detail::asciiProperties[text[i + 3]];
+            if ((all & kAlphanumeric) == 0 &&
+                !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i),
+                             text.begin() + static_cast<std::ptrdiff_t>(i + 4), [](char16_t unit) {
+                                 return (detail::asciiProperties[unit] & kAlphanumeric) != 0;
+                             })) {
+                return false;
+            }
+        }
+        for (; i < text.size(); ++i) {
+            if ((detail::asciiProperties[text[i]] & kAlphanumeric) == 0) return false;
+        }
+        return true;
+    }
+    for (GraphemeClusterCursor cursor(text); !cursor.done();) {
+        if ((cursor.next().properties & (trait::letter | trait::numeric)) == 0) return false;
     }
     return true;
 }
 
 double ClipboardSensitivity::shannonEntropyBits(std::u16string_view text, ScanSteps& steps) {
     steps.add(text.size());
+    CharacterCounts counts;
+    if (isAsciiWithoutCarriageReturn(text)) { // NFC, and one code unit a character
+        counts.addAscii(text);
+        return counts.entropyBits();
+    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return 0;
@@ -326,9 +484,9 @@ double ClipboardSensitivity::shannonEntropyBits(std::u16string_view text, ScanSt
         normalizedPrefix += span;
         if (span < length) break;
     }
-    CharacterCounts counts;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t end = graphemeClusterEnd(text, i);
+    for (GraphemeClusterCursor cursor(text); !cursor.done();) {
+        const std::size_t i = cursor.position();
+        const std::size_t end = cursor.next().end;
         const std::u16string_view character = text.substr(i, end - i);
         if (end <= normalizedPrefix) {
             counts.add(character);
@@ -339,7 +497,6 @@ double ClipboardSensitivity::shannonEntropyBits(std::u16string_view text, ScanSt
             counts.add(
                 std::u16string_view(normalized.getBuffer(), static_cast<std::size_t>(normalized.length())));
         }
-        i = end;
     }
     return counts.entropyBits();
 }

@@ -8,6 +8,9 @@
 namespace qc {
 
 struct ScanSteps;
+namespace sensitivity {
+struct PairScan;
+}
 
 // Decides whether a clipboard text looks like a secret, and of which kind. Pure: it keeps nothing between
 // calls, reads no settings and has no side effects. The text never leaves it (no log, no copy kept);
@@ -67,8 +70,11 @@ public:
 
 private:
     static std::optional<Kind> classifyText(std::u16string_view text, ScanSteps& steps);
-    static bool isPEMPrivateKey(std::u16string_view text, ScanSteps& steps);
-    static bool containsAPIKey(std::u16string_view text, ScanSteps& steps);
+    // `pairs` is where the patterns open in the text (sensitivity::scanPairs).
+    static bool isPEMPrivateKey(std::u16string_view text, const sensitivity::PairScan& pairs,
+                                ScanSteps& steps);
+    static bool containsAPIKey(std::u16string_view text, const sensitivity::PairScan& pairs,
+                               ScanSteps& steps);
     static bool containsCreditCard(std::u16string_view text, ScanSteps& steps);
     static bool isPlausibleCard(std::u16string_view digits);
     static bool luhnValid(std::u16string_view digits);

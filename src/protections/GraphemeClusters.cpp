@@ -3,52 +3,11 @@
 #include "protections/CharacterTraits.h"
 
 #include <unicode/uchar.h>
-#include <unicode/uniset.h>
 
 #include <cstdint>
 
 namespace qc {
 namespace {
-
-// ICU's cluster rules add one to the default ones: a consonant of six Indic scripts, a virama and another
-// such consonant (with combining marks or joiners between) stay one cluster.
-enum class Conjunct : std::uint8_t {
-    other,
-    consonant, // a linking consonant
-    virama,    // a linking virama
-    extender,  // an extending mark of nonzero combining class, or a joiner
-};
-
-struct ConjunctSets {
-    icu::UnicodeSet consonants;
-    icu::UnicodeSet viramas;
-    char32_t low = 0; // the span of both sets, to pass over every other character at once
-    char32_t high = 0;
-};
-
-const ConjunctSets& conjunctSets() {
-    static const ConjunctSets sets = [] {
-        ConjunctSets made;
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::UnicodeString scripts(
-            u"[\\p{sc=Gujr}\\p{sc=Telu}\\p{sc=Mlym}\\p{sc=Orya}\\p{sc=Beng}\\p{sc=Deva}]");
-        made.consonants.applyPattern(u"[" + scripts + u"&\\p{InSC=Consonant}]", status);
-        made.viramas.applyPattern(u"[" + scripts + u"&\\p{InSC=Virama}]", status);
-        if (U_FAILURE(status) || made.consonants.isEmpty()) {
-            made.consonants.clear();
-            made.viramas.clear();
-            return made;
-        }
-        made.consonants.freeze();
-        made.viramas.freeze();
-        icu::UnicodeSet both(made.consonants);
-        both.addAll(made.viramas);
-        made.low = static_cast<char32_t>(both.getRangeStart(0));
-        made.high = static_cast<char32_t>(both.getRangeEnd(both.getRangeCount() - 1));
-        return made;
-    }();
-    return sets;
-}
 
 struct BreakClass {
     UGraphemeClusterBreak kind = U_GCB_OTHER;
@@ -57,25 +16,11 @@ struct BreakClass {
 };
 
 BreakClass breakClassOf(char32_t c) {
-    if (c < 0x80) {
-        if (c == u'\r') return {U_GCB_CR, false, Conjunct::other};
-        if (c == u'\n') return {U_GCB_LF, false, Conjunct::other};
-        if (c < 0x20 || c == 0x7F) return {U_GCB_CONTROL, false, Conjunct::other};
-        return {U_GCB_OTHER, false, Conjunct::other};
-    }
-    const auto cp = static_cast<UChar32>(c);
-    BreakClass result{
-        static_cast<UGraphemeClusterBreak>(u_getIntPropertyValue(cp, UCHAR_GRAPHEME_CLUSTER_BREAK)),
-        u_hasBinaryProperty(cp, UCHAR_EXTENDED_PICTOGRAPHIC) != 0, Conjunct::other};
-    const ConjunctSets& sets = conjunctSets();
-    if (c >= sets.low && c <= sets.high && sets.consonants.contains(cp)) {
-        result.conjunct = Conjunct::consonant;
-    } else if (c >= sets.low && c <= sets.high && sets.viramas.contains(cp)) {
-        result.conjunct = Conjunct::virama;
-    } else if (result.kind == U_GCB_ZWJ || (result.kind == U_GCB_EXTEND && u_getCombiningClass(cp) != 0)) {
-        result.conjunct = Conjunct::extender;
-    }
-    return result;
+    const std::uint16_t properties = characterProperties(c);
+    return {static_cast<UGraphemeClusterBreak>((properties & trait::clusterBreakMask) >>
+                                               trait::clusterBreakShift),
+            (properties & trait::pictographic) != 0,
+            static_cast<Conjunct>(properties >> trait::conjunctShift)};
 }
 
 bool isControl(UGraphemeClusterBreak kind) {

@@ -1,6 +1,10 @@
 #include "protections/SensitivityScanners.h"
 
+#include "protections/AsciiFinder.h"
 #include "protections/CharacterTraits.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace qc::sensitivity {
 namespace {
@@ -43,6 +47,29 @@ constexpr std::array<std::uint8_t, 128> makeClasses() {
 }
 constexpr std::array<std::uint8_t, 128> kClasses = makeClasses();
 
+// The pairs of ASCII characters that open a pattern, as a table indexed by both characters: in most
+// text no two adjacent characters are such a pair, so one lookup a position rules each position out.
+constexpr std::uint8_t kOpensArmour = 1 << 0;    // "--", of "-----BEGIN"
+constexpr std::uint8_t kOpensJwt = 1 << 1;       // "ey", of "eyJ"
+constexpr std::uint8_t kOpensSecretKey = 1 << 2; // "sk", of "sk-"
+constexpr std::uint8_t kOpensVendorKey = 1 << 3; // the first two characters of a vendor form
+
+constexpr std::array<std::uint8_t, 128 * 128> makePairOpenings() {
+    std::array<std::uint8_t, 128 * 128> table{};
+    for (const std::u16string_view pair : {u"AK", u"AI", u"gh", u"gi", u"gl", u"np", u"sk", u"rk", u"xo"}) {
+        table[pair[0] * 128 + pair[1]] |= kOpensVendorKey;
+    }
+    table['-' * 128 + '-'] |= kOpensArmour;
+    table['e' * 128 + 'y'] |= kOpensJwt;
+    table['s' * 128 + 'k'] |= kOpensSecretKey;
+    return table;
+}
+constexpr std::array<std::uint8_t, 128 * 128> kPairOpenings = makePairOpenings();
+
+std::uint8_t pairOpening(char16_t first, char16_t second) {
+    return kPairOpenings[first * 128u + second];
+}
+
 bool inClass(char16_t unit, std::uint8_t mask) {
     return unit < 128 && (kClasses[unit] & mask) != 0;
 }
@@ -64,8 +91,10 @@ bool runOfAtLeast(std::u16string_view text, std::size_t from, std::size_t need, 
 
 // The end of the run of units of the class that starts at `from`.
 std::size_t runEnd(std::u16string_view text, std::size_t from, std::uint8_t mask) {
+    const char16_t* const units = text.data();
+    const std::size_t size = text.size();
     std::size_t end = from;
-    while (end < text.size() && inClass(text[end], mask))
+    while (end < size && units[end] < 128 && (kClasses[units[end]] & mask) != 0)
         ++end;
     return end;
 }
@@ -83,96 +112,131 @@ std::u16string_view withoutFinalLineTerminator(std::u16string_view text) {
 
 bool isDecimalDigit(CodePoint c) {
     if (c.value < 128) return c.value >= '0' && c.value <= '9';
-    return (characterTraits(c.value) & trait::digit) != 0;
+    return (characterProperties(c.value) & trait::digit) != 0;
 }
 
 } // namespace
 
-bool containsJwt(std::u16string_view text, ScanSteps& steps) {
-    // The three segments are whole runs of the alphabet: a dot ends the first two, and the first holds
-    // the header's opening "eyJ" followed by at least five more of its characters.
+bool containsJwt(std::u16string_view text, ScanSteps& steps, std::size_t from) {
+    // Each segment is a whole run of the alphabet, the first two ending at a dot. The first match of the
+    // header's opening "eyJ" in a run leaves the most of the run after it, so the rest of that run need
+    // not be searched: each run is read once.
+    static constexpr AsciiFinder opening(u"eyJ");
     const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        while (i < size && !inClass(text[i], kToken))
-            ++i;
-        const std::size_t first = i;
-        i = runEnd(text, first, kToken);
-        steps.add(i - first + 1);
-        if (i - first < 8 || i == size || text[i] != u'.') continue;
-        bool opens = false;
-        for (std::size_t j = first; j + 8 <= i && !opens; ++j) {
-            opens = text[j] == u'e' && text[j + 1] == u'y' && text[j + 2] == u'J';
-        }
-        if (!opens) continue;
-        const std::size_t secondEnd = runEnd(text, i + 1, kToken);
-        steps.add(secondEnd - i);
-        if (secondEnd - (i + 1) < 5 || secondEnd == size || text[secondEnd] != u'.') continue;
+    while (from < size) {
+        const std::size_t at = opening.find(text, from);
+        steps.add((at == AsciiFinder::npos ? size : at) - from + 3);
+        if (at == AsciiFinder::npos) return false;
+        const std::size_t firstEnd = runEnd(text, at + 3, kToken);
+        steps.add(firstEnd - at);
+        from = firstEnd;
+        if (firstEnd - (at + 3) < 5 || firstEnd == size || text[firstEnd] != u'.') continue;
+        const std::size_t secondEnd = runEnd(text, firstEnd + 1, kToken);
+        steps.add(secondEnd - firstEnd);
+        if (secondEnd - (firstEnd + 1) < 5 || secondEnd == size || text[secondEnd] != u'.') continue;
         if (runOfAtLeast(text, secondEnd + 1, 5, kToken, steps)) return true;
     }
     return false;
 }
 
-bool containsVendorKey(std::u16string_view text, std::uint8_t forms, ScanSteps& steps) {
+namespace {
+
+// Whether a vendor form of `forms` starts at `at`, which does not follow a letter, digit or underscore.
+bool vendorKeyAt(std::u16string_view text, std::size_t at, std::uint8_t forms, ScanSteps& steps) {
     auto wants = [forms](int form) { return (forms & (1u << form)) != 0; };
     const std::size_t size = text.size();
-    steps.add(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t unit = text[i];
-        if (unit != u'A' && unit != u'g' && unit != u'n' && unit != u's' && unit != u'r' && unit != u'x')
-            continue;
-        // Every form must not follow a letter, digit or underscore.
-        if (i > 0 && inClass(text[i - 1], kWord)) continue;
-        switch (unit) {
-        case u'A':
-            if (wants(0) && hasAt(text, i, u"AKIA") && runOfAtLeast(text, i + 4, 16, kUpperAlnum, steps)) {
-                return true;
-            }
-            if (wants(5) && hasAt(text, i, u"AIza") && runOfAtLeast(text, i + 4, 35, kToken, steps))
-                return true;
-            break;
-        case u'g':
-            if (wants(1) && hasAt(text, i, u"gh") && i + 3 < size &&
-                std::u16string_view(u"pousr").find(text[i + 2]) != std::u16string_view::npos &&
-                text[i + 3] == u'_' && runOfAtLeast(text, i + 4, 30, kAlnum, steps)) {
-                return true;
-            }
-            if (wants(2) && hasAt(text, i, u"github_pat_") && runOfAtLeast(text, i + 11, 22, kWord, steps)) {
-                return true;
-            }
-            if (wants(3) && hasAt(text, i, u"glpat-") && runOfAtLeast(text, i + 6, 20, kToken, steps))
-                return true;
-            break;
-        case u'n':
-            if (wants(4) && hasAt(text, i, u"npm_") && runOfAtLeast(text, i + 4, 36, kAlnum, steps))
-                return true;
-            break;
-        case u's':
-        case u'r':
-            if (wants(6) && hasAt(text, i + 1, u"k_") &&
-                (hasAt(text, i + 3, u"live_") || hasAt(text, i + 3, u"test_")) &&
-                runOfAtLeast(text, i + 8, 16, kAlnum, steps)) {
-                return true;
-            }
-            break;
-        case u'x':
-            if (wants(7) && hasAt(text, i, u"xox") && i + 4 < size &&
-                std::u16string_view(u"baprs").find(text[i + 3]) != std::u16string_view::npos &&
-                text[i + 4] == u'-' && runOfAtLeast(text, i + 5, 10, kAlnumHyphen, steps)) {
-                return true;
-            }
-            break;
-        default:
-            break;
+    switch (text[at]) {
+    case u'A':
+        if (wants(0) && hasAt(text, at, u"AKIA") && runOfAtLeast(text, at + 4, 16, kUpperAlnum, steps))
+            return true;
+        return wants(5) && hasAt(text, at, u"AIza") && runOfAtLeast(text, at + 4, 35, kToken, steps);
+    case u'g':
+        if (wants(1) && hasAt(text, at, u"gh") && at + 3 < size &&
+            std::u16string_view(u"pousr").find(text[at + 2]) != std::u16string_view::npos &&
+            text[at + 3] == u'_' && runOfAtLeast(text, at + 4, 30, kAlnum, steps)) {
+            return true;
         }
+        if (wants(2) && hasAt(text, at, u"github_pat_") && runOfAtLeast(text, at + 11, 22, kWord, steps)) {
+            return true;
+        }
+        return wants(3) && hasAt(text, at, u"glpat-") && runOfAtLeast(text, at + 6, 20, kToken, steps);
+    case u'n':
+        return wants(4) && hasAt(text, at, u"npm_") && runOfAtLeast(text, at + 4, 36, kAlnum, steps);
+    case u's':
+    case u'r':
+        return wants(6) && hasAt(text, at + 1, u"k_") &&
+               (hasAt(text, at + 3, u"live_") || hasAt(text, at + 3, u"test_")) &&
+               runOfAtLeast(text, at + 8, 16, kAlnum, steps);
+    case u'x':
+        return wants(7) && hasAt(text, at, u"xox") && at + 4 < size &&
+               std::u16string_view(u"baprs").find(text[at + 3]) != std::u16string_view::npos &&
+               text[at + 4] == u'-' && runOfAtLeast(text, at + 5, 10, kAlnumHyphen, steps);
+    default:
+        return false;
     }
-    return false;
+}
+
+} // namespace
+
+PairScan scanPairs(std::u16string_view text, std::uint8_t vendorForms, ScanSteps& steps) {
+    PairScan scan;
+    std::uint8_t pending =
+        kOpensArmour | kOpensJwt | kOpensSecretKey | (vendorForms != 0 ? kOpensVendorKey : 0);
+    const char16_t* const units = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i + 1 < size && pending != 0) {
+        // Eight pairs at a time while the nine characters are ASCII and open nothing still sought.
+        if (i + 9 <= size) {
+            std::uint64_t four[2] = {};
+            std::memcpy(four, units + i, sizeof four);
+            if (((four[0] | four[1]) & 0xFF80FF80FF80FF80) == 0 && units[i + 8] < 128) {
+                unsigned opens = 0;
+                for (std::size_t k = 0; k < 8; ++k)
+                    opens |= pairOpening(units[i + k], units[i + k + 1]);
+                if ((opens & pending) == 0) {
+                    i += 8;
+                    continue;
+                }
+            }
+        }
+        if (units[i + 1] >= 128) { // no pair holds it: skip both pairs
+            i += 2;
+            continue;
+        }
+        const std::uint8_t opens = units[i] < 128 ? pairOpening(units[i], units[i + 1]) & pending : 0;
+        if ((opens & kOpensArmour) != 0 && hasAt(text, i, u"-----")) {
+            scan.armour = i;
+            pending &= ~kOpensArmour;
+        }
+        if ((opens & kOpensJwt) != 0 && i + 2 < size && units[i + 2] == u'J') {
+            scan.jwt = i;
+            pending &= ~kOpensJwt;
+        }
+        if ((opens & kOpensSecretKey) != 0 && i + 2 < size && units[i + 2] == u'-') {
+            scan.secretKey = i;
+            pending &= ~kOpensSecretKey;
+        }
+        if ((opens & kOpensVendorKey) != 0 && (i == 0 || !inClass(units[i - 1], kWord)) &&
+            vendorKeyAt(text, i, vendorForms, steps)) {
+            scan.vendorKey = true;
+            pending &= ~kOpensVendorKey;
+        }
+        ++i;
+    }
+    steps.add(i + 1);
+    return scan;
+}
+
+bool containsVendorKey(std::u16string_view text, std::uint8_t forms, ScanSteps& steps) {
+    return scanPairs(text, forms, steps).vendorKey;
 }
 
 std::optional<std::u16string_view> SecretKeyMatches::next() {
+    static constexpr AsciiFinder prefix(u"sk-");
     while (position_ < text_.size()) {
-        const std::size_t at = text_.find(u"sk-", position_);
-        if (at == std::u16string_view::npos) break;
+        const std::size_t at = prefix.find(text_, position_);
+        if (at == AsciiFinder::npos) break;
         steps_.add(at - position_ + 3);
         if (at > 0 && inClass(text_[at - 1], kToken)) {
             position_ = at + 1;
@@ -191,19 +255,50 @@ std::optional<std::u16string_view> SecretKeyMatches::next() {
 
 std::optional<std::u16string_view> CardCandidates::next() {
     const std::size_t size = text_.size();
+    const char16_t* const units = text_.data();
+    const detail::PropertyBlocks* table = nullptr; // fetched at the first character outside ASCII
     while (position_ < size) {
         std::size_t start = position_;
         CodePoint c;
-        while (start < size) {
+        while (true) {
+            // Most text is ASCII, which needs no decoding: pass over it four code units at a time while
+            // none is a digit or outside ASCII.
+            while (start + 4 <= size) {
+                std::uint64_t four = 0;
+                std::memcpy(&four, units + start, sizeof four);
+                constexpr std::uint64_t kLanes = 0x0001000100010001;
+                // In each 16-bit lane below 0x80: bit 7 of v + 0x50 is v >= '0', of v + 0x46 is v > '9'.
+                const std::uint64_t digits =
+                    (four + 0x50 * kLanes) & ~(four + 0x46 * kLanes) & (0x80 * kLanes);
+                if ((four & (0xFF80 * kLanes)) != 0 || digits != 0) break;
+                start += 4;
+            }
+            while (start < size && units[start] < 128 && static_cast<unsigned>(units[start] - u'0') > 9)
+                ++start;
+            // And over the other characters of the Basic Multilingual Plane without decoding.
+            if (start < size && units[start] >= 128 && table == nullptr) table = &detail::propertyBlocks();
+            while (start < size && units[start] >= 128 && !isHighSurrogate(units[start]) &&
+                   !isLowSurrogate(units[start]) &&
+                   (characterProperties(*table, units[start]) & trait::digit) == 0) {
+                ++start;
+            }
+            if (start == size) break;
             c = codePointAt(text_, start);
             if (isDecimalDigit(c)) break;
-            start += c.units;
+            start += c.units; // an ASCII character after others, or one outside the Basic Multilingual Plane
         }
         steps_.add(start - position_);
         if (start >= size) break;
-        if (const auto end = matchEndAt(start)) {
-            position_ = *end;
-            return text_.substr(start, *end - start);
+        if (start > 0 && inClass(units[start - 1], kWord)) {
+            // No boundary before a digit after an ASCII letter, digit or underscore, nor anywhere in the
+            // rest of their run: no match starts before its end.
+            position_ = std::max(runEnd(text_, start, kWord), start + c.units);
+            steps_.add(position_ - start);
+            continue;
+        }
+        if (const std::size_t end = matchEndAt(start); end != npos) {
+            position_ = end;
+            return text_.substr(start, end - start);
         }
         position_ = start + c.units;
     }
@@ -214,43 +309,70 @@ std::optional<std::u16string_view> CardCandidates::next() {
 // The end of the match that ICU's backtracking would find at `start`: the longest run of 13 to 19
 // digits, each with an optional blank or hyphen, whose end is a word boundary, trying for each count
 // first the end after the separator and then the end after the digit.
-std::optional<std::size_t> CardCandidates::matchEndAt(std::size_t start) {
-    if (!isWordBoundary(start)) return std::nullopt;
+std::size_t CardCandidates::matchEndAt(std::size_t start) {
+    if (!isWordBoundary(start)) return npos;
     constexpr std::size_t kMaxDigits = 19;
     constexpr std::size_t kMinDigits = 13;
     constexpr std::size_t kNone = std::u16string_view::npos;
-    std::array<std::size_t, kMaxDigits> afterDigit{};
-    std::array<std::size_t, kMaxDigits> afterSeparator{};
+    // Where the run could end after its 13th to 19th digit: after the digit, or after its separator.
+    std::array<std::size_t, kMaxDigits - kMinDigits + 1> afterDigit{};
+    std::array<std::size_t, kMaxDigits - kMinDigits + 1> afterSeparator{};
     std::size_t digits = 0;
     std::size_t position = start;
     const std::size_t size = text_.size();
+    const char16_t* const units = text_.data();
     while (digits < kMaxDigits && position < size) {
-        const CodePoint c = codePointAt(text_, position);
-        if (!isDecimalDigit(c)) break;
-        position += c.units;
-        afterDigit[digits] = position;
-        afterSeparator[digits] = kNone;
+        std::size_t length = 1; // ASCII digits need no decoding
+        if (static_cast<unsigned>(units[position] - u'0') > 9) {
+            length = units[position] < 128 ? 0 : digitUnitsBeyondAscii(position);
+            if (length == 0) break;
+        }
+        position += length;
         ++digits;
-        if (position < size && (text_[position] == u' ' || text_[position] == u'-')) {
-            afterSeparator[digits - 1] = position + 1;
-            if (position + 1 == size || !isDecimalDigit(codePointAt(text_, position + 1))) break;
+        const bool counts = digits >= kMinDigits;
+        if (counts) {
+            afterDigit[digits - kMinDigits] = position;
+            afterSeparator[digits - kMinDigits] = kNone;
+        }
+        if (position < size && (units[position] == u' ' || units[position] == u'-')) {
+            if (counts) afterSeparator[digits - kMinDigits] = position + 1;
+            if (position + 1 == size) break;
+            const char16_t after = units[position + 1];
+            if (static_cast<unsigned>(after - u'0') > 9 &&
+                (after < 128 || digitUnitsBeyondAscii(position + 1) == 0)) {
+                break;
+            }
             ++position;
         }
     }
     steps_.add(position - start + 1);
     for (std::size_t count = digits; count >= kMinDigits; --count) {
-        if (afterSeparator[count - 1] != kNone && isWordBoundary(afterSeparator[count - 1])) {
-            return afterSeparator[count - 1];
-        }
-        if (isWordBoundary(afterDigit[count - 1])) return afterDigit[count - 1];
+        const std::size_t k = count - kMinDigits;
+        if (afterSeparator[k] != kNone && isWordBoundary(afterSeparator[k])) return afterSeparator[k];
+        if (isWordBoundary(afterDigit[k])) return afterDigit[k];
     }
-    return std::nullopt;
+    return npos;
+}
+
+std::size_t CardCandidates::digitUnitsBeyondAscii(std::size_t at) const {
+    const CodePoint c = codePointAt(text_, at);
+    return isDecimalDigit(c) ? c.units : 0;
 }
 
 bool CardCandidates::isWordBoundary(std::size_t position) {
+    if (position > 0 && position < text_.size()) {
+        const char16_t before = text_[position - 1];
+        const char16_t at = text_[position];
+        // Between two ASCII characters, neither of which the boundary looks through.
+        if ((before | at) < 128) return ((kClasses[before] & kWord) != 0) != ((kClasses[at] & kWord) != 0);
+    }
+    return isWordBoundaryBeyondAscii(position);
+}
+
+bool CardCandidates::isWordBoundaryBeyondAscii(std::size_t position) {
     bool atWord = false;
     if (position < text_.size()) {
-        const std::uint16_t traits = characterTraits(codePointAt(text_, position).value);
+        const std::uint16_t traits = characterProperties(codePointAt(text_, position).value);
         if ((traits & trait::boundaryTransparent) != 0) return false;
         atWord = (traits & trait::word) != 0;
     }
@@ -259,7 +381,7 @@ bool CardCandidates::isWordBoundary(std::size_t position) {
     while (back > 0) {
         const CodePoint c = codePointBefore(text_, back);
         back -= c.units;
-        const std::uint16_t traits = characterTraits(c.value);
+        const std::uint16_t traits = characterProperties(c.value);
         if ((traits & trait::boundaryTransparent) == 0) {
             beforeWord = (traits & trait::word) != 0;
             break;

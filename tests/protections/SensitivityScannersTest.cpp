@@ -1,5 +1,6 @@
 #include "protections/SensitivityScanners.h"
 
+#include "protections/AsciiFinder.h"
 #include "protections/ClipboardSensitivity.h"
 #include "protections/IcuReference.h"
 
@@ -176,6 +177,38 @@ TEST(SensitivityScanners, PathsAndEmailAddressesMatchAsTheIcuPatternsDo) {
                      EXPECT_EQ(sensitivity::isEmailAddress(text), expected) << test::utf8(text);
                      return expected;
                  });
+}
+
+TEST(SensitivityScanners, PairScanFindsWhereEachPatternFirstOpens) {
+    test::EditedText texts(
+        {u"-----BEGIN x", u"a eyJb.c", u"sk-abc", u"x----- eyJ sk- --", u"\u00E9sk-\U0001F600eyJ"},
+        {u"-", u"e", u"y", u"J", u"s", u"k", u" ", u"\u00E9", u"\U0001F600"}, 10);
+    for (int n = 0; n < 20000; ++n) {
+        const std::u16string text = texts.next();
+        const std::u16string_view view = text;
+        ScanSteps steps;
+        const sensitivity::PairScan scan =
+            sensitivity::scanPairs(text, sensitivity::allVendorKeyForms, steps);
+        ASSERT_EQ(scan.armour, view.find(u"-----")) << test::utf8(text);
+        ASSERT_EQ(scan.jwt, view.find(u"eyJ")) << test::utf8(text);
+        ASSERT_EQ(scan.secretKey, view.find(u"sk-")) << test::utf8(text);
+    }
+}
+
+TEST(SensitivityScanners, AsciiFinderFindsWhatAPlainSearchFinds) {
+    const std::vector<std::u16string> needles = {u"-----BEGIN", u"://", u"eyJ", u"sk-", u"a", u"aab"};
+    test::EditedText texts({u"x-----BEGIN y", u"https://a", u"eyJeyJ", u"a sk-b", u"aaab", u"----BEGIN"},
+                           {u"-", u"a", u"b", u":", u"/", u"\u00E9", u"\U0001F600"}, 9);
+    for (int n = 0; n < 5000; ++n) {
+        const std::u16string text = texts.next();
+        for (const std::u16string& needle : needles) {
+            const AsciiFinder finder(needle);
+            for (std::size_t from = 0; from <= text.size(); from += 3) {
+                ASSERT_EQ(finder.find(text, from), std::u16string_view(text).find(needle, from))
+                    << test::utf8(text) << " / " << test::utf8(needle);
+            }
+        }
+    }
 }
 
 } // namespace
