@@ -133,16 +133,17 @@ void FileDefaults::load() {
 void FileDefaults::write() {
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     for (const auto& [key, v] : values_) {
+        // A copy of the key: clang does not let a lambda capture a structured binding.
         std::visit(
-            [&](const auto& x) {
+            [&doc, name = key](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Bytes>) {
-                    doc[key] = {{"data", base64Encode(x)}};
+                    doc[name] = {{"data", base64Encode(x)}};
                 } else if constexpr (std::is_same_v<T, double>) {
                     // JSON has no NaN or infinity: such a double is kept in memory only.
-                    if (std::isfinite(x)) doc[key] = x;
+                    if (std::isfinite(x)) doc[name] = x;
                 } else {
-                    doc[key] = x;
+                    doc[name] = x;
                 }
             },
             v);
