@@ -1,0 +1,504 @@
+#include "protections/ClipboardSensitivity.h"
+
+#include "protections/AsciiFinder.h"
+#include "protections/CharacterTraits.h"
+#include "protections/GraphemeClusters.h"
+#include "protections/ScanSteps.h"
+#include "protections/SensitivityScanners.h"
+#include "protections/Utf8ToUtf16.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace qc {
+namespace {
+
+// ICU takes lengths as 32-bit integers; longer texts go through it in pieces of this many units or bytes.
+constexpr std::size_t kIcuPiece = std::size_t{1} << 24;
+
+// The text without white space and line breaks at either end.
+std::u16string_view trimmed(std::u16string_view text, ScanSteps& steps) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end) {
+        const CodePoint c = codePointAt(text, begin);
+        if ((characterProperties(c.value) & trait::whiteSpace) == 0) break;
+        begin += c.units;
+    }
+    while (end > begin) {
+        const CodePoint c = codePointBefore(text, end);
+        if ((characterProperties(c.value) & trait::whiteSpace) == 0) break;
+        end -= c.units;
+    }
+    steps.add(begin + (text.size() - end));
+    return text.substr(begin, end - begin);
+}
+
+// Whether the upper-cased text contains `needle` (upper case already). Upper-casing without a language is
+// the same code point by code point, so pieces can be cased apart; a needle's worth of the previous piece
+// is kept so a match across two pieces is found.
+bool upperCasedContains(std::u16string_view text, std::u16string_view needle, ScanSteps& steps) {
+    constexpr std::size_t kPiece = 4096;
+    std::u16string window;
+    std::u16string upper(3 * kPiece, u'\0'); // a code unit upper-cases to at most three
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        std::size_t end = std::min(text.size(), offset + kPiece);
+        if (end < text.size() && isLowSurrogate(text[end]) && isHighSurrogate(text[end - 1])) --end;
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length =
+            u_strToUpper(upper.data(), static_cast<int32_t>(upper.size()), text.data() + offset,
+                         static_cast<int32_t>(end - offset), "", &status);
+        if (U_FAILURE(status)) return false;
+        window.append(upper.data(), static_cast<std::size_t>(length));
+        if (window.find(needle) != std::u16string::npos) return true;
+        window.erase(0, window.size() - std::min(window.size(), needle.size() - 1));
+        steps.add(end - offset);
+        offset = end;
+    }
+    return false;
+}
+
+// Characters that are neither letters, numbers nor white space, other than the five that paths and
+// tokens are made of.
+bool isSpecial(std::uint16_t traits, std::u16string_view character) {
+    return (traits & (trait::letter | trait::numeric | trait::whiteSpace)) == 0 &&
+           !(character.size() == 1 &&
+             std::u16string_view(u"-_.~/").find(character[0]) != std::u16string_view::npos);
+}
+
+constexpr std::array<bool, 128> makeAsciiSpecials() {
+    std::array<bool, 128> table{};
+    for (char16_t c = 0; c < 128; ++c) {
+        table[c] = (detail::asciiProperties[c] & (trait::letter | trait::numeric | trait::whiteSpace)) == 0 &&
+                   std::u16string_view(u"-_.~/").find(c) == std::u16string_view::npos;
+    }
+    return table;
+}
+constexpr std::array<bool, 128> kAsciiSpecials = makeAsciiSpecials();
+
+bool isAscii(std::u16string_view text) {
+    std::uint64_t any = 0; // four code units at a time
+    std::size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint64_t units = 0;
+        std::memcpy(&units, text.data() + i, sizeof units);
+        any |= units;
+    }
+    for (; i < text.size(); ++i)
+        any |= text[i];
+    return (any & 0xFF80FF80FF80FF80) == 0;
+}
+
+// ASCII without CR (so without CR LF, the one ASCII pair that is one character), four units at a time.
+bool isAsciiWithoutCarriageReturn(std::u16string_view text) {
+    constexpr std::uint64_t kLanes = 0x0001000100010001;
+    std::uint64_t flags = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint64_t units = 0;
+        std::memcpy(&units, text.data() + i, sizeof units);
+        const std::uint64_t carriageReturns = units ^ (u'\r' * kLanes); // a zero lane where one is
+        flags |=
+            (units & 0xFF80 * kLanes) | ((carriageReturns - kLanes) & ~carriageReturns & 0x8000 * kLanes);
+    }
+    for (; i < text.size(); ++i)
+        flags |= text[i] >= 0x80 || text[i] == u'\r';
+    return flags == 0;
+}
+
+// What the exclusions of looksLikeSecret look for, by ASCII character: a special character, and the
+// characters without which a text can hold no web address, path or e-mail address.
+constexpr std::uint8_t kSpecial = 1 << 0;
+constexpr std::uint8_t kColon = 1 << 1;
+constexpr std::uint8_t kSlash = 1 << 2;
+constexpr std::uint8_t kAt = 1 << 3;
+
+constexpr std::array<std::uint8_t, 128> makeAsciiMarks() {
+    std::array<std::uint8_t, 128> table{};
+    for (char16_t c = 0; c < 128; ++c) {
+        if (kAsciiSpecials[c]) table[c] |= kSpecial;
+    }
+    table[':'] |= kColon;
+    table['/'] |= kSlash;
+    table['@'] |= kAt;
+    return table;
+}
+constexpr std::array<std::uint8_t, 128> kAsciiMarks = makeAsciiMarks();
+
+// One pass over a text's characters: white space anywhere stops it.
+struct CharacterFacts {
+    bool whiteSpace = false;
+    std::size_t count = 0;
+    std::uint16_t traits = 0; // the trait bits of every character, or-ed
+    std::uint8_t marks = 0;   // kSpecial and the others, or-ed
+};
+
+CharacterFacts characterFacts(std::u16string_view text) {
+    CharacterFacts facts;
+    std::size_t i = 0;
+    const char16_t* const units = text.data();
+    // ASCII first, a code unit a character (CR LF is white space, which ends the pass anyway), four at
+    // a time while all four are ASCII and none is white space.
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint64_t four = 0;
+        std::memcpy(&four, units + i, sizeof four);
+        if ((four & 0xFF80FF80FF80FF80) != 0) break;
+        std::uint16_t traits = 0;
+        std::uint8_t marks = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            traits |= detail::asciiProperties[units[i + k]];
+            marks |= kAsciiMarks[units[i + k]];
+        }
+        if ((traits & trait::whiteSpace) != 0) return {true, 0, 0, 0};
+        facts.traits |= traits;
+        facts.marks |= marks;
+    }
+    for (; i < text.size() && units[i] < 0x80; ++i) {
+        const std::uint16_t traits = detail::asciiProperties[units[i]];
+        if ((traits & trait::whiteSpace) != 0) return {true, 0, 0, 0};
+        facts.traits |= traits;
+        facts.marks |= kAsciiMarks[units[i]];
+    }
+    if (i == text.size()) {
+        facts.count = text.size();
+        return facts;
+    }
+    facts = CharacterFacts{};
+    // Plain paths and e-mail addresses are ASCII (but for a line terminator at the end, which is white
+    // space), so only a web address is left to look for.
+    facts.marks = kColon;
+    for (GraphemeClusterCursor cursor(text); !cursor.done();) {
+        const std::size_t start = cursor.position();
+        const Cluster cluster = cursor.next();
+        const std::uint16_t traits = cluster.properties;
+        if ((traits & trait::whiteSpace) != 0) return {true, 0, 0, 0};
+        facts.traits |= traits;
+        if (isSpecial(traits, text.substr(start, cluster.end - start))) facts.marks |= kSpecial;
+        ++facts.count;
+    }
+    return facts;
+}
+
+bool startsWithWww(std::u16string_view text) {
+    if (text.size() < 4 || text[3] != u'.') return false;
+    return std::all_of(text.begin(), text.begin() + 3,
+                       [](char16_t unit) { return unit == u'w' || unit == u'W'; });
+}
+
+// Counts of the distinct characters of a text. Characters are equal when canonically equivalent, so
+// each is counted by its NFC form; most texts are NFC already and skip that step.
+class CharacterCounts {
+public:
+    // Each code unit, all ASCII, as a character.
+    void addAscii(std::u16string_view text) {
+        // Four sets of counts, summed at the end, so that neighbouring equal characters do not wait on
+        // each other's count.
+        std::array<std::array<std::size_t, 128>, 4> lanes{};
+        std::size_t i = 0;
+        for (; i + 4 <= text.size(); i += 4) {
+            for (std::size_t k = 0; k < 4; ++k)
+                ++lanes[k][text[i + k]];
+        }
+        for (; i < text.size(); ++i)
+            ++lanes[0][text[i]];
+        for (std::size_t c = 0; c < ascii_.size(); ++c)
+            ascii_[c] += lanes[0][c] + lanes[1][c] + lanes[2][c] + lanes[3][c];
+        total_ += text.size();
+    }
+
+    void add(std::u16string_view character) {
+        if (character.size() == 1 && character[0] < ascii_.size()) {
+            ++ascii_[character[0]];
+        } else if (character.size() == 1 && !isHighSurrogate(character[0]) && !isLowSurrogate(character[0])) {
+            if (bmp_.empty()) bmp_.assign(0x10000, 0);
+            ++bmp_[character[0]];
+        } else {
+            ++others_[std::u16string(character)];
+        }
+        ++total_;
+    }
+
+    double entropyBits() const {
+        if (total_ == 0) return 0;
+        const double n = static_cast<double>(total_);
+        double bits = 0;
+        auto term = [&bits, n](std::size_t count) {
+            if (count == 0) return;
+            const double p = static_cast<double>(count) / n;
+            bits -= p * std::log2(p);
+        };
+        for (const std::size_t count : ascii_)
+            term(count);
+        for (const std::size_t count : bmp_)
+            term(count);
+        for (const auto& [character, count] : others_)
+            term(count);
+        return bits;
+    }
+
+private:
+    std::array<std::size_t, 128> ascii_{};
+    std::vector<std::size_t> bmp_; // single code points of the Basic Multilingual Plane, on first use
+    std::unordered_map<std::u16string, std::size_t> others_;
+    std::size_t total_ = 0;
+};
+
+} // namespace
+
+std::string_view rawValue(ClipboardSensitivity::Kind kind) {
+    using Kind = ClipboardSensitivity::Kind;
+    switch (kind) {
+    case Kind::privateKey:
+        return "privateKey";
+    case Kind::jwt:
+        return "jwt";
+    case Kind::apiKey:
+        return "apiKey";
+    case Kind::creditCard:
+        return "creditCard";
+    case Kind::longSecret:
+        return "longSecret";
+    }
+    return "privateKey";
+}
+
+std::optional<ClipboardSensitivity::Kind> sensitivityKindFromRaw(std::string_view raw) {
+    using Kind = ClipboardSensitivity::Kind;
+    for (const Kind kind : {Kind::privateKey, Kind::jwt, Kind::apiKey, Kind::creditCard, Kind::longSecret}) {
+        if (rawValue(kind) == raw) return kind;
+    }
+    return std::nullopt;
+}
+
+std::optional<ClipboardSensitivity::Kind> ClipboardSensitivity::classify(std::string_view text) {
+    ScanSteps steps;
+    return classify(text, steps);
+}
+
+std::optional<ClipboardSensitivity::Kind> ClipboardSensitivity::classify(std::string_view text,
+                                                                         ScanSteps& steps) {
+    const Utf16Text utf16 = utf16FromUtf8(text);
+    const std::u16string_view whole = utf16.view();
+    steps.add(whole.size());
+    if (whole.size() <= wholeTextLimit) return classifyText(whole, steps);
+    const std::size_t headEnd = graphemeClustersPrefixEnd(whole, boundedPartCharacters, steps);
+    if (const auto kind = classifyText(whole.substr(0, headEnd), steps)) return kind;
+    if (headEnd == whole.size()) return std::nullopt; // the head was the whole text
+    return classifyText(whole.substr(graphemeClustersSuffixStart(whole, boundedPartCharacters, steps)),
+                        steps);
+}
+
+std::optional<ClipboardSensitivity::Kind> ClipboardSensitivity::classifyText(std::u16string_view text,
+                                                                             ScanSteps& steps) {
+    const std::u16string_view trimmedText = trimmed(text, steps);
+    if (trimmedText.empty()) return std::nullopt;
+    const sensitivity::PairScan pairs =
+        sensitivity::scanPairs(trimmedText, sensitivity::allVendorKeyForms, steps);
+    if (isPEMPrivateKey(trimmedText, pairs, steps)) return Kind::privateKey;
+    if (sensitivity::containsJwt(trimmedText, steps, pairs.jwt)) return Kind::jwt;
+    if (containsAPIKey(trimmedText, pairs, steps)) return Kind::apiKey;
+    if (containsCreditCard(trimmedText, steps)) return Kind::creditCard;
+    if (looksLikeSecret(trimmedText, steps)) return Kind::longSecret;
+    return std::nullopt;
+}
+
+bool ClipboardSensitivity::isPEMPrivateKey(std::u16string_view text, const sensitivity::PairScan& pairs,
+                                           ScanSteps& steps) {
+    static constexpr AsciiFinder armour(u"-----BEGIN");
+    if (pairs.armour == sensitivity::npos) return false;
+    steps.add(text.size() - pairs.armour);
+    if (armour.find(text, pairs.armour) == AsciiFinder::npos) return false;
+    return upperCasedContains(text, u"PRIVATE KEY", steps);
+}
+
+bool ClipboardSensitivity::containsAPIKey(std::u16string_view text, const sensitivity::PairScan& pairs,
+                                          ScanSteps& steps) {
+    if (pairs.vendorKey) return true;
+    if (pairs.secretKey == sensitivity::npos) return false;
+    sensitivity::SecretKeyMatches matches(text, steps, pairs.secretKey);
+    while (const auto body = matches.next()) {
+        bool upper = false;
+        bool numeric = false;
+        for (std::size_t i = 0; i < body->size(); ++i) {
+            const std::uint16_t traits = characterProperties((*body)[i]); // the body is ASCII
+            upper = upper || (traits & trait::uppercase) != 0;
+            numeric = numeric || (traits & trait::numeric) != 0;
+        }
+        steps.add(body->size());
+        if (upper && numeric) return true;
+    }
+    return false;
+}
+
+bool ClipboardSensitivity::containsCreditCard(std::u16string_view text, ScanSteps& steps) {
+    sensitivity::CardCandidates candidates(text, steps);
+    // A candidate holds 13 to 19 digits, of one or two code units each.
+    std::array<char16_t, 38> digits{};
+    while (const auto candidate = candidates.next()) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < candidate->size();) {
+            const char16_t unit = (*candidate)[i];
+            if (unit < 0x80) { // a blank, a hyphen or an ASCII digit
+                if (unit != u' ' && unit != u'-' && count < digits.size()) digits[count++] = unit;
+                ++i;
+                continue;
+            }
+            const CodePoint c = codePointAt(*candidate, i);
+            if ((characterProperties(c.value) & trait::numeric) != 0 && count + c.units <= digits.size()) {
+                for (std::size_t k = 0; k < c.units; ++k)
+                    digits[count++] = (*candidate)[i + k];
+            }
+            i += c.units;
+        }
+        steps.add(candidate->size());
+        if (isPlausibleCard(std::u16string_view(digits.data(), count))) return true;
+    }
+    return false;
+}
+
+bool ClipboardSensitivity::isPlausibleCard(std::u16string_view digits) {
+    if (isAscii(digits)) { // one character a digit
+        if (digits.size() < 13 || digits.size() > 19) return false;
+        if (digits[0] < u'2' || digits[0] > u'6') return false;
+        const bool twoDifferent = std::any_of(digits.begin() + 1, digits.end(),
+                                              [first = digits[0]](char16_t unit) { return unit != first; });
+        return twoDifferent && luhnValid(digits);
+    }
+    const std::size_t count = graphemeClusterCount(digits);
+    if (count < 13 || count > 19) return false;
+    const std::u16string_view first = digits.substr(0, graphemeClusterEnd(digits, 0));
+    if (first.size() != 1 || first[0] < u'2' || first[0] > u'6') return false;
+    bool twoDifferent = false;
+    for (std::size_t i = first.size(); i < digits.size() && !twoDifferent;) {
+        const std::size_t end = graphemeClusterEnd(digits, i);
+        twoDifferent = digits.substr(i, end - i) != first;
+        i = end;
+    }
+    return twoDifferent && luhnValid(digits);
+}
+
+bool ClipboardSensitivity::luhnValid(std::u16string_view digits) {
+    static constexpr std::array<int, 10> kDoubled = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9}; // 2d, less 9 above 9
+    int sum = 0;
+    bool doubled = false;
+    for (std::size_t end = digits.size(); end > 0;) {
+        int value = static_cast<int>(digits[end - 1]) - u'0';
+        if (value >= 0 && value <= 9) {
+            --end;
+        } else {
+            const CodePoint c = codePointBefore(digits, end);
+            end -= c.units;
+            value = u_charDigitValue(static_cast<UChar32>(c.value));
+            if (value < 0) return false;
+        }
+        sum += doubled ? kDoubled[static_cast<std::size_t>(value)] : value;
+        doubled = !doubled;
+    }
+    return sum % 10 == 0;
+}
+
+bool ClipboardSensitivity::looksLikeSecret(std::u16string_view text, ScanSteps& steps) {
+    // The exclusions all say no, so their order is free: white space, found in the pass over the
+    // characters, ends most texts soonest.
+    const CharacterFacts facts = characterFacts(text);
+    steps.add(text.size());
+    if (facts.whiteSpace) return false; // words, not a token
+    // Addresses, paths and e-mail addresses are not secrets, whatever their characters.
+    static constexpr AsciiFinder scheme(u"://");
+    if ((facts.marks & kColon) != 0 && scheme.find(text) != AsciiFinder::npos) return false;
+    if (startsWithWww(text)) return false;
+    for (const std::u16string_view prefix : {u"/", u"~/", u"./", u"../"}) {
+        if (text.starts_with(prefix)) return false;
+    }
+    if ((facts.marks & kSlash) != 0 && text.find(u'/') != std::u16string_view::npos &&
+        sensitivity::isPlainPath(text)) {
+        return false;
+    }
+    if ((facts.marks & kAt) != 0 && sensitivity::isEmailAddress(text)) return false;
+    steps.add(text.size());
+    if (facts.count < 8) return false;
+
+    const bool lower = (facts.traits & trait::lowercase) != 0;
+    const bool upper = (facts.traits & trait::uppercase) != 0;
+    const bool numeric = (facts.traits & trait::numeric) != 0;
+    if ((facts.marks & kSpecial) != 0 && (lower || upper) && numeric) return true;
+    if (lower && upper && numeric && facts.count >= 12) return true;
+    return facts.count >= 20 && isAlphanumericToken(text, steps) && shannonEntropyBits(text, steps) >= 3.0;
+}
+
+bool ClipboardSensitivity::isAlphanumericToken(std::u16string_view text, ScanSteps& steps) {
+    steps.add(text.size());
+    if (isAscii(text)) {
+        constexpr std::uint16_t kAlphanumeric = trait::letter | trait::numeric;
+        std::size_t i = 0;
+        for (; i + 4 <= text.size(); i += 4) { // every one of four, at once
+            const std::uint16_t all =
+                detail::asciiProperties[text[i]] & detail::asciiProperties[text[i + 1]] &
+                detail::asciiProperties[text[i + 2]] & detail::asciiProperties[text[i + 3]];
+            if ((all & kAlphanumeric) == 0 &&
+                !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i),
+                             text.begin() + static_cast<std::ptrdiff_t>(i + 4), [](char16_t unit) {
+                                 return (detail::asciiProperties[unit] & kAlphanumeric) != 0;
+                             })) {
+                return false;
+            }
+        }
+        for (; i < text.size(); ++i) {
+            if ((detail::asciiProperties[text[i]] & kAlphanumeric) == 0) return false;
+        }
+        return true;
+    }
+    for (GraphemeClusterCursor cursor(text); !cursor.done();) {
+        if ((cursor.next().properties & (trait::letter | trait::numeric)) == 0) return false;
+    }
+    return true;
+}
+
+double ClipboardSensitivity::shannonEntropyBits(std::u16string_view text, ScanSteps& steps) {
+    steps.add(text.size());
+    CharacterCounts counts;
+    if (isAsciiWithoutCarriageReturn(text)) { // NFC, and one code unit a character
+        counts.addAscii(text);
+        return counts.entropyBits();
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return 0;
+    // Characters inside the leading part that is NFC already are counted as they stand.
+    std::size_t normalizedPrefix = 0;
+    while (normalizedPrefix < text.size()) {
+        const std::size_t length = std::min(kIcuPiece, text.size() - normalizedPrefix);
+        const icu::UnicodeString piece(false, text.data() + normalizedPrefix, static_cast<int32_t>(length));
+        const auto span = static_cast<std::size_t>(nfc->spanQuickCheckYes(piece, status));
+        if (U_FAILURE(status)) return 0;
+        normalizedPrefix += span;
+        if (span < length) break;
+    }
+    for (GraphemeClusterCursor cursor(text); !cursor.done();) {
+        const std::size_t i = cursor.position();
+        const std::size_t end = cursor.next().end;
+        const std::u16string_view character = text.substr(i, end - i);
+        if (end <= normalizedPrefix) {
+            counts.add(character);
+        } else {
+            const icu::UnicodeString source(false, character.data(), static_cast<int32_t>(character.size()));
+            const icu::UnicodeString normalized = nfc->normalize(source, status);
+            if (U_FAILURE(status)) return 0;
+            counts.add(
+                std::u16string_view(normalized.getBuffer(), static_cast<std::size_t>(normalized.length())));
+        }
+    }
+    return counts.entropyBits();
+}
+
+} // namespace qc
