@@ -49,8 +49,8 @@ struct Color {
         c.alpha *= factor;
         return c;
     }
-    static constexpr Color custom(double red, double green, double blue, double alpha = 1) {
-        return Color{ColorName::custom, Rgb{red, green, blue}, alpha};
+    static constexpr Color custom(double r, double g, double b, double alpha = 1) {
+        return Color{ColorName::custom, Rgb{r, g, b}, alpha};
     }
 
     bool operator==(const Color&) const = default;
