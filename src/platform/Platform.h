@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/Alerts.h"
 #include "platform/AudioHardware.h"
 #include "platform/Background.h"
 #include "platform/Cameras.h"
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
 #include "platform/EventStore.h"
+#include "platform/HotKeys.h"
 #include "platform/Http.h"
 #include "platform/Pasteboard.h"
 #include "platform/RunLoop.h"
@@ -29,6 +31,8 @@ struct Platform {
     Http& http;
     Pasteboard& pasteboard;
     EventStore& eventStore;
+    HotKeys& hotKeys;
+    Alerts& alerts;
 };
 
 } // namespace qc

@@ -6,9 +6,11 @@
 #include "adapters/posix/ThreadBackground.h"
 #include "adapters/qt/QtRunLoop.h"
 #include "platform/Platform.h"
+#include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
+#include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimShell.h"
@@ -46,8 +48,11 @@ private:
     CurlHttp http_{background_};
     SimPasteboard pasteboard_;
     SimEventStore eventStore_; // no calendar store on this desktop: access is never granted
-    Platform platform_{runLoop_, background_,    defaults_, environment_, sounds_,     windowServer_,
-                       shell_,   audioHardware_, cameras_,  http_,        pasteboard_, eventStore_};
+    SimHotKeys hotKeys_;
+    SimAlerts alerts_;
+    Platform platform_{runLoop_,      background_, defaults_,      environment_, sounds_,
+                       windowServer_, shell_,      audioHardware_, cameras_,     http_,
+                       pasteboard_,   eventStore_, hotKeys_,       alerts_};
 };
 
 } // namespace qc

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
+#include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimHttp.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
@@ -33,12 +35,14 @@ public:
     SimHttp http{runLoop};
     SimPasteboard pasteboard;
     SimEventStore eventStore;
+    SimHotKeys hotKeys;
+    SimAlerts alerts;
 
     Platform& platform() { return platform_; }
 
 private:
-    Platform platform_{runLoop, background,    defaults, environment, sounds,     windowServer,
-                       shell,   audioHardware, cameras,  http,        pasteboard, eventStore};
+    Platform platform_{runLoop,       background, defaults, environment, sounds,     windowServer, shell,
+                       audioHardware, cameras,    http,     pasteboard,  eventStore, hotKeys,      alerts};
 };
 
 } // namespace qc
