@@ -4,25 +4,27 @@
 #include "adapters/posix/FileDefaults.h"
 #include "adapters/posix/PosixEnvironment.h"
 #include "adapters/posix/ThreadBackground.h"
+#include "adapters/qt/QtAlerts.h"
 #include "adapters/qt/QtRunLoop.h"
+#include "adapters/qt/QtShell.h"
+#include "adapters/qt/QtWindowServer.h"
 #include "platform/Platform.h"
-#include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
-#include "platform/sim/SimShell.h"
 
 #include <string>
 
 namespace qc {
 
 // The ports of the running program on this desktop: the Qt event loop, worker threads, the defaults
-// file, the process environment. Ports with no real implementation here yet are served by their
-// simulated ones (sounds, the shell, the window server, microphones, cameras, the pasteboard, the calendar
-// store), so the program runs everywhere and says no more than it knows. A QApplication must exist first.
+// file, the process environment, the application shell (tray icon, menus, windows), alerts, the screens.
+// Ports with no real implementation here yet are served by their simulated ones (sounds, microphones,
+// cameras, the pasteboard, the calendar store, global hot keys), so the program runs everywhere and says
+// no more than it knows. A QApplication must exist first.
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
@@ -34,6 +36,7 @@ public:
 
     Platform& platform() { return platform_; }
     FileDefaults& defaults() { return defaults_; }
+    QtShell& shell() { return shell_; }
 
 private:
     QtRunLoop runLoop_;
@@ -41,15 +44,16 @@ private:
     FileDefaults defaults_;
     PosixEnvironment environment_;
     SimSounds sounds_;
-    SimWindowServer windowServer_;
-    SimShell shell_;
+    QtWindowServer windowServer_;
+    QtShell shell_;
     SimAudioHardware audioHardware_;
     SimCameras cameras_;
     CurlHttp http_{background_};
     SimPasteboard pasteboard_;
     SimEventStore eventStore_; // no calendar store on this desktop: access is never granted
+    // No global hot keys on this desktop yet: both hot keys show as unavailable.
     SimHotKeys hotKeys_;
-    SimAlerts alerts_;
+    QtAlerts alerts_;
     Platform platform_{runLoop_,      background_, defaults_,      environment_, sounds_,
                        windowServer_, shell_,      audioHardware_, cameras_,     http_,
                        pasteboard_,   eventStore_, hotKeys_,       alerts_};
