@@ -166,6 +166,11 @@ void registerPopoverCommands(ScenarioRunner& runner) {
         r.log() << dump(p.host().tree());
         return "";
     });
+    // The picture itself is drawn only by a runner that can draw (quietcurtain-demo); here the line
+    // checks that there is something to draw.
+    runner.addCommand("popover picture", whileOpen([](Popover&, const Words& w) -> std::string {
+                          return w.size() == 1 ? "" : "usage: popover picture NAME";
+                      }));
     runner.addCommand("popover expect", whileOpen([](Popover& p, const Words& w) -> std::string {
                           const std::string kind = w.empty() ? "" : w[0];
                           const Words rest(w.begin() + (w.empty() ? 0 : 1), w.end());

@@ -9,13 +9,16 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalSocket>
 #include <QMenuBar>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace qc::test {
 namespace {
@@ -169,16 +172,21 @@ TEST(SingleInstance, ALaterLaunchAsksTheFirstToComeForward) {
     // The later launch runs elsewhere (a thread here) while this loop answers it.
     std::atomic<int> role{-1};
     std::atomic<bool> strangerDone{false};
+    std::atomic<bool> strangerAnswered{false};
     std::thread later([&] {
         {
             // A peer that says something else is let go unanswered.
-            QLocalSocket stranger;
-            stranger.connectToServer(first.socketPath());
-            if (stranger.waitForConnected(2000)) {
-                stranger.write("open everything\n");
-                stranger.waitForBytesWritten(1000);
-                stranger.waitForReadyRead(300);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, first.socketPath().c_str(), sizeof address.sun_path - 1);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                const char text[] = "open everything\n";
+                ::send(fd, text, sizeof text - 1, MSG_NOSIGNAL);
+                char reply[8];
+                strangerAnswered = ::recv(fd, reply, sizeof reply, 0) > 0;
             }
+            ::close(fd);
             strangerDone = true;
         }
         SingleInstance second(key);
@@ -189,6 +197,7 @@ TEST(SingleInstance, ALaterLaunchAsksTheFirstToComeForward) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     later.join();
     EXPECT_TRUE(strangerDone);
+    EXPECT_FALSE(strangerAnswered);
     EXPECT_EQ(role.load(), static_cast<int>(SingleInstance::Role::forwarded));
     EXPECT_EQ(reopened, 1);
 }

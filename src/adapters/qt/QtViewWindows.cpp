@@ -76,9 +76,10 @@ void QtPopoverWindow::makeKey() {
 }
 
 bool QtPopoverWindow::eventFilter(QObject* watched, QEvent* event) {
+    QWidget* window = window_.data();
     // However the window went (closed, or hidden with the application), its view disappears with it.
-    if (watched == window_ && event->type() == QEvent::Hide) host_.hide();
-    if (watched == window_ && event->type() == QEvent::WindowDeactivate && window_->isVisible()) {
+    if (window && watched == window && event->type() == QEvent::Hide) host_.hide();
+    if (window && watched == window && event->type() == QEvent::WindowDeactivate && window->isVisible()) {
         // Transient: a click elsewhere closes it, after the click has been delivered.
         QTimer::singleShot(0, this, [this] {
             if (window_ && !window_->isActiveWindow()) close();
@@ -97,6 +98,7 @@ bool QtPopoverWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void QtPopoverWindow::fit() {
     QWidget* view = host_.widget();
+    if (!view || !window_) return;
     const int width = std::max(1, view->sizeHint().width());
     const int height =
         std::max(1, view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height());
@@ -158,7 +160,8 @@ bool QtStandardWindow::isVisible() const {
 
 bool QtStandardWindow::eventFilter(QObject* watched, QEvent* event) {
     // Closing only hides the window; its view disappears until the window is shown again.
-    if (watched == window_ && event->type() == QEvent::Hide && !window_->isMinimized()) host_.hide();
+    QWidget* window = window_.data();
+    if (window && watched == window && event->type() == QEvent::Hide && !window->isMinimized()) host_.hide();
     return false;
 }
 

@@ -1,17 +1,21 @@
 #pragma once
 
-#include <QLocalServer>
-#include <QLockFile>
+#include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+
+class QSocketNotifier;
 
 namespace qc {
 
-// One running program per user and defaults file. The first launch holds a lock file and answers on a
-// local socket beside it; a later launch finds the lock taken, asks the running program to come forward
-// and ends. Both live in the user's runtime folder ($XDG_RUNTIME_DIR, which only the user can enter),
-// else in the temporary folder with the user's id in their names and the socket open to the user only.
+// One running program per user and defaults file. The first launch holds a lock on a file (released
+// by the system when the process ends, however it ends) and answers on a local socket beside it; a
+// later launch finds the lock taken, asks the running program to come forward and ends. Both live in
+// the user's runtime folder ($XDG_RUNTIME_DIR, which only the user can enter), else in the temporary
+// folder with the user's id in their names; the socket is open to the user only.
 class SingleInstance {
 public:
     // key names the instance (a digest of the defaults file's path, say).
@@ -32,12 +36,25 @@ public:
     // cannot be opened (later launches then find no answer).
     bool listen(std::function<void()> onReopen);
 
-    const QString& socketPath() const { return socketPath_; }
+    const std::string& socketPath() const { return socketPath_; }
 
 private:
-    QString socketPath_;
-    std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<QLocalServer> server_;
+    void accept();
+    void readFrom(int fd);
+    void drop(int fd);
+
+    std::string lockPath_;
+    std::string socketPath_;
+    int lockFd_ = -1;
+    int serverFd_ = -1;
+    bool locked_ = false;
+    QObject context_;
+    std::unique_ptr<QSocketNotifier> serverNotifier_;
+    struct Peer {
+        std::unique_ptr<QSocketNotifier> notifier;
+        std::string received;
+    };
+    std::map<int, Peer> peers_;
     std::function<void()> onReopen_;
 };
 
