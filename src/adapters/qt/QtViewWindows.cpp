@@ -1,9 +1,12 @@
 #include "adapters/qt/QtViewWindows.h"
 
+#include "adapters/qt/QtFonts.h"
 #include "adapters/qt/QtWindowServer.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -166,6 +169,15 @@ bool QtStandardWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // --- The factory ---
+
+void QtViewWindows::prepare() {
+    for (Design design : {Design::standard, Design::rounded}) {
+        const QFontMetricsF metrics(toQFont(Font{kDefaultFontSize, Weight::regular, design}));
+        (void)metrics.horizontalAdvance(QStringLiteral("Quietcurtain"));
+    }
+    QMenuBar bar;
+    (void)bar.sizeHint();
+}
 
 std::unique_ptr<PopoverWindow> QtViewWindows::makePopover(Component& root) {
     auto popover = std::make_unique<QtPopoverWindow>(root, runLoop_, appearance_);

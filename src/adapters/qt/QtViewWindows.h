@@ -73,6 +73,11 @@ public:
     std::unique_ptr<PopoverWindow> makePopover(Component& root) override;
     std::unique_ptr<StandardWindow> makeWindow(Component& root, const WindowSpec& spec) override;
 
+    // Loads what the first window's text needs (the font database, the views' fonts, a menu bar's
+    // metrics), so that a window shown later appears without that wait. For a moment the main loop
+    // would otherwise spend idle.
+    static void prepare();
+
     // Hears each new window before it is first shown (the shell gives it the main menu and its keys);
     // standard is false for the popover.
     std::function<void(QWidget& window, bool standard)> windowMade;

@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
                              "unset). scripts/run plays the demo timeline instead.\n");
         return 2;
     }
+    // Menus belong to their window here; asking the desktop for a global menu bar costs the first
+    // window a long wait where there is none.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quietcurtain"));
     // Closing the last window never quits: the application lives in the status bar.
@@ -108,6 +111,8 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &app, [&delegate] {
         delegate.applicationDidFinishLaunching();
         if (StartupProbe::wanted()) StartupProbe::mark("launched");
+        // The first window opens a moment after the launch; what it needs is loaded meanwhile.
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { qc::QtViewWindows::prepare(); });
     });
     const int status = QApplication::exec();
     // LEAD: once FileDefaults offers flush(timeout), call desktop.defaults().flush(std::chrono::seconds(2))
