@@ -1,5 +1,7 @@
 #include "app/Composition.h"
 
+#include "app/SettingsPlaceholder.h"
+#include "app/Subsystems.h"
 #include "core/AppState.h"
 #include "core/Services.h"
 #include "detection/CalendarAutoArm.h"
@@ -12,26 +14,55 @@
 
 namespace qc::Composition {
 
+namespace {
+
+class ComposedSubsystems final : public Subsystems {
+public:
+    explicit ComposedSubsystems(Services& services) : services_(services) {}
+
+    void restoreIfInterrupted() override { launch(services_); }
+    void startMonitoring() override { Composition::startMonitoring(services_); }
+    Job relinquishBeforeQuit() override {
+        // The Focus controller waits for its runs itself, on the main thread and bounded (at most five
+        // seconds for the run in flight and five for its own Off run): when it returns there is
+        // nothing left to wait for.
+        services_.get<NotificationShield>().relinquishBeforeQuit();
+        return Job{};
+    }
+    std::unique_ptr<Component> makeSettingsView() override {
+        // Seam: SettingsView arrives with the settings window's panes; until then the window shows a
+        // placeholder that says so.
+        return std::make_unique<SettingsPlaceholder>();
+    }
+
+private:
+    Services& services_;
+};
+
+} // namespace
+
 void registerServices(Services& services) {
     services.provide<Protections>([](Services& s) { return std::make_unique<ProtectionSet>(s); });
     services.provide<Detectors>([](Services& s) { return std::make_unique<DetectorSet>(s); });
+    services.provide<Subsystems>([](Services& s) { return makeSubsystems(s); });
 }
 
 void launch(Services& services) {
     services.get<AppState>(); // loads the stored lists, as at every launch
     // A wallpaper left pointing at the backdrop picture by an earlier run is put right first thing.
     services.get<WallpaperManager>().restoreIfInterrupted();
-    // A Focus an interrupted session left on is switched off.
+    // Then a Focus an interrupted session left on is switched off.
     services.get<NotificationShield>().restoreIfInterrupted();
-    services.get<CalendarAutoArm>().launch(); // access, and scanning when calendar auto-arm is on
 }
 
-void quit(Services& services) {
-    // Every protection undone and the session closed, as a quit (not the user) switching off.
-    auto& state = services.get<AppState>();
-    if (state.isPrivacyActive()) state.disarm(AppState::DisarmReason::quit);
-    // Then the Focus this application switched on is switched off, waiting a bounded time for the run.
-    services.get<NotificationShield>().relinquishBeforeQuit();
+void startMonitoring(Services& services) {
+    // Live-call detection arrives with its own work; calendar auto-arm checks access, and starts
+    // scanning when the setting is on.
+    services.get<CalendarAutoArm>().launch();
+}
+
+std::unique_ptr<Subsystems> makeSubsystems(Services& services) {
+    return std::make_unique<ComposedSubsystems>(services);
 }
 
 } // namespace qc::Composition

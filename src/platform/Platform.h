@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/Alerts.h"
 #include "platform/AudioHardware.h"
 #include "platform/Background.h"
 #include "platform/Cameras.h"
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
 #include "platform/EventStore.h"
+#include "platform/HotKeys.h"
 #include "platform/Http.h"
 #include "platform/Panels.h"
 #include "platform/Pasteboard.h"
@@ -37,6 +39,8 @@ struct Platform {
     Workspace& workspace;
     Panels& panels;
     Processes& processes;
+    HotKeys& hotKeys;
+    Alerts& alerts;
 };
 
 } // namespace qc

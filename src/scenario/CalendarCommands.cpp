@@ -544,12 +544,7 @@ void registerCalendarCommands(ScenarioRunner& runner) {
     runner.addCommand("expect calendar", expectCalendar);
     runner.addCommand("expect phase", withNames(expectPhase));
     runner.addCommand("expect dismissed", withNames(expectDismissed));
-    runner.addCommand("expect settings", [](ScenarioRunner& r, const Words& w) {
-        if (w.empty() || w[0] != "opened")
-            return std::string(
-                "usage: expect settings opened none|accessibility|calendars|focus|loginItems...");
-        return expectSettingsOpened(r, Words(w.begin() + 1, w.end()));
-    });
+    runner.addCommand("expect settings opened", expectSettingsOpened);
 }
 
 } // namespace qc

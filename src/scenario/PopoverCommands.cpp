@@ -1,10 +1,10 @@
 // The popover verbs of a timeline: open and close the popover, act on what it shows as the user does
 // (switches, buttons, the pointer), and expect its texts, switches and tool tips; also what the views
 // asked of the application shell.
-#include "core/AppState.h"
+#include "app/AppDelegate.h"
 #include "kit/Dump.h"
 #include "kit/SimHost.h"
-#include "popover/PopoverView.h"
+#include "kit/SimViewWindows.h"
 #include "scenario/ScenarioRunner.h"
 #include "scenario/ScenarioValues.h"
 
@@ -19,19 +19,19 @@ using Words = ScenarioRunner::Words;
 
 namespace {
 
-// The popover of the running application: like the application delegate, each launch builds one view,
-// which lives until the application stops; opening and closing show and hide it.
+// The popover of the running application: the delegate builds it once at each launch, closed, and
+// keeps it until the application stops.
 struct Popover {
-    std::unique_ptr<SimHost> host;
-    std::unique_ptr<PopoverView> view;
+    SimPopoverWindow* window = nullptr;
 
-    void relaunch(ScenarioRunner& runner) {
-        host.reset(); // the previous application's: hidden before its view goes
-        view = std::make_unique<PopoverView>(AppState::shared());
-        host = std::make_unique<SimHost>(runner.sim().runLoop);
-    }
-    bool isOpen() const { return host && host->isVisible(); }
+    bool isOpen() const { return window && window->isShown(); }
+    SimHost& host() const { return window->host(); }
 };
+
+Popover popoverOf(ScenarioRunner& runner) {
+    const auto& popovers = runner.windows().popovers();
+    return Popover{popovers.empty() ? nullptr : popovers.back()};
+}
 
 std::string shownTexts(const Inspector& in) {
     std::string out;
@@ -51,16 +51,17 @@ Query titled(const Inspector& in, const std::string& title) {
 using PopoverHandler = std::function<std::string(Popover&, const Words&)>;
 
 // A verb that needs the popover open, with the words after it.
-ScenarioRunner::Handler whileOpen(const std::shared_ptr<Popover>& popover, PopoverHandler handler) {
-    return [popover, handler](ScenarioRunner&, const Words& w) -> std::string {
-        if (!popover->isOpen()) return "the popover is closed (\"popover open\" first)";
-        return handler(*popover, w);
+ScenarioRunner::Handler whileOpen(PopoverHandler handler) {
+    return [handler](ScenarioRunner& r, const Words& w) -> std::string {
+        Popover popover = popoverOf(r);
+        if (!popover.isOpen()) return "the popover is closed (\"popover open\" first)";
+        return handler(popover, w);
     };
 }
 
 std::string toggleSwitch(Popover& p, const Words& w) {
     if (w.size() != 1) return "usage: popover toggle \"TITLE\"";
-    Inspector in = p.host->inspector();
+    Inspector in = p.host().inspector();
     auto switches = in.findAll(Query::kind(NodeKind::toggle));
     auto found = std::find_if(switches.begin(), switches.end(),
                               [&](const Node* node) { return in.accessibleName(*node) == w[0]; });
@@ -72,7 +73,7 @@ std::string toggleSwitch(Popover& p, const Words& w) {
 
 std::string tap(Popover& p, const Words& w) {
     if (w.size() != 1) return "usage: popover tap \"TITLE\"";
-    Inspector in = p.host->inspector();
+    Inspector in = p.host().inspector();
     auto nodes = in.findAll(titled(in, w[0]));
     if (nodes.empty())
         return "nothing titled " + scenario::quoted(w[0]) + "; the popover shows " + shownTexts(in);
@@ -90,7 +91,7 @@ std::string hover(Popover& p, const Words& w) {
                                                    : std::nullopt)
                                 : std::nullopt;
     if (!inside) return "usage: popover hover \"TITLE\" in|out";
-    Inspector in = p.host->inspector();
+    Inspector in = p.host().inspector();
     return in.hover(titled(in, w[0]), *inside)
                ? ""
                : "nothing under the pointer reacts to " + scenario::quoted(w[0]);
@@ -99,7 +100,7 @@ std::string hover(Popover& p, const Words& w) {
 std::string expectText(Popover& p, const Words& w, bool shown) {
     if (w.size() != 1)
         return std::string("usage: popover expect ") + (shown ? "text" : "absent") + " \"TEXT\"";
-    Inspector in = p.host->inspector();
+    Inspector in = p.host().inspector();
     auto texts = in.texts();
     bool present = std::find(texts.begin(), texts.end(), w[0]) != texts.end();
     if (present == shown) return "";
@@ -111,7 +112,7 @@ std::string expectText(Popover& p, const Words& w, bool shown) {
 std::string expectSwitch(Popover& p, const Words& w) {
     auto on = w.size() == 2 ? parseBool(w[1]) : std::nullopt;
     if (!on) return "usage: popover expect switch \"TITLE\" on|off";
-    auto saw = p.host->inspector().isOn(Query::label(w[0]));
+    auto saw = p.host().inspector().isOn(Query::label(w[0]));
     if (!saw) return "no switch titled " + scenario::quoted(w[0]);
     return *saw == *on ? "" : expectedSaw(onOff(*on), onOff(*saw));
 }
@@ -119,7 +120,7 @@ std::string expectSwitch(Popover& p, const Words& w) {
 std::string expectDisabled(Popover& p, const Words& w, bool disabled) {
     if (w.size() != 1)
         return std::string("usage: popover expect ") + (disabled ? "disabled" : "enabled") + " \"TITLE\"";
-    Inspector in = p.host->inspector();
+    Inspector in = p.host().inspector();
     const Node* node = in.find(titled(in, w[0]));
     if (!node) return "nothing titled " + scenario::quoted(w[0]);
     bool saw = in.isDisabled(*node);
@@ -129,7 +130,7 @@ std::string expectDisabled(Popover& p, const Words& w, bool disabled) {
 
 std::string expectHelp(Popover& p, const Words& w) {
     if (w.size() != 2) return "usage: popover expect help \"TITLE\" \"TOOL TIP\"";
-    Inspector in = p.host->inspector();
+    Inspector in = p.host().inspector();
     const Node* node = in.find(titled(in, w[0]));
     if (!node) return "nothing titled " + scenario::quoted(w[0]);
     std::string saw = in.help(*node);
@@ -139,28 +140,38 @@ std::string expectHelp(Popover& p, const Words& w) {
 } // namespace
 
 void registerPopoverCommands(ScenarioRunner& runner) {
-    auto popover = std::make_shared<Popover>();
-    runner.onLaunch([popover](ScenarioRunner& r) { popover->relaunch(r); });
-
-    runner.addCommand("popover open", [popover](ScenarioRunner&, const Words& w) -> std::string {
+    runner.addCommand("popover open", [](ScenarioRunner& r, const Words& w) -> std::string {
         if (!w.empty()) return "usage: popover open";
-        popover->host->show(*popover->view);
-        return "";
+        if (popoverOf(r).isOpen()) return "";
+        // As a click on the status item does.
+        SimStatusItem* item = r.sim().shell.statusItem();
+        if (!item) return "there is no status item to click";
+        item->click();
+        if (popoverOf(r).isOpen()) return "";
+        if (r.delegate().preferencesWindow() && r.delegate().preferencesWindow()->isVisible())
+            return "the status item cannot be reached: the settings window opened instead";
+        return "the popover did not open";
     });
-    runner.addCommand("popover close", [popover](ScenarioRunner&, const Words& w) -> std::string {
+    runner.addCommand("popover close", [](ScenarioRunner& r, const Words& w) -> std::string {
         if (!w.empty()) return "usage: popover close";
-        popover->host->hide();
+        if (Popover p = popoverOf(r); p.isOpen()) p.window->clickElsewhere();
         return "";
     });
-    runner.addCommand("popover toggle", whileOpen(popover, toggleSwitch));
-    runner.addCommand("popover tap", whileOpen(popover, tap));
-    runner.addCommand("popover hover", whileOpen(popover, hover));
-    runner.addCommand("popover dump", [popover](ScenarioRunner& r, const Words&) -> std::string {
-        if (!popover->isOpen()) return "the popover is closed (\"popover open\" first)";
-        r.log() << dump(popover->host->tree());
+    runner.addCommand("popover toggle", whileOpen(toggleSwitch));
+    runner.addCommand("popover tap", whileOpen(tap));
+    runner.addCommand("popover hover", whileOpen(hover));
+    runner.addCommand("popover dump", [](ScenarioRunner& r, const Words&) -> std::string {
+        Popover p = popoverOf(r);
+        if (!p.isOpen()) return "the popover is closed (\"popover open\" first)";
+        r.log() << dump(p.host().tree());
         return "";
     });
-    runner.addCommand("popover expect", whileOpen(popover, [](Popover& p, const Words& w) -> std::string {
+    // The picture itself is drawn only by a runner that can draw (quietcurtain-demo); here the line
+    // checks that there is something to draw.
+    runner.addCommand("popover picture", whileOpen([](Popover&, const Words& w) -> std::string {
+                          return w.size() == 1 ? "" : "usage: popover picture NAME";
+                      }));
+    runner.addCommand("popover expect", whileOpen([](Popover& p, const Words& w) -> std::string {
                           const std::string kind = w.empty() ? "" : w[0];
                           const Words rest(w.begin() + (w.empty() ? 0 : 1), w.end());
                           if (kind == "text") return expectText(p, rest, true);

@@ -1,6 +1,8 @@
 #include "scenario/ScenarioRunner.h"
 
+#include "app/AppDelegate.h"
 #include "app/Composition.h"
+#include "app/Subsystems.h"
 #include "core/AppState.h"
 
 #include <fstream>
@@ -9,6 +11,35 @@
 
 namespace qc {
 
+namespace {
+
+// The application's own subsystems, with each launch and quit step written down as it is asked for.
+class JournaledSubsystems final : public Subsystems {
+public:
+    JournaledSubsystems(std::unique_ptr<Subsystems> inner, std::vector<std::string>& journal)
+        : inner_(std::move(inner)), journal_(journal) {}
+
+    void restoreIfInterrupted() override {
+        journal_.push_back("restoreIfInterrupted");
+        inner_->restoreIfInterrupted();
+    }
+    void startMonitoring() override {
+        journal_.push_back("startMonitoring");
+        inner_->startMonitoring();
+    }
+    Job relinquishBeforeQuit() override {
+        journal_.push_back("relinquishBeforeQuit");
+        return inner_->relinquishBeforeQuit();
+    }
+    std::unique_ptr<Component> makeSettingsView() override { return inner_->makeSettingsView(); }
+
+private:
+    std::unique_ptr<Subsystems> inner_;
+    std::vector<std::string>& journal_;
+};
+
+} // namespace
+
 ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     : log_(log), verbose_(verbose), sim_(std::make_unique<SimPlatform>()) {
     registerCoreCommands(*this);
@@ -16,6 +47,10 @@ ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     registerCalendarCommands(*this);
     registerDesktopCommands(*this);
     registerFocusCommands(*this);
+    registerShellCommands(*this);
+    registerHotKeyCommands(*this);
+    for (const char* verb : {"expect", "restart", "defaults", "env"})
+        allowAfterQuit(verb);
     launch();
 }
 
@@ -32,7 +67,14 @@ void ScenarioRunner::launch() {
     sim_->background.setHolding(false);
     services_ = std::make_unique<Services>(sim_->platform());
     Composition::registerServices(*services_);
-    Composition::launch(*services_);
+    services_->provide<Subsystems>([this](Services& s) {
+        return std::make_unique<JournaledSubsystems>(Composition::makeSubsystems(s), lifecycle_);
+    });
+    // As the program's entry does: the delegate, the main menu, then the launch.
+    windows_ = std::make_unique<SimViewWindows>(sim_->runLoop);
+    delegate_ = std::make_unique<AppDelegate>(*services_, *windows_);
+    sim_->shell.setMainMenu(AppDelegate::makeMainMenu(sim_->environment.processName()));
+    delegate_->applicationDidFinishLaunching();
     for (auto& hook : launchHooks_)
         hook(*this);
     sim_->runLoop.runUntilIdle();
@@ -40,7 +82,10 @@ void ScenarioRunner::launch() {
 
 void ScenarioRunner::shutDown() {
     if (!services_) return;
-    Composition::quit(*services_);
+    // The quit sequence runs unless the application has quit already.
+    sim_->shell.terminate();
+    delegate_.reset();
+    windows_.reset();
     services_.reset();
 }
 
@@ -58,6 +103,12 @@ void ScenarioRunner::restart() {
     next->processes.carryOver(sim_->processes); // the programs installed (the Shortcuts tool)
     // What was heard stays heard: the chimes of the quit remain observable after the restart.
     next->sounds.played = sim_->sounds.played;
+    // The desktop stays as it was: where its status bar puts items, the combinations other applications
+    // hold, the answers the user has yet to give.
+    next->shell.statusBar = sim_->shell.statusBar;
+    next->hotKeys.takenByOthers = sim_->hotKeys.takenByOthers;
+    next->hotKeys.refuseHandler = sim_->hotKeys.refuseHandler;
+    next->alerts.script = sim_->alerts.script;
     sim_ = std::move(next);
     launch();
 }
@@ -99,6 +150,10 @@ ScenarioRunner::Words ScenarioRunner::split(const std::string& line, std::string
 }
 
 std::string ScenarioRunner::execute(const Words& words) {
+    if (hasQuit() && !afterQuit_.contains(words[0]) &&
+        !(words.size() >= 2 && afterQuit_.contains(words[0] + " " + words[1]))) {
+        return "the application has quit (\"restart\" starts it again)";
+    }
     // The longest verb that matches wins: "expect meetings covered" before "expect meetings".
     for (std::size_t n = std::min<std::size_t>(3, words.size()); n >= 1; --n) {
         std::string verb = words[0];
@@ -126,8 +181,9 @@ bool ScenarioRunner::run(std::istream& in, const std::string& fileName) {
             log_ << fileName << ":" << number << ": FAILED: " << line << "\n  " << message << "\n";
             return false;
         }
-        // What the line set in motion for "now" runs before the next line looks.
-        sim_->runLoop.runUntilIdle();
+        // What the line set in motion for "now" runs before the next line looks; nothing runs in an
+        // application that has quit.
+        if (!hasQuit()) sim_->runLoop.runUntilIdle();
     }
     return true;
 }

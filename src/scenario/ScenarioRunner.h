@@ -1,16 +1,20 @@
 #pragma once
 
 #include "core/Services.h"
+#include "kit/SimViewWindows.h"
 #include "platform/sim/SimPlatform.h"
 
 #include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace qc {
+
+class AppDelegate;
 
 // The whole application on the simulated desktop and a virtual clock, driven by a plain-text timeline
 // (docs/scenarios.md). Each line changes the desktop or the defaults, acts as the user or as automatic
@@ -38,11 +42,21 @@ public:
 
     // Adds the verbs of a later capability (first word of a line; "expect X" lines use "expect X").
     void addCommand(const std::string& verb, Handler handler);
+    // Lets a verb run after the application has quit (it changes the desktop or the stored defaults, or
+    // only looks); every other verb then fails until a restart.
+    void allowAfterQuit(const std::string& verb) { afterQuit_.insert(verb); }
 
     SimPlatform& sim() { return *sim_; }
     // Where the run reports what happened.
     std::ostream& log() { return log_; }
     Services& services() { return *services_; }
+    // The running application's delegate and the windows it made.
+    AppDelegate& delegate() { return *delegate_; }
+    SimViewWindows& windows() { return *windows_; }
+    // The application has quit (its quit sequence has run); a restart starts it again.
+    bool hasQuit() const { return sim_->shell.terminated; }
+    // The steps the delegate asked of the other subsystems during launches and quits, in order.
+    const std::vector<std::string>& lifecycle() const { return lifecycle_; }
     // Stops the application and starts it again on the same defaults and clock.
     void restart();
     // Called after every (re)start, so that capabilities can rebuild what they keep per application.
@@ -59,7 +73,11 @@ private:
     bool verbose_;
     std::unique_ptr<SimPlatform> sim_;
     std::unique_ptr<Services> services_;
+    std::unique_ptr<SimViewWindows> windows_;
+    std::unique_ptr<AppDelegate> delegate_;
+    std::vector<std::string> lifecycle_;
     std::map<std::string, Handler> commands_;
+    std::set<std::string> afterQuit_;
     std::vector<std::function<void(ScenarioRunner&)>> launchHooks_;
     std::optional<Failure> failure_;
 };
@@ -79,5 +97,10 @@ void registerDesktopCommands(ScenarioRunner& runner);
 // Registers the Focus verbs: the user's two Shortcuts and how their runs go (the desktop starts with both
 // installed, each run taking a second and succeeding), and expectations on the runs and the outcome.
 void registerFocusCommands(ScenarioRunner& runner);
+// Registers the application shell verbs: the status item and its badge, the windows, the menu, alerts,
+// quitting and reopening, the next meeting.
+void registerShellCommands(ScenarioRunner& runner);
+// Registers the hot-key verbs: presses, combinations other applications hold, rebinding.
+void registerHotKeyCommands(ScenarioRunner& runner);
 
 } // namespace qc

@@ -1,5 +1,7 @@
 #include "adapters/http/CurlHttp.h"
 
+#include "adapters/http/CurlLibrary.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <curl/curl.h>
@@ -11,20 +13,25 @@ namespace qc {
 
 namespace {
 
+// Every handle is made after the library was loaded, so it is there to free them.
+const CurlLibrary& curl() {
+    return *CurlLibrary::get();
+}
+
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { curl().easy_cleanup(handle); }
 };
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { curl().url_cleanup(url); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 struct CurlText {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { curl().free(text); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
@@ -34,11 +41,6 @@ using CurlString = std::unique_ptr<char, CurlText>;
 
 // Reply headers are few and short; a server that streams them without end is cut off.
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
-
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool hasLineBreakOrNul(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
@@ -50,7 +52,7 @@ bool isValidHeaderName(const std::string& name) {
 }
 
 bool append(HeaderList& list, const std::string& line) {
-    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    curl_slist* grown = curl().slist_append(list.get(), line.c_str());
     if (!grown) return false; // the list is left as it was
     (void)list.release();
     list.reset(grown);
@@ -70,13 +72,13 @@ UrlHandle checkedUrl(const std::string& text, const CurlHttp::Options& options) 
     if (separator == std::string::npos || separator + 3 >= text.size() || text[separator + 3] == '/' ||
         text[separator + 3] == '\\')
         return nullptr;
-    UrlHandle url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
+    UrlHandle url(curl().url());
+    if (!url || curl().url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
     char* rawScheme = nullptr;
     char* rawHost = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_SCHEME, &rawScheme, 0) != CURLUE_OK) return nullptr;
+    if (curl().url_get(url.get(), CURLUPART_SCHEME, &rawScheme, 0) != CURLUE_OK) return nullptr;
     CurlString scheme(rawScheme);
-    if (curl_url_get(url.get(), CURLUPART_HOST, &rawHost, 0) != CURLUE_OK) return nullptr;
+    if (curl().url_get(url.get(), CURLUPART_HOST, &rawHost, 0) != CURLUE_OK) return nullptr;
     CurlString host(rawHost);
     std::string schemeText = lowered(scheme.get());
     std::string hostText = host.get();
@@ -201,14 +203,12 @@ long milliseconds(std::chrono::milliseconds limit) {
 }
 
 template <class T> bool set(CURL* handle, CURLoption option, T value) {
-    return curl_easy_setopt(handle, option, value) == CURLE_OK;
+    return curl().easy_setopt(handle, option, value) == CURLE_OK;
 }
 
 } // namespace
 
-CurlHttp::CurlHttp(Background& background, Options options) : background_(background), options_(options) {
-    initialiseCurlOnce();
-}
+CurlHttp::CurlHttp(Background& background, Options options) : background_(background), options_(options) {}
 
 void CurlHttp::send(HttpRequest request, std::function<void(HttpResult)> done) {
     // The job gives `done` up to the continuation: what it holds is released on the main thread, never on
@@ -221,7 +221,7 @@ void CurlHttp::send(HttpRequest request, std::function<void(HttpResult)> done) {
 }
 
 HttpResult CurlHttp::perform(const HttpRequest& request, const Options& options) {
-    initialiseCurlOnce();
+    if (!CurlLibrary::get()) return HttpError::of(HttpErrorKind::transport);
     const auto& method = request.method;
     if (method != "GET" && method != "POST" && method != "PUT") return HttpError::of(HttpErrorKind::refused);
     UrlHandle url = checkedUrl(request.url, options);
@@ -252,7 +252,7 @@ HttpResult CurlHttp::perform(const HttpRequest& request, const Options& options)
         bodySize = size;
     }
 
-    EasyHandle easy(curl_easy_init());
+    EasyHandle easy(curl().easy_init());
     if (!easy) return HttpError::of(HttpErrorKind::transport);
     CURL* h = easy.get();
     const char* protocols = options.allowLoopbackHttp ? "http,https" : "https";
@@ -279,13 +279,13 @@ HttpResult CurlHttp::perform(const HttpRequest& request, const Options& options)
     }
     if (!ok) return HttpError::of(HttpErrorKind::transport);
 
-    CURLcode code = curl_easy_perform(h);
+    CURLcode code = curl().easy_perform(h);
     if (x.tooLarge) return HttpError::of(HttpErrorKind::replyTooLarge);
     if (x.fileFailed) return HttpError::of(HttpErrorKind::bodyFile);
     if (code != CURLE_OK) return HttpError::of(kindOf(code));
 
     long status = 0;
-    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 100 || status > 599)
+    if (curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 100 || status > 599)
         return HttpError::of(HttpErrorKind::badReply);
     x.reply.status = static_cast<int>(status);
     return std::move(x.reply);

@@ -100,4 +100,17 @@ int QtWindowServer::windowLevel(DesktopLevel level) const {
     return level == DesktopLevel::wallpaper ? wallpaperLevel : iconLevel;
 }
 
+ScreenRect toScreenRect(const QRect& rect) {
+    return QtWindowServer::toScreenRect(rect, QtWindowServer::mainGeometry());
+}
+
+QRect toQtRect(const ScreenRect& rect) {
+    return QtWindowServer::toQtRect(rect, QtWindowServer::mainGeometry());
+}
+
+ScreenPoint toScreenPoint(const QPoint& point) {
+    const ScreenRect r = toScreenRect(QRect(point, QSize(1, 1)));
+    return ScreenPoint{r.x, r.y};
+}
+
 } // namespace qc

@@ -3,6 +3,7 @@
 #include "platform/WindowServer.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <cstdint>
 #include <memory>
@@ -52,5 +53,10 @@ private:
     // Every connection made to Qt lives as long as this context.
     std::unique_ptr<QObject> context_;
 };
+
+// Conversions between Qt's global coordinates and screen coordinates, against the current main screen.
+ScreenRect toScreenRect(const QRect& rect);
+QRect toQtRect(const ScreenRect& rect);
+ScreenPoint toScreenPoint(const QPoint& point);
 
 } // namespace qc

@@ -5,17 +5,19 @@
 #include "adapters/posix/PosixEnvironment.h"
 #include "adapters/posix/PosixProcesses.h"
 #include "adapters/posix/ThreadBackground.h"
+#include "adapters/qt/QtAlerts.h"
 #include "adapters/qt/QtPanels.h"
 #include "adapters/qt/QtRunLoop.h"
+#include "adapters/qt/QtShell.h"
 #include "adapters/qt/QtWindowServer.h"
 #include "adapters/qt/QtWorkspace.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
+#include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
-#include "platform/sim/SimShell.h"
 #include "platform/sim/SimSystemSettings.h"
 
 #include <string>
@@ -23,10 +25,11 @@
 namespace qc {
 
 // The ports of the running program on this desktop: the Qt event loop, worker threads, the defaults
-// file, the process environment. Ports with no real implementation here yet are served by their
-// simulated ones (sounds, the shell, other applications and their windows, microphones, cameras, the
-// pasteboard, the calendar store, the system settings), so the program runs everywhere and says no more than
-// it knows. A QApplication must exist first.
+// file, the process environment, the application shell (tray icon, menus, windows), alerts, the screens,
+// panels, opening addresses and running programs. Ports with no real implementation here yet are served
+// by their simulated ones (sounds, microphones, cameras, the pasteboard, the calendar store, the system
+// settings, global hot keys), so the program runs everywhere and says no more than it knows. A
+// QApplication must exist first.
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
@@ -38,6 +41,7 @@ public:
 
     Platform& platform() { return platform_; }
     FileDefaults& defaults() { return defaults_; }
+    QtShell& shell() { return shell_; }
 
 private:
     QtRunLoop runLoop_;
@@ -46,7 +50,7 @@ private:
     PosixEnvironment environment_;
     SimSounds sounds_;
     QtWindowServer windowServer_;
-    SimShell shell_;
+    QtShell shell_;
     SimAudioHardware audioHardware_;
     SimCameras cameras_;
     CurlHttp http_{background_};
@@ -56,9 +60,12 @@ private:
     QtPanels panels_;
     QtWorkspace workspace_;
     PosixProcesses processes_{runLoop_};
+    // No global hot keys on this desktop yet: both hot keys show as unavailable.
+    SimHotKeys hotKeys_;
+    QtAlerts alerts_;
     Platform platform_{runLoop_,        background_,    defaults_, environment_, sounds_,     windowServer_,
                        shell_,          audioHardware_, cameras_,  http_,        pasteboard_, eventStore_,
-                       systemSettings_, workspace_,     panels_,   processes_};
+                       systemSettings_, workspace_,     panels_,   processes_,   hotKeys_,    alerts_};
 };
 
 } // namespace qc

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
+#include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimHttp.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPasteboard.h"
@@ -41,6 +43,8 @@ public:
     SimWorkspace workspace{windowServer};
     SimProcesses processes{runLoop};
     SimPanels panels{windowServer, SimWorkspace::ownPid, SimWorkspace::ownName};
+    SimHotKeys hotKeys;
+    SimAlerts alerts;
 
     Platform& platform() { return platform_; }
     // The same ports with another defaults store (a benchmark of the real defaults file).
@@ -57,7 +61,7 @@ private:
     Platform make(Defaults& store) {
         return Platform{runLoop,        background,    store,   environment, sounds,     windowServer,
                         shell,          audioHardware, cameras, http,        pasteboard, eventStore,
-                        systemSettings, workspace,     panels,  processes};
+                        systemSettings, workspace,     panels,  processes,   hotKeys,    alerts};
     }
     Platform platform_ = make(defaults);
 };

@@ -1,0 +1,159 @@
+// Start-up of the program beside its floor, a Qt program that shows one empty window
+// (quietcurtain-floor): the time from the launch to the first window on screen, and the resident memory
+// at that moment. Both run on the display given in DISPLAY, else on a virtual display this benchmark
+// starts (Xvfb). The program opens its first window 0.3 s after its launch on purpose (the popover, or
+// the settings window where the status item cannot be reached); that wait is idle and is taken out of
+// its figure ("program_raw_ms" keeps it in).
+//
+// Counters (medians over the runs, which are robust to a busy machine): floor_ms, program_ms, ratio
+// (time); floor_rss_mb, program_rss_mb, rss_ratio. Targets: both ratios at most 1.5.
+#include "ChildProcess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using qc::test::ChildProcess;
+
+constexpr double kPopoverDelaySeconds = 0.3;
+
+long long monotonicNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+double residentMegabytes(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// The display to start on: the user's, or a virtual one kept for the whole run.
+struct Display {
+    std::string name;
+    std::unique_ptr<ChildProcess> server;
+
+    Display() {
+        if (const char* d = std::getenv("DISPLAY"); d && *d) {
+            name = d;
+            return;
+        }
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        server = std::make_unique<ChildProcess>(qc::test::onPath("Xvfb"),
+                                                std::vector<std::string>{"-displayfd", std::to_string(fds[1]),
+                                                                         "-screen", "0", "1280x800x24",
+                                                                         "-nolisten", "tcp"},
+                                                std::vector<std::string>{}, false, fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty()) name = ":" + number;
+    }
+    ~Display() {
+        if (server) {
+            server->signal(SIGTERM);
+            server->waitForExit(5s);
+        }
+    }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Launch {
+    double seconds = 0; // from the launch to the first window shown
+    double residentMb = 0;
+    bool ok = false;
+};
+
+Launch launch(const std::string& program, const std::string& display, const fs::path& home) {
+    const std::vector<std::string> env{
+        "DISPLAY=" + display, "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
+        "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
+        "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "QT_QPA_PLATFORM=xcb", "QC_STARTUP_PROBE=1",
+        // A bare X server has no session bus; none is started for it.
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
+    Launch result;
+    const long long start = monotonicNanoseconds();
+    ChildProcess child(program, {}, env);
+    const auto line = child.waitForLine("quietcurtain: shown ", 30s);
+    if (line) {
+        const long long shown = std::atoll(line->c_str() + std::string("quietcurtain: shown ").size());
+        result.seconds = static_cast<double>(shown - start) / 1e9;
+        result.residentMb = residentMegabytes(child.pid());
+        result.ok = true;
+    }
+    child.signal(SIGTERM);
+    child.waitForExit(20s);
+    return result;
+}
+
+void BM_StartUpToFirstWindow(benchmark::State& bench) {
+    static Display display;
+    if (display.name.empty()) {
+        bench.SkipWithError("no display and no Xvfb to start one");
+        return;
+    }
+    const fs::path home = fs::temp_directory_path() / ("qc-bench-startup-" + std::to_string(::getpid()));
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all);
+    // One start of each first: font caches and the like are warm for both.
+    launch(QC_FLOOR_PROGRAM, display.name, home);
+    launch(QC_PROGRAM, display.name, home);
+
+    std::vector<double> floorSeconds, programSeconds, rawSeconds, floorRss, programRss;
+    for (auto _ : bench) {
+        const Launch floor = launch(QC_FLOOR_PROGRAM, display.name, home);
+        const Launch program = launch(QC_PROGRAM, display.name, home);
+        if (!floor.ok || !program.ok) {
+            bench.SkipWithError("a program did not show a window");
+            break;
+        }
+        const double work = program.seconds - kPopoverDelaySeconds;
+        bench.SetIterationTime(work);
+        floorSeconds.push_back(floor.seconds);
+        programSeconds.push_back(work);
+        rawSeconds.push_back(program.seconds);
+        floorRss.push_back(floor.residentMb);
+        programRss.push_back(program.residentMb);
+    }
+    fs::remove_all(home);
+    if (floorSeconds.empty()) return;
+    bench.counters["floor_ms"] = median(floorSeconds) * 1000;
+    bench.counters["program_ms"] = median(programSeconds) * 1000;
+    bench.counters["program_raw_ms"] = median(rawSeconds) * 1000;
+    bench.counters["ratio"] = median(programSeconds) / median(floorSeconds);
+    bench.counters["floor_rss_mb"] = median(floorRss);
+    bench.counters["program_rss_mb"] = median(programRss);
+    bench.counters["rss_ratio"] = median(programRss) / median(floorRss);
+}
+BENCHMARK(BM_StartUpToFirstWindow)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,44 @@
+// quietcurtain-floor: the least a Qt program that shows a window does. It shows one empty window and,
+// with QC_STARTUP_PROBE set, prints the monotonic clock when the window is on screen, as the program
+// does (bench_startup compares the two). Ends on SIGTERM like any process.
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+class Probe final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && !shown_) {
+            const auto* window = qobject_cast<QWindow*>(watched);
+            if (window && window->isExposed()) {
+                shown_ = true;
+                timespec now{};
+                ::clock_gettime(CLOCK_MONOTONIC, &now);
+                std::printf("quietcurtain: shown %lld\n",
+                            static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+                std::fflush(stdout);
+            }
+        }
+        return false;
+    }
+
+private:
+    bool shown_ = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Probe probe;
+    if (!qEnvironmentVariableIsEmpty("QC_STARTUP_PROBE")) app.installEventFilter(&probe);
+    QWidget window;
+    window.resize(860, 620);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,120 @@
+#include "adapters/qt/QtStatusItem.h"
+
+#include "adapters/qt/QtFonts.h"
+#include "adapters/qt/QtWindowServer.h"
+#include "adapters/qt/Symbols.h"
+
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+#include <cmath>
+
+namespace qc {
+
+namespace {
+constexpr int kSide = 18;            // the shield, in points
+constexpr int kNominalTraySide = 22; // the frame assumed for a tray that gives none
+} // namespace
+
+QtStatusItem::QtStatusItem() : available_(QSystemTrayIcon::isSystemTrayAvailable()) {
+    QObject::connect(&tray_, &QSystemTrayIcon::activated, &context_,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
+                             return;
+                         lastClick_ = QCursor::pos();
+                         clicked.emit();
+                     });
+    if (available_) {
+        redraw();
+        tray_.show();
+    }
+}
+
+QtStatusItem::~QtStatusItem() {
+    tray_.hide();
+}
+
+bool QtStatusItem::isVisible() const {
+    return available_ && tray_.isVisible();
+}
+
+std::optional<ScreenRect> QtStatusItem::buttonWindowFrame() const {
+    if (!available_) return std::nullopt;
+    const QRect geometry = tray_.geometry();
+    if (geometry.isValid() && !geometry.isEmpty()) return toScreenRect(geometry);
+    if (lastClick_) {
+        return toScreenRect(QRect(lastClick_->x() - kNominalTraySide / 2,
+                                  lastClick_->y() - kNominalTraySide / 2, kNominalTraySide,
+                                  kNominalTraySide));
+    }
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return std::nullopt;
+    const QRect screen = primary->geometry();
+    return toScreenRect(
+        QRect(screen.right() - 2 * kNominalTraySide, screen.top(), kNominalTraySide, kNominalTraySide));
+}
+
+void QtStatusItem::setImage(const StatusIcon& icon) {
+    icon_ = icon;
+    redraw();
+}
+
+void QtStatusItem::setTitle(const std::string& title) {
+    title_ = title;
+    redraw();
+}
+
+void QtStatusItem::setToolTip(const std::string& text) {
+    tray_.setToolTip(QString::fromStdString(text));
+}
+
+QImage QtStatusItem::picture(bool active, const std::string& title, const QColor& ink, qreal pixelRatio) {
+    const QFont titleFont = toQFont(Font{11, Weight::medium});
+    const QString text = QString::fromStdString(title);
+    const qreal textWidth = text.isEmpty() ? 0 : QFontMetricsF(titleFont).horizontalAdvance(text);
+    const int width = kSide + static_cast<int>(std::ceil(textWidth));
+    QImage image(QSize(static_cast<int>(std::lround(width * pixelRatio)),
+                       static_cast<int>(std::lround(kSide * pixelRatio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF shield(0, 0, kSide, kSide);
+    Symbols::paint(painter, shield, active ? QStringLiteral("shield.fill") : QStringLiteral("shield"), ink,
+                   Weight::regular);
+    // The letter sits one point above the centre; on the filled shield it is cut out of it.
+    QFont letterFont = toQFont(Font{active ? 11.0 : 9.0, Weight::black});
+    const QFontMetricsF letter(letterFont);
+    const QString q = QStringLiteral("Q");
+    const QRectF bounds = letter.tightBoundingRect(q);
+    const QPointF origin((kSide - bounds.width()) / 2 - bounds.left(),
+                         (kSide - bounds.height()) / 2 - bounds.top() - 1);
+    painter.setFont(letterFont);
+    if (active) painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.setPen(active ? QColor(Qt::black) : ink);
+    painter.drawText(origin, q);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!text.isEmpty()) {
+        painter.setFont(titleFont);
+        painter.setPen(ink);
+        painter.drawText(QRectF(kSide, 0, textWidth + 1, kSide), Qt::AlignVCenter | Qt::AlignLeft, text);
+    }
+    return image;
+}
+
+void QtStatusItem::redraw() {
+    if (!available_) return;
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    const bool active = icon_ && icon_->active;
+    tray_.setIcon(QIcon(QPixmap::fromImage(picture(active, title_, ink))));
+}
+
+} // namespace qc

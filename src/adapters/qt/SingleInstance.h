@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class QSocketNotifier;
+
+namespace qc {
+
+// One running program per user and defaults file. The first launch holds a lock on a file (released
+// by the system when the process ends, however it ends) and answers on a local socket beside it; a
+// later launch finds the lock taken, asks the running program to come forward and ends. Both live in
+// the user's runtime folder ($XDG_RUNTIME_DIR, which only the user can enter), else in the temporary
+// folder with the user's id in their names; the socket is open to the user only.
+class SingleInstance {
+public:
+    // key names the instance (a digest of the defaults file's path, say).
+    explicit SingleInstance(const QString& key);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    enum class Role {
+        first,      // this process is the one: it should listen()
+        forwarded,  // another runs and was asked to come forward: this process should end
+        unreachable // another holds the lock but did not answer within the time limit
+    };
+    // Takes the lock, or asks the program that holds it to come forward, waiting at most
+    // timeoutMilliseconds for it to answer (it may still be starting).
+    Role claim(int timeoutMilliseconds = 3000);
+    // Answers later launches: each calls onReopen on this thread's event loop. False when the socket
+    // cannot be opened (later launches then find no answer).
+    bool listen(std::function<void()> onReopen);
+
+    const std::string& socketPath() const { return socketPath_; }
+
+private:
+    void accept();
+    void readFrom(int fd);
+    void drop(int fd);
+
+    std::string lockPath_;
+    std::string socketPath_;
+    int lockFd_ = -1;
+    int serverFd_ = -1;
+    bool locked_ = false;
+    QObject context_;
+    std::unique_ptr<QSocketNotifier> serverNotifier_;
+    struct Peer {
+        std::unique_ptr<QSocketNotifier> notifier;
+        std::string received;
+    };
+    std::map<int, Peer> peers_;
+    std::function<void()> onReopen_;
+};
+
+} // namespace qc
