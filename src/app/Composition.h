@@ -13,6 +13,9 @@ namespace Composition {
 // Registers every implementation with services, before anything is used.
 void registerServices(Services& services);
 
+// Starts live-call detection: its one-second passes run until the process ends. One of the launch steps.
+void startCallDetection(Services& services);
+
 // The application's launch steps on services, after registration.
 void launch(Services& services);
 

@@ -15,6 +15,7 @@ ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     registerPopoverCommands(*this);
     registerCalendarCommands(*this);
     registerDesktopCommands(*this);
+    registerCallCommands(*this);
     launch();
 }
 
