@@ -133,7 +133,7 @@ void MeetingDetector::carryOut(CallTracker::Action action, const std::optional<s
     case CallTracker::Action::Kind::arm: {
         std::string label = name ? *name : state_.activeMeetingApp().value_or(kFallbackLabel);
         if (state_.armAutomatically({std::move(label), PrivacySession::Source::detected}))
-            armedThisCall_ = calls_.inCall;
+            armedThisCall_ = true;
         return;
     }
     case CallTracker::Action::Kind::disarm:
