@@ -4,7 +4,7 @@
 // the ports, and take the running applications as the workspace hands them out (one copy of the list).
 // Counters: ratio = pass / floor; keptAllocations = allocations a pass left alive (0: nothing is kept).
 //
-//   BM_DetectionPass       the pure pieces of a pass, fed a snapshot
+//   BM_DetectionPass       the pure steps of a pass, fed a snapshot
 //   BM_MeetingDetectorTick the detector's whole one-second pass in the running application (the same
 //                          desktop plus 120 windows): reading the workspace, the hardware and the window
 //                          list, naming, the tracker, publishing on AppState. Its floor reads the same
