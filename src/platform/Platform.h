@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Accessibility.h"
 #include "platform/AudioHardware.h"
 #include "platform/Background.h"
 #include "platform/Cameras.h"
@@ -7,6 +8,7 @@
 #include "platform/Environment.h"
 #include "platform/EventStore.h"
 #include "platform/Http.h"
+#include "platform/KeyEvents.h"
 #include "platform/Panels.h"
 #include "platform/Pasteboard.h"
 #include "platform/Processes.h"
@@ -37,6 +39,8 @@ struct Platform {
     Workspace& workspace;
     Panels& panels;
     Processes& processes;
+    KeyEvents& keyEvents;
+    Accessibility& accessibility;
 };
 
 } // namespace qc

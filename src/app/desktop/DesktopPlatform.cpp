@@ -9,7 +9,9 @@ std::string defaultsPath(const std::string& configFolder) {
 }
 } // namespace
 
-DesktopPlatform::DesktopPlatform(const std::string& configFolder) : defaults_(defaultsPath(configFolder)) {}
+DesktopPlatform::DesktopPlatform(const std::string& configFolder) : defaults_(defaultsPath(configFolder)) {
+    keyEvents_.refuseTaps = true;
+}
 
 DesktopPlatform::~DesktopPlatform() {
     background_.shutdown();

@@ -10,9 +10,11 @@
 #include "adapters/qt/QtWindowServer.h"
 #include "adapters/qt/QtWorkspace.h"
 #include "platform/Platform.h"
+#include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
+#include "platform/sim/SimKeyEvents.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimShell.h"
@@ -25,8 +27,9 @@ namespace qc {
 // The ports of the running program on this desktop: the Qt event loop, worker threads, the defaults
 // file, the process environment. Ports with no real implementation here yet are served by their
 // simulated ones (sounds, the shell, other applications and their windows, microphones, cameras, the
-// pasteboard, the calendar store, the system settings), so the program runs everywhere and says no more than
-// it knows. A QApplication must exist first.
+// pasteboard, the calendar store, the system settings, the keyboard tap and the Accessibility
+// permission), so the program runs everywhere and says no more than it knows. A QApplication must exist
+// first.
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
@@ -56,9 +59,13 @@ private:
     QtPanels panels_;
     QtWorkspace workspace_;
     PosixProcesses processes_{runLoop_};
+    // No key tap sees this desktop's keyboard yet: taps are refused, so the paste guard reports that it
+    // cannot run rather than guarding keys it never sees.
+    SimKeyEvents keyEvents_;
+    SimAccessibility accessibility_;
     Platform platform_{runLoop_,        background_,    defaults_, environment_, sounds_,     windowServer_,
                        shell_,          audioHardware_, cameras_,  http_,        pasteboard_, eventStore_,
-                       systemSettings_, workspace_,     panels_,   processes_};
+                       systemSettings_, workspace_,     panels_,   processes_,   keyEvents_,  accessibility_};
 };
 
 } // namespace qc

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
 #include "platform/sim/SimHttp.h"
+#include "platform/sim/SimKeyEvents.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
@@ -41,23 +43,29 @@ public:
     SimWorkspace workspace{windowServer};
     SimProcesses processes{runLoop};
     SimPanels panels{windowServer, SimWorkspace::ownPid, SimWorkspace::ownName};
+    SimKeyEvents keyEvents;
+    // The user has granted this application Accessibility.
+    SimAccessibility accessibility;
 
     Platform& platform() { return platform_; }
     // The same ports with another defaults store (a benchmark of the real defaults file).
     Platform platformWith(Defaults& store) { return make(store); }
 
     // Takes over the desktop that an earlier run of the application left: displays, applications,
-    // their windows, desktop pictures and files; this application's own panels went with it.
+    // their windows, desktop pictures and files, the clipboard and the Accessibility permission; this
+    // application's own panels and key taps went with it.
     void carryDesktopFrom(const SimPlatform& before) {
         windowServer.carryOver(before.windowServer, SimWorkspace::ownPid);
         workspace.carryOver(before.workspace);
+        pasteboard = before.pasteboard;
+        accessibility.trusted = before.accessibility.trusted;
     }
 
 private:
     Platform make(Defaults& store) {
         return Platform{runLoop,        background,    store,   environment, sounds,     windowServer,
                         shell,          audioHardware, cameras, http,        pasteboard, eventStore,
-                        systemSettings, workspace,     panels,  processes};
+                        systemSettings, workspace,     panels,  processes,   keyEvents,  accessibility};
     }
     Platform platform_ = make(defaults);
 };
