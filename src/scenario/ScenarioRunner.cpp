@@ -16,6 +16,7 @@ ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     registerCalendarCommands(*this);
     registerDesktopCommands(*this);
     registerFocusCommands(*this);
+    registerPasteCommands(*this);
     launch();
 }
 

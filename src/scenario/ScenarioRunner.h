@@ -79,5 +79,9 @@ void registerDesktopCommands(ScenarioRunner& runner);
 // Registers the Focus verbs: the user's two Shortcuts and how their runs go (the desktop starts with both
 // installed, each run taking a second and succeeding), and expectations on the runs and the outcome.
 void registerFocusCommands(ScenarioRunner& runner);
+// Registers the paste verbs: the clipboard, key presses, the key tap and the Accessibility permission,
+// and expectations on held and passed pastes, the held-paste notice, the paste guard's state and the
+// summary of held notifications.
+void registerPasteCommands(ScenarioRunner& runner);
 
 } // namespace qc
