@@ -13,28 +13,35 @@ namespace qc {
 
 namespace {
 
-// The messaging applications, sorted by bundle identifier for the lookup. Several identifiers share a
-// display name; names are collected as a set, so each counts once.
+// The messaging applications, sorted by the length of the bundle identifier, then by the identifier: a
+// running application's identifier is compared only with the few of its own length (a poll looks up
+// every running application). Several identifiers share a display name; names are collected as a set,
+// so each counts once.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kCommsApps{{
+    {"com.apple.mail", "Mail"},
+    {"com.apple.iChat", "Messages"},
+    {"com.hnc.Discord", "Discord"},
+    {"com.google.Chrome", "Chrome (web mail/chat)"},
     {"com.apple.FaceTime", "FaceTime"},
     {"com.apple.MobileSMS", "Messages"},
-    {"com.apple.iChat", "Messages"},
-    {"com.apple.mail", "Mail"},
     {"com.facebook.archon", "Messenger"},
-    {"com.google.Chrome", "Chrome (web mail/chat)"},
-    {"com.hnc.Discord", "Discord"},
-    {"com.microsoft.Outlook", "Outlook"},
     {"com.microsoft.teams", "Microsoft Teams"},
     {"com.microsoft.teams2", "Microsoft Teams"},
-    {"com.readdle.smartemail-Mac", "Spark"},
-    {"com.tinyspeck.slackmacgap", "Slack"},
-    {"net.whatsapp.WhatsApp", "WhatsApp"},
     {"org.telegram.desktop", "Telegram"},
+    {"com.microsoft.Outlook", "Outlook"},
+    {"net.whatsapp.WhatsApp", "WhatsApp"},
     {"ru.keepcoder.Telegram", "Telegram"},
+    {"com.tinyspeck.slackmacgap", "Slack"},
+    {"com.readdle.smartemail-Mac", "Spark"},
 }};
 
-static_assert(std::is_sorted(kCommsApps.begin(), kCommsApps.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; }));
+constexpr bool byLengthThenText(std::string_view a, std::string_view b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+static_assert(std::is_sorted(kCommsApps.begin(), kCommsApps.end(), [](const auto& a, const auto& b) {
+    return byLengthThenText(a.first, b.first);
+}));
 
 } // namespace
 
@@ -46,10 +53,13 @@ NotificationBlocker& NotificationBlocker::shared() {
 }
 
 std::optional<std::string_view> NotificationBlocker::displayName(std::string_view bundleId) {
-    auto it = std::lower_bound(kCommsApps.begin(), kCommsApps.end(), bundleId,
-                               [](const auto& entry, std::string_view id) { return entry.first < id; });
-    if (it == kCommsApps.end() || it->first != bundleId) return std::nullopt;
-    return it->second;
+    // Finding the first entry of the same length compares sizes only; the text is compared after.
+    auto it = std::lower_bound(kCommsApps.begin(), kCommsApps.end(), bundleId.size(),
+                               [](const auto& entry, std::size_t size) { return entry.first.size() < size; });
+    for (; it != kCommsApps.end() && it->first.size() == bundleId.size(); ++it) {
+        if (it->first == bundleId) return it->second;
+    }
+    return std::nullopt;
 }
 
 void NotificationBlocker::begin() {
