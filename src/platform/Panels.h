@@ -25,11 +25,22 @@ struct PanelColor {
     bool operator==(const PanelColor&) const = default;
 };
 
-// A notice centred on the fill: a symbol above a headline, above a caption that wraps and is centred.
+// A notice on the fill: a symbol, a headline and a caption.
 struct PanelNotice {
+    enum class Layout {
+        // Centred: the symbol above the headline, above a caption that wraps and is centred, in the
+        // appearance's text colours.
+        centred,
+        // A banner on a strong fill: the symbol (22 points, semibold) at the leading edge, 16 points in,
+        // then 12 points on the headline (13 points, bold) above the caption (11 points), 2 points apart,
+        // all in white, the caption at 85% opacity.
+        banner,
+    };
+
     std::string symbol; // a symbol name ("eye.slash.fill")
     std::string title;
     std::string caption;
+    Layout layout = Layout::centred;
 
     bool operator==(const PanelNotice&) const = default;
 };
@@ -42,6 +53,14 @@ struct PanelContent {
     // no readable picture leaves the fill alone.
     std::optional<std::string> picture;
     std::optional<PanelNotice> notice;
+    // With a second colour the fill is a linear gradient from `fill` at the top leading corner to this
+    // one at the bottom trailing corner.
+    std::optional<PanelColor> fillEnd{};
+    // Above 0 the fill is a rounded rectangle with continuous corners of this radius and the panel is
+    // clear around it.
+    double cornerRadius = 0;
+    // A one-point outline along the fill's edge.
+    std::optional<PanelColor> outline{};
 
     bool operator==(const PanelContent&) const = default;
 };
@@ -72,6 +91,11 @@ public:
     // Shows it directly in front of the window with this number.
     virtual void orderAbove(std::uint32_t windowNumber) = 0;
     virtual void orderOut() = 0;
+    // Shows other content from now on.
+    virtual void setContent(const PanelContent& content) = 0;
+    // Its opacity from 0 (invisible, though still shown) to 1, reached over the given seconds (0: at
+    // once). A panel is made at 1.
+    virtual void setAlpha(double alpha, double animationSeconds) = 0;
     // Its own number in the window list.
     virtual std::uint32_t windowNumber() const = 0;
 };

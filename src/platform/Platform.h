@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Accessibility.h"
 #include "platform/Alerts.h"
 #include "platform/AudioHardware.h"
 #include "platform/Background.h"
@@ -9,6 +10,7 @@
 #include "platform/EventStore.h"
 #include "platform/HotKeys.h"
 #include "platform/Http.h"
+#include "platform/KeyEvents.h"
 #include "platform/Panels.h"
 #include "platform/Pasteboard.h"
 #include "platform/Processes.h"
@@ -41,6 +43,8 @@ struct Platform {
     Processes& processes;
     HotKeys& hotKeys;
     Alerts& alerts;
+    KeyEvents& keyEvents;
+    Accessibility& accessibility;
 };
 
 } // namespace qc

@@ -48,6 +48,7 @@ ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     registerDesktopCommands(*this);
     registerCallCommands(*this);
     registerFocusCommands(*this);
+    registerPasteCommands(*this);
     registerShellCommands(*this);
     registerHotKeyCommands(*this);
     for (const char* verb : {"expect", "restart", "defaults", "env"})

@@ -105,5 +105,9 @@ void registerHotKeyCommands(ScenarioRunner& runner);
 // Registers the call verbs: microphone capture, cameras, the recording indicator, inbound screen sharing,
 // the meeting and ignored applications, and expectations on what call detection publishes.
 void registerCallCommands(ScenarioRunner& runner);
+// Registers the paste verbs: the clipboard, key presses, the key tap and the Accessibility permission,
+// and expectations on held and passed pastes, the held-paste notice, the paste guard's state and the
+// summary of held notifications.
+void registerPasteCommands(ScenarioRunner& runner);
 
 } // namespace qc

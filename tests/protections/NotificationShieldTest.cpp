@@ -1,7 +1,7 @@
+#include "protections/NotificationShield.h"
 #include "core/AppState.h"
 #include "core/Services.h"
 #include "platform/sim/SimPlatform.h"
-#include "protections/NotificationShield.h"
 #include "support/StandIns.h"
 
 #include <gtest/gtest.h>
@@ -118,8 +118,9 @@ TEST_F(ShieldTest, FailuresNameTheirCauseAndAFailedDirectionWaitsForANewWish) {
     tool.runs[kOn].exitStatus = 1;
     shield().setDoNotDisturb(true);
     settle();
-    EXPECT_EQ(shield().lastOnOutcome(),
-              Outcome::failed("The \u201CQuietcurtain DND On\u201D Shortcut is missing or stopped with an error."));
+    EXPECT_EQ(
+        shield().lastOnOutcome(),
+        Outcome::failed("The \u201CQuietcurtain DND On\u201D Shortcut is missing or stopped with an error."));
     shield().setDoNotDisturb(true);
     settle();
     EXPECT_EQ(ran().size(), 1u) << "the failed direction is not tried again";
@@ -143,8 +144,9 @@ TEST_F(ShieldTest, AShortcutThatNeverEndsFailsAtItsTimeLimitAndFreesLaterChanges
     EXPECT_TRUE(shield().inFlight());
     settle(2);
     EXPECT_FALSE(shield().inFlight());
-    EXPECT_EQ(shield().lastOnOutcome(),
-              Outcome::failed("The \u201CQuietcurtain DND On\u201D Shortcut did not finish within 30 seconds."));
+    EXPECT_EQ(
+        shield().lastOnOutcome(),
+        Outcome::failed("The \u201CQuietcurtain DND On\u201D Shortcut did not finish within 30 seconds."));
     EXPECT_EQ(sim.processes.runningCount(), 0u) << "the child was ended";
     tool.runs[kOn].seconds = 1.0;
     shield().setDoNotDisturb(false);
@@ -167,8 +169,8 @@ TEST_F(ShieldTest, LaunchSwitchesOffAFocusAnEarlierProcessLeftOn) {
 TEST_F(ShieldTest, QuitSwitchesOffWhatWasSwitchedOnEvenWhenTheOnRunHadJustEnded) {
     struct Case {
         const char* name;
-        double onSeconds;     // how long the On run takes
-        double beforeQuit;    // how long after the request the quit comes
+        double onSeconds;  // how long the On run takes
+        double beforeQuit; // how long after the request the quit comes
         bool offRuns;
     };
     const std::vector<Case> cases{
@@ -207,7 +209,8 @@ TEST_F(ShieldTest, TheListNamesBothShortcutsExactly) {
         bool configured;
     };
     const std::vector<Case> cases{
-        {"both among others, blank lines between", "Morning\n\nQuietcurtain DND On\n\nQuietcurtain DND Off\nX\n", true},
+        {"both among others, blank lines between",
+         "Morning\n\nQuietcurtain DND On\n\nQuietcurtain DND Off\nX\n", true},
         {"a trailing blank does not count", "Quietcurtain DND On \nQuietcurtain DND Off\n", false},
         {"only one", "Quietcurtain DND On\n", false},
         {"not UTF-8", "Quietcurtain DND On\nQuietcurtain DND Off\n\xff", false},

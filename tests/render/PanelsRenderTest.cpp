@@ -2,6 +2,7 @@
 
 #include "adapters/qt/QtPanels.h"
 #include "adapters/qt/QtWindowServer.h"
+#include "protections/SanitizerHUD.h"
 #include "protections/StudioBackdrop.h"
 #include "protections/WindowBlurOverlay.h"
 
@@ -90,6 +91,38 @@ TEST(PanelsRender, APictureThatCannotBeFoundLeavesTheFill) {
         EXPECT_EQ(image.pixel(100, 50), QColor::fromRgbF(0.08f, 0.08f, 0.08f).rgb());
         EXPECT_EQ(image.pixel(0, 0), image.pixel(199, 99));
     }
+}
+
+TEST(PanelsRender, TheHeldPasteNoticeIsARedBannerWithWhiteText) {
+    QtPanels panels;
+    auto panel = panels.makePanel(SanitizerHUD::style(),
+                                  SanitizerHUD::content(ClipboardSensitivity::Kind::longSecret));
+    panel->setFrame({0, 0, SanitizerHUD::width, SanitizerHUD::height}, false);
+    panel->orderFront();
+    QWidget& widget = QtPanels::widgetOf(*panel);
+    EXPECT_TRUE(widget.testAttribute(Qt::WA_TranslucentBackground)) << "clear around the rounded shape";
+    settleWidgets();
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(380, 66));
+    EXPECT_TRUE(image.save(QString::fromStdString(outputPath("panel-paste-held.png"))));
+
+    EXPECT_LT(qAlpha(image.pixel(0, 0)), 64) << "a rounded corner";
+    const QColor leading = image.pixelColor(6, 33);
+    EXPECT_GT(leading.red(), 180);
+    EXPECT_LT(leading.green(), 90);
+    const QColor trailing = image.pixelColor(370, 60);
+    EXPECT_LT(trailing.red(), leading.red()) << "the gradient darkens towards the bottom trailing corner";
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 50; x < image.width(); ++x)
+            white += qGray(image.pixel(x, y)) > 200 ? 1 : 0;
+    }
+    EXPECT_GT(white, 100) << "the title and the caption";
+
+    // Another flash changes what the same panel shows.
+    panel->setContent(SanitizerHUD::content(ClipboardSensitivity::Kind::apiKey));
+    EXPECT_EQ(QtPanels::widgetOf(*panel).content(),
+              SanitizerHUD::content(ClipboardSensitivity::Kind::apiKey));
 }
 
 TEST(PanelsRender, PanelsLetThePointerThroughNeverTakeTheFocusAndKeepToTheirBand) {

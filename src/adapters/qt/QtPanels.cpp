@@ -7,8 +7,11 @@
 #include "kit/Font.h"
 
 #include <QGuiApplication>
+#include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
 #include <algorithm>
 
 namespace qc {
@@ -30,6 +33,14 @@ QColor fillColor(const PanelColor& color, Appearance appearance) {
                             static_cast<float>(color.blue), static_cast<float>(color.alpha));
 }
 
+// A panel with a rounded shape is clear around it: its window must be translucent, and not painted as
+// opaque.
+void applyShape(QWidget& widget, const PanelContent& content) {
+    const bool rounded = content.cornerRadius > 0;
+    widget.setAttribute(Qt::WA_TranslucentBackground, rounded);
+    widget.setAttribute(Qt::WA_OpaquePaintEvent, !rounded);
+}
+
 } // namespace
 
 // One panel: a PanelWidget shown as a window of its own.
@@ -40,7 +51,7 @@ public:
         widget_->setWindowFlags(flagsFor(level_, style_.hasShadow));
         widget_->setAttribute(Qt::WA_ShowWithoutActivating);
         widget_->setAttribute(Qt::WA_X11DoNotAcceptFocus);
-        widget_->setAttribute(Qt::WA_OpaquePaintEvent);
+        applyShape(*widget_, widget_->content());
         widget_->setFocusPolicy(Qt::NoFocus);
         widget_->setGeometry(QRect());
     }
@@ -68,6 +79,24 @@ public:
     }
     void orderAbove(std::uint32_t /*windowNumber*/) override { orderFront(); }
     void orderOut() override { widget_->hide(); }
+    void setContent(const PanelContent& content) override {
+        QImage picture = content.picture ? QtPanels::loadPicture(*content.picture) : QImage();
+        widget_->setContent(content, std::move(picture));
+        applyShape(*widget_, content);
+        widget_->update();
+    }
+    void setAlpha(double alpha, double animationSeconds) override {
+        if (!fade_) fade_ = new QPropertyAnimation(widget_.get(), "windowOpacity", widget_.get());
+        fade_->stop();
+        if (!(animationSeconds > 0)) {
+            widget_->setWindowOpacity(alpha);
+            return;
+        }
+        fade_->setDuration(static_cast<int>(animationSeconds * 1000));
+        fade_->setStartValue(widget_->windowOpacity());
+        fade_->setEndValue(alpha);
+        fade_->start();
+    }
     std::uint32_t windowNumber() const override { return static_cast<std::uint32_t>(widget_->winId()); }
 
     PanelWidget& widget() { return *widget_; }
@@ -81,14 +110,42 @@ private:
     int level_;
     std::uint64_t order_ = 0;
     std::unique_ptr<PanelWidget> widget_;
+    QPropertyAnimation* fade_ = nullptr; // owned by the widget
 };
 
 PanelWidget::PanelWidget(const PanelContent& content, QImage picture, Appearance appearance)
     : content_(content), picture_(std::move(picture)), appearance_(appearance) {}
 
+void PanelWidget::setContent(const PanelContent& content, QImage picture) {
+    const bool samePicture = content.picture == content_.picture;
+    content_ = content;
+    picture_ = std::move(picture);
+    if (!samePicture) scaled_ = QImage();
+}
+
 void PanelWidget::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    painter.fillRect(rect(), fillColor(content_.fill, appearance_));
+    const QColor fill = fillColor(content_.fill, appearance_);
+    QBrush brush(fill);
+    if (content_.fillEnd) {
+        QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
+        gradient.setColorAt(0, fill);
+        gradient.setColorAt(1, fillColor(*content_.fillEnd, appearance_));
+        brush = QBrush(gradient);
+    }
+    QPainterPath shape;
+    if (content_.cornerRadius > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), content_.cornerRadius,
+                             content_.cornerRadius);
+        painter.fillPath(shape, brush);
+        painter.setClipPath(shape);
+    } else {
+        painter.fillRect(rect(), brush);
+    }
     if (!picture_.isNull()) {
         if (scaled_.size() != size()) {
             scaled_ = QImage(size(), QImage::Format_RGB32);
@@ -105,7 +162,62 @@ void PanelWidget::paintEvent(QPaintEvent* /*event*/) {
         }
         painter.drawImage(0, 0, scaled_);
     }
-    if (content_.notice) paintNotice(painter, *content_.notice);
+    if (content_.notice) {
+        if (content_.notice->layout == PanelNotice::Layout::banner) {
+            paintBanner(painter, *content_.notice);
+        } else {
+            paintNotice(painter, *content_.notice);
+        }
+    }
+    if (content_.outline) {
+        painter.setClipping(false);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(fillColor(*content_.outline, appearance_), 1));
+        painter.setBrush(Qt::NoBrush);
+        if (content_.cornerRadius > 0) {
+            painter.drawPath(shape);
+        } else {
+            painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+    }
+}
+
+// The banner: the symbol at the leading edge, the title above the caption beside it (the caption wraps),
+// centred vertically, everything in white.
+void PanelWidget::paintBanner(QPainter& painter, const PanelNotice& notice) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    constexpr double inset = 16;
+    constexpr double spacing = 12;
+    constexpr double lineSpacing = 2;
+    constexpr double symbolSide = 22;
+    const QFont title = toQFont(Font{13, Weight::bold});
+    const QFont caption = toQFont(Font{11, Weight::regular});
+    const QColor white(Qt::white);
+    QColor dimmed = white;
+    dimmed.setAlphaF(0.85f);
+
+    Symbols::paint(painter, QRectF(inset, (height() - symbolSide) / 2, symbolSide, symbolSide),
+                   QString::fromStdString(notice.symbol), white, Weight::semibold);
+    const double textX = inset + symbolSide + spacing;
+    const double textWidth = std::max(0.0, width() - textX - inset);
+    const int wrap = Qt::AlignLeft | Qt::TextWordWrap;
+    const QFontMetricsF titleMetrics(title);
+    const QString titleText =
+        titleMetrics.elidedText(QString::fromStdString(notice.title), Qt::ElideRight, textWidth);
+    const QRectF captionBox = QFontMetricsF(caption).boundingRect(QRectF(0, 0, textWidth, 1e6), wrap,
+                                                                  QString::fromStdString(notice.caption));
+    const double total = titleMetrics.height() + lineSpacing + captionBox.height();
+    double y = (height() - total) / 2;
+    painter.setFont(title);
+    painter.setPen(white);
+    painter.drawText(QRectF(textX, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleText);
+    y += titleMetrics.height() + lineSpacing;
+    painter.setFont(caption);
+    painter.setPen(dimmed);
+    painter.drawText(QRectF(textX, y, textWidth, captionBox.height()), wrap,
+                     QString::fromStdString(notice.caption));
 }
 
 // The notice as a centred stack, 12 points apart: the symbol at 32 points in the secondary colour, the

@@ -13,12 +13,14 @@ namespace qc {
 
 class QtPanel;
 
-// What a panel draws: its fill, its picture scaled to fill it (aspectFillRect), its notice centred.
+// What a panel draws: its fill (a colour or a gradient, the whole panel or a rounded shape), its picture
+// scaled to fill it (aspectFillRect), its notice, its outline.
 class PanelWidget final : public QWidget {
 public:
     PanelWidget(const PanelContent& content, QImage picture, Appearance appearance);
 
     const PanelContent& content() const { return content_; }
+    void setContent(const PanelContent& content, QImage picture);
     // The picture it was given; null when the name found none.
     const QImage& picture() const { return picture_; }
 
@@ -27,6 +29,7 @@ protected:
 
 private:
     void paintNotice(QPainter& painter, const PanelNotice& notice);
+    void paintBanner(QPainter& painter, const PanelNotice& notice);
 
     PanelContent content_;
     QImage picture_;
@@ -41,7 +44,8 @@ private:
 //
 // What Qt cannot say is left to the X11 adapter: ordering directly in front of another application's
 // window (a panel ordered above a window comes to the front of its level), presence on every workspace,
-// and keeping a window out of screen captures.
+// and keeping a window out of screen captures. A rounded panel is clear around its shape only where a
+// compositor draws translucent windows; its corners are circular, not continuous.
 class QtPanels final : public Panels {
 public:
     explicit QtPanels(Appearance appearance = Appearance::light) : appearance_(appearance) {}

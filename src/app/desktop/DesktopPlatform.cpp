@@ -11,6 +11,7 @@ std::string defaultsPath(const std::string& configFolder) {
 
 DesktopPlatform::DesktopPlatform(const std::string& configFolder) : defaults_(defaultsPath(configFolder)) {
     hotKeys_.refuseHandler = true;
+    keyEvents_.refuseTaps = true;
 }
 
 DesktopPlatform::~DesktopPlatform() {

@@ -12,10 +12,12 @@
 #include "adapters/qt/QtWindowServer.h"
 #include "adapters/qt/QtWorkspace.h"
 #include "platform/Platform.h"
+#include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
 #include "platform/sim/SimHotKeys.h"
+#include "platform/sim/SimKeyEvents.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimSystemSettings.h"
@@ -28,8 +30,8 @@ namespace qc {
 // file, the process environment, the application shell (tray icon, menus, windows), alerts, the screens,
 // panels, opening addresses and running programs. Ports with no real implementation here yet are served
 // by their simulated ones (sounds, microphones, cameras, the pasteboard, the calendar store, the system
-// settings, global hot keys), so the program runs everywhere and says no more than it knows. A
-// QApplication must exist first.
+// settings, global hot keys, the keyboard tap and the Accessibility permission), so the program runs
+// everywhere and says no more than it knows. A QApplication must exist first.
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
@@ -63,9 +65,14 @@ private:
     // No global hot keys on this desktop yet: both hot keys show as unavailable.
     SimHotKeys hotKeys_;
     QtAlerts alerts_;
-    Platform platform_{runLoop_,        background_,    defaults_, environment_, sounds_,     windowServer_,
-                       shell_,          audioHardware_, cameras_,  http_,        pasteboard_, eventStore_,
-                       systemSettings_, workspace_,     panels_,   processes_,   hotKeys_,    alerts_};
+    // No key tap sees this desktop's keyboard yet: taps are refused, so the paste guard reports that it
+    // cannot run rather than guarding keys it never sees.
+    SimKeyEvents keyEvents_;
+    SimAccessibility accessibility_;
+    Platform platform_{runLoop_,      background_, defaults_,       environment_, sounds_,
+                       windowServer_, shell_,      audioHardware_,  cameras_,     http_,
+                       pasteboard_,   eventStore_, systemSettings_, workspace_,   panels_,
+                       processes_,    hotKeys_,    alerts_,         keyEvents_,   accessibility_};
 };
 
 } // namespace qc

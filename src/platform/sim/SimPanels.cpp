@@ -36,6 +36,14 @@ public:
         panels_.count();
         panels_.orderOut(panels_.record(number_));
     }
+    void setContent(const PanelContent& content) override {
+        panels_.count();
+        panels_.record(number_).content = content;
+    }
+    void setAlpha(double alpha, double /*animationSeconds*/) override {
+        panels_.count();
+        panels_.record(number_).alpha = alpha;
+    }
     std::uint32_t windowNumber() const override { return number_; }
 
 private:

@@ -24,6 +24,7 @@ public:
         ScreenRect frame;
         int level = 0;
         bool shown = false;
+        double alpha = 1; // the opacity it was last set to (where an animation ends)
     };
 
     SimPanels(SimWindowServer& windowServer, std::int32_t ownerPid, std::string ownerName)
@@ -42,7 +43,8 @@ public:
     const Record* coverOf(std::uint32_t window) const;
     // The shown panels whose frame is exactly the screen's frame, front to back.
     std::vector<const Record*> onScreen(const ScreenInfo& screen) const;
-    // Every call the panels received since the start: makes, frames, levels, orders and closes.
+    // Every call the panels received since the start: makes, frames, levels, orders, contents, opacities
+    // and closes.
     std::size_t callCount() const { return calls_; }
 
 private:

@@ -15,6 +15,11 @@ public:
         return true;
     }
     std::int64_t changeCount() const override { return changeCount_; }
+    // Another application copies something that is not text (a picture): the text is gone.
+    void setPicture() {
+        text_.reset();
+        ++changeCount_;
+    }
 
     bool failWrites = false;
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimHttp.h"
+#include "platform/sim/SimKeyEvents.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
@@ -45,26 +47,32 @@ public:
     SimPanels panels{windowServer, SimWorkspace::ownPid, SimWorkspace::ownName};
     SimHotKeys hotKeys;
     SimAlerts alerts;
+    SimKeyEvents keyEvents;
+    // The user has granted this application Accessibility.
+    SimAccessibility accessibility;
 
     Platform& platform() { return platform_; }
     // The same ports with another defaults store (a benchmark of the real defaults file).
     Platform platformWith(Defaults& store) { return make(store); }
 
     // Takes over the desktop that an earlier run of the application left: displays, applications,
-    // their windows, desktop pictures and files, who captures the microphone and which cameras run;
-    // this application's own panels went with it.
+    // their windows, desktop pictures and files, who captures the microphone and which cameras run, the
+    // clipboard and the Accessibility permission; this application's own panels and key taps went with it.
     void carryDesktopFrom(const SimPlatform& before) {
         windowServer.carryOver(before.windowServer, SimWorkspace::ownPid);
         workspace.carryOver(before.workspace);
         audioHardware.carryOver(before.audioHardware);
         cameras.devices = before.cameras.devices;
+        pasteboard = before.pasteboard;
+        accessibility.trusted = before.accessibility.trusted;
     }
 
 private:
     Platform make(Defaults& store) {
-        return Platform{runLoop,        background,    store,   environment, sounds,     windowServer,
-                        shell,          audioHardware, cameras, http,        pasteboard, eventStore,
-                        systemSettings, workspace,     panels,  processes,   hotKeys,    alerts};
+        return Platform{runLoop,      background, store,          environment, sounds,
+                        windowServer, shell,      audioHardware,  cameras,     http,
+                        pasteboard,   eventStore, systemSettings, workspace,   panels,
+                        processes,    hotKeys,    alerts,         keyEvents,   accessibility};
     }
     Platform platform_ = make(defaults);
 };
