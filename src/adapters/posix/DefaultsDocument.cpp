@@ -417,15 +417,20 @@ std::optional<DefaultsDocument> DefaultsDocument::edited(const std::vector<Defau
         const std::size_t end = members_[to - 1].valueStart + members_[to - 1].valueLength;
         const std::size_t at = o.size();
         o.append(text, start, end - start);
-        for (std::size_t i = from; i < to; ++i) {
-            Member m = members_[i];
-            m.keyStart = offset(m.keyStart - start + at);
-            m.valueStart = offset(m.valueStart - start + at);
-            if (keysChange && m.escaped != kPlainKey) {
-                escapedKeys.emplace_back(keyOf(members_[i]));
-                m.escaped = offset(escapedKeys.size() - 1);
-            }
-            members.push_back(m);
+        // Every offset moves by the same amount (modulo 2^32, as it may move back).
+        const auto shift = static_cast<std::uint32_t>(at - start);
+        const std::size_t first = members.size();
+        members.insert(members.end(), members_.begin() + static_cast<std::ptrdiff_t>(from),
+                       members_.begin() + static_cast<std::ptrdiff_t>(to));
+        for (std::size_t i = first; i < members.size(); ++i) {
+            members[i].keyStart += shift;
+            members[i].valueStart += shift;
+        }
+        if (!keysChange) return;
+        for (std::size_t i = first; i < members.size(); ++i) {
+            if (members[i].escaped == kPlainKey) continue;
+            escapedKeys.emplace_back(index_->escapedKeys[members[i].escaped]);
+            members[i].escaped = offset(escapedKeys.size() - 1);
         }
     };
     std::size_t next = 0;
