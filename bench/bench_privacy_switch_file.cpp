@@ -18,8 +18,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -29,8 +29,9 @@ using Clock = std::chrono::steady_clock;
 
 fs::path tempFolder() {
     std::error_code ignored;
-    fs::path root = fs::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
-                                                                                             : fs::temp_directory_path();
+    fs::path root = fs::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK) == 0
+                        ? fs::path("/dev/shm")
+                        : fs::temp_directory_path();
     std::string pattern = (root / "qc-switch-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return {};
     return pattern;
@@ -38,7 +39,8 @@ fs::path tempFolder() {
 
 // The application on the simulated desktop, but with the real defaults file.
 struct FileApp {
-    explicit FileApp(std::int64_t otherKeys) : folder(tempFolder()), defaults((folder / "defaults.json").string()) {
+    explicit FileApp(std::int64_t otherKeys)
+        : folder(tempFolder()), defaults((folder / "defaults.json").string()) {
         for (std::int64_t i = 0; i < otherKeys; ++i)
             defaults.set("other.key." + std::to_string(i), "value " + std::to_string(i));
         qc::Composition::registerServices(services);
@@ -61,9 +63,9 @@ struct FileApp {
     fs::path folder;
     qc::SimPlatform sim;
     qc::FileDefaults defaults;
-    qc::Platform platform{sim.runLoop, sim.background,    defaults,  sim.environment, sim.sounds, sim.windowServer,
-                          sim.shell,   sim.audioHardware, sim.cameras, sim.http,      sim.pasteboard,
-                          sim.eventStore};
+    qc::Platform platform{sim.runLoop, sim.background,   defaults,       sim.environment,
+                          sim.sounds,  sim.windowServer, sim.shell,      sim.audioHardware,
+                          sim.cameras, sim.http,         sim.pasteboard, sim.eventStore};
     qc::Services services{platform};
 };
 
@@ -113,8 +115,14 @@ void BM_SwitchOnFileStore(benchmark::State& bench) {
     bench.counters["total_us"] = 1e6 * total / n;
     bench.counters["encode_floor_us"] = 1e6 * encodeFloor / n;
     bench.counters["write_floor_us"] = 1e6 * writeFloor / n;
-    bench.counters["main_ratio"] = mainThread / encodeFloor;  // target at most 1.2
-    bench.counters["total_ratio"] = total / writeFloor;       // target at most 1.5
+    bench.counters["main_ratio"] = mainThread / encodeFloor; // target at most 1.2
+    bench.counters["total_ratio"] = total / writeFloor;      // target at most 1.5
+    // The store writes the whole file, the floor only the log: the difference is in the bytes.
+    std::error_code ignored;
+    bench.counters["file_kb"] =
+        static_cast<double>(fs::file_size(app.folder / "defaults.json", ignored)) / 1e3;
+    bench.counters["floor_file_kb"] =
+        static_cast<double>(fs::file_size(app.folder / "floor.json", ignored)) / 1e3;
 }
 BENCHMARK(BM_SwitchOnFileStore)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

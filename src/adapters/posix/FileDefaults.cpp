@@ -420,9 +420,17 @@ struct FileDefaults::Store {
             if (r.outcome == ReadOutcome::failed) return notRead(r);
         }
         std::string dir = parentOf(*target);
-        makeDirectories(dir);
-        Fd lock(::open((*target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                       0600));
+        const std::string lockPath = *target + ".lock";
+        auto openLock = [&] {
+            return ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        };
+        int lockFd = openLock();
+        // The folder is made only when missing, not at every write.
+        if (lockFd < 0 && errno == ENOENT) {
+            makeDirectories(dir);
+            lockFd = openLock();
+        }
+        Fd lock(lockFd);
         if (!lock) return notWritten(std::strerror(errno));
         while (::flock(lock.get(), LOCK_EX) != 0) {
             if (errno != EINTR) return notWritten(std::strerror(errno));
