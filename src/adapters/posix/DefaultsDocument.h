@@ -24,9 +24,9 @@ struct DefaultsEdit {
 //
 // A document is immutable and holds its whole text in one shared string, its members as offsets into
 // it, and an index from key to member that documents edited from it share while no key comes or goes.
-// So copying one is cheap, and an edit costs a copy of the text (one block for each run of unchanged
-// members), one pass over a flat array of offsets and the changed values: no allocation for each
-// member, whatever the store holds.
+// So copying one is cheap, and an edit costs one copy of the text (a block for each run of unchanged
+// members, once the text is laid out as this program writes it), one pass over a flat array of offsets
+// and the changed values: no allocation for each member, whatever the store holds.
 class DefaultsDocument {
 public:
     DefaultsDocument(); // no members
