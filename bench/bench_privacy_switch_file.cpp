@@ -63,9 +63,9 @@ struct FileApp {
     fs::path folder;
     qc::SimPlatform sim;
     qc::FileDefaults defaults;
-    qc::Platform platform{sim.runLoop, sim.background,   defaults,       sim.environment,
-                          sim.sounds,  sim.windowServer, sim.shell,      sim.audioHardware,
-                          sim.cameras, sim.http,         sim.pasteboard, sim.eventStore};
+    qc::Platform platform{sim.runLoop, sim.background,    defaults,  sim.environment, sim.sounds, sim.windowServer,
+                          sim.shell,   sim.audioHardware, sim.cameras, sim.http,      sim.pasteboard,
+                          sim.eventStore};
     qc::Services services{platform};
 };
 
