@@ -110,6 +110,12 @@ void BM_SwitchOnFileStore(benchmark::State& bench) {
         writeFloor += seconds(t4 - t2);
     }
     const double n = static_cast<double>(bench.iterations());
+    // The store writes the whole file, the floor only the log: the difference is in the bytes.
+    std::error_code ignored;
+    bench.counters["file_kb"] =
+        static_cast<double>(fs::file_size(app.folder / "defaults.json", ignored)) / 1e3;
+    bench.counters["floor_file_kb"] =
+        static_cast<double>(fs::file_size(app.folder / "floor.json", ignored)) / 1e3;
     bench.counters["main_us"] = 1e6 * mainThread / n;
     bench.counters["total_us"] = 1e6 * total / n;
     bench.counters["encode_floor_us"] = 1e6 * encodeFloor / n;

@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.report = [](const std::string&) {};
         qc::FileDefaults store(file.string(), options);
         if (before) {
-            before->forEachMember([&](const std::string& key, const std::string& text) {
+            before->forEachMember([&](std::string_view name, std::string_view text) {
+                const std::string key(name);
                 auto value = store.value(key);
                 check(value.has_value() == qc::decodeDefaultsValue(text).has_value());
                 store.boolValue(key);
@@ -100,13 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string output = readAll(file);
     const auto after = qc::DefaultsDocument::parse(output);
     check(after.has_value());
-    const std::string* written = after->find(kWrittenKey);
+    const auto written = after->find(kWrittenKey);
     check(written && *written == "42");
     if (before) {
         // Every other value, read or not, is the same bytes as before.
-        before->forEachMember([&](const std::string& key, const std::string& text) {
+        before->forEachMember([&](std::string_view key, std::string_view text) {
             if (key == kWrittenKey) return;
-            const std::string* kept = after->find(key);
+            const auto kept = after->find(key);
             check(kept && *kept == text);
         });
         check(after->size() == before->size() + (before->find(kWrittenKey) ? 0 : 1));

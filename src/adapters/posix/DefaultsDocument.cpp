@@ -2,9 +2,12 @@
 
 #include "adapters/posix/JsonValidator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 namespace qc {
 
@@ -173,102 +176,296 @@ std::optional<DefaultsValue> decodeTagged(std::string_view text) {
 
 } // namespace
 
-DefaultsDocument::DefaultsDocument(const DefaultsDocument& other) : slots_(other.slots_) {
-    // The copy's nodes are its own: its order is rebuilt from the positions they carry.
-    order_.assign(other.order_.size(), nullptr);
-    for (const auto& node : slots_)
-        order_[node.second.order] = &node;
+namespace {
+
+constexpr std::size_t kMaxTextBytes = UINT32_MAX; // members are offsets of 32 bits into the text
+
+// Room for n members in an index at most half full.
+std::size_t capacityFor(std::size_t n) {
+    std::size_t capacity = 8;
+    while (capacity < 2 * n)
+        capacity *= 2;
+    return capacity;
 }
 
-DefaultsDocument& DefaultsDocument::operator=(const DefaultsDocument& other) {
-    if (this != &other) *this = DefaultsDocument(other);
-    return *this;
-}
-
-std::optional<DefaultsDocument> DefaultsDocument::parse(std::string_view text) {
-    if (!Json::accept(text)) return std::nullopt;
-    auto members = splitObject(text);
-    if (!members) return std::nullopt;
-    DefaultsDocument doc;
-    doc.slots_.reserve(members->size());
-    doc.order_.reserve(members->size());
-    for (const auto& raw : *members) {
-        auto key = unquote(raw.keyText);
-        if (!key) return std::nullopt;
-        bool plain = raw.keyText.find('\\') == std::string_view::npos;
-        doc.append(std::move(*key), plain ? std::string() : std::string(raw.keyText),
-                   std::string(raw.valueText));
+// A key that JSON holds as it is between two quotes: nothing to escape, nothing to replace.
+bool isPlainKey(std::string_view key) {
+    for (char c : key) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') return false;
     }
+    return true;
+}
+
+std::uint32_t offset(std::size_t n) {
+    return static_cast<std::uint32_t>(n);
+}
+
+} // namespace
+
+DefaultsDocument::DefaultsDocument() {
+    static const auto empty = std::make_shared<const std::string>("{}\n");
+    text_ = empty;
+}
+
+std::uint32_t DefaultsDocument::hashOf(std::string_view key) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
+}
+
+void DefaultsDocument::insert(Index& index, const std::vector<Member>& members, std::uint32_t position) {
+    const std::size_t mask = index.slots.size() - 1;
+    std::size_t i = members[position].hash & mask;
+    while (index.slots[i] != 0)
+        i = (i + 1) & mask;
+    index.slots[i] = position + 1;
+}
+
+std::shared_ptr<DefaultsDocument::Index> DefaultsDocument::indexOf(const std::vector<Member>& members,
+                                                                   std::vector<std::string> escapedKeys) {
+    auto index = std::make_shared<Index>();
+    index->slots.assign(capacityFor(members.size()), 0);
+    index->escapedKeys = std::move(escapedKeys);
+    for (std::size_t i = 0; i < members.size(); ++i)
+        insert(*index, members, offset(i));
+    return index;
+}
+
+std::optional<std::uint32_t> DefaultsDocument::memberOf(std::string_view key, std::uint32_t hash) const {
+    if (!index_) return std::nullopt;
+    const auto& slots = index_->slots;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        std::uint32_t slot = slots[i];
+        if (slot == 0) return std::nullopt;
+        const Member& m = members_[slot - 1];
+        if (m.hash == hash && keyOf(m) == key) return slot - 1;
+    }
+}
+
+std::optional<DefaultsDocument> DefaultsDocument::parse(std::string text) {
+    if (text.size() >= kMaxTextBytes) return std::nullopt;
+    DefaultsDocument doc;
+    doc.text_ = std::make_shared<const std::string>(std::move(text));
+    const std::string_view view(*doc.text_);
+    // A byte order mark is allowed before the object, as the JSON library allows it.
+    const bool bom = view.substr(0, 3) == "\xEF\xBB\xBF";
+    if (!isValidJson(bom ? view.substr(3) : view)) return std::nullopt;
+    auto raw = splitObject(view);
+    if (!raw) return std::nullopt;
+
+    auto index = std::make_shared<Index>();
+    index->slots.assign(capacityFor(raw->size()), 0);
+    doc.index_ = index;
+    doc.members_.reserve(raw->size());
+    bool canonical = true;
+    std::size_t previousEnd = 0;
+    for (const auto& member : *raw) {
+        Member m;
+        m.keyStart = offset(member.keyText.data() - view.data());
+        m.keyLength = offset(member.keyText.size());
+        m.valueStart = offset(member.valueText.data() - view.data());
+        m.valueLength = offset(member.valueText.size());
+        const std::size_t keyEnd = m.keyStart + m.keyLength;
+        if (canonical) {
+            canonical = m.valueStart == keyEnd + 2 && view.compare(keyEnd, 2, ": ") == 0 &&
+                        (previousEnd == 0 ||
+                         (m.keyStart == previousEnd + 4 && view.compare(previousEnd, 4, ",\n  ") == 0));
+        }
+        previousEnd = m.valueStart + m.valueLength;
+
+        std::optional<std::string> unescaped;
+        std::string_view key = member.keyText.substr(1, member.keyText.size() - 2);
+        if (member.keyText.find('\\') != std::string_view::npos) {
+            unescaped = unquote(member.keyText);
+            if (!unescaped) return std::nullopt;
+            key = *unescaped;
+        }
+        m.hash = hashOf(key);
+        if (auto earlier = doc.memberOf(key, m.hash)) {
+            // The last value counts, at the key's first place.
+            doc.members_[*earlier].valueStart = m.valueStart;
+            doc.members_[*earlier].valueLength = m.valueLength;
+            canonical = false;
+            continue;
+        }
+        if (unescaped) {
+            m.escaped = offset(index->escapedKeys.size());
+            index->escapedKeys.push_back(std::move(*unescaped));
+        }
+        doc.members_.push_back(m);
+        insert(*index, doc.members_, offset(doc.members_.size() - 1));
+    }
+    doc.canonical_ = canonical;
     return doc;
 }
 
-void DefaultsDocument::append(std::string key, std::string keyText, std::string valueText) {
-    auto [it, inserted] = slots_.try_emplace(std::move(key));
-    it->second.valueText = std::move(valueText);
-    if (!inserted) return;
-    it->second.keyText = std::move(keyText);
-    it->second.order = order_.size();
-    order_.push_back(&*it);
+std::optional<std::string_view> DefaultsDocument::find(std::string_view key) const {
+    auto m = memberOf(key, hashOf(key));
+    if (!m) return std::nullopt;
+    return std::string_view(*text_).substr(members_[*m].valueStart, members_[*m].valueLength);
 }
 
-const std::string* DefaultsDocument::find(const std::string& key) const {
-    auto it = slots_.find(key);
-    return it == slots_.end() ? nullptr : &it->second.valueText;
-}
-
-void DefaultsDocument::set(const std::string& key, std::string valueText) {
-    if (auto it = slots_.find(key); it != slots_.end()) {
-        it->second.valueText = std::move(valueText);
-        return;
-    }
-    std::string keyText = quote(key);
-    bool plain = keyText.size() == key.size() + 2 && keyText.compare(1, key.size(), key) == 0;
-    append(key, plain ? std::string() : std::move(keyText), std::move(valueText));
-}
-
-void DefaultsDocument::remove(const std::string& key) {
-    auto it = slots_.find(key);
-    if (it == slots_.end()) return;
-    order_[it->second.order] = nullptr;
-    slots_.erase(it);
-    compactIfSparse();
-}
-
-void DefaultsDocument::compactIfSparse() {
-    if (order_.size() < 16 || slots_.size() * 2 > order_.size()) return;
-    std::size_t live = 0;
-    for (const auto* node : order_) {
-        if (!node) continue;
-        slots_[node->first].order = live;
-        order_[live++] = node;
-    }
-    order_.resize(live);
-}
-
-std::string DefaultsDocument::serialize() const {
-    std::size_t total = 4;
-    for (const auto& node : slots_)
-        total += node.first.size() + node.second.keyText.size() + node.second.valueText.size() + 8;
-    std::string out;
-    out.reserve(total);
-    out += '{';
-    bool first = true;
-    for (const auto* node : order_) {
-        if (!node) continue;
-        out += first ? "\n  " : ",\n  ";
-        first = false;
-        if (node->second.keyText.empty()) {
-            out += '"';
-            out += node->first;
-            out += '"';
-        } else {
-            out += node->second.keyText;
+std::optional<DefaultsDocument> DefaultsDocument::edited(const std::vector<DefaultsEdit>& edits) const {
+    // What each edit touches: a member present, or a key to add.
+    struct Touch {
+        std::uint32_t member;
+        std::uint32_t edit;
+    };
+    struct Addition {
+        std::uint32_t edit;
+        std::uint32_t hash;
+        std::string quotedKey; // empty when the key is plain
+    };
+    std::vector<Touch> touched;
+    std::vector<Addition> added;
+    std::unordered_map<std::string_view, std::size_t> addedAt; // only when there is more than one
+    for (std::size_t e = 0; e < edits.size(); ++e) {
+        const std::uint32_t hash = hashOf(edits[e].key);
+        if (auto m = memberOf(edits[e].key, hash)) {
+            touched.push_back({*m, offset(e)});
+            continue;
         }
-        out += ": ";
-        out += node->second.valueText;
+        if (!added.empty()) {
+            if (addedAt.empty()) addedAt.emplace(edits[added[0].edit].key, 0);
+            auto [it, fresh] = addedAt.try_emplace(edits[e].key, added.size());
+            if (!fresh) {
+                added[it->second].edit = offset(e);
+                continue;
+            }
+        }
+        added.push_back({offset(e), hash, {}});
     }
-    out += first ? "}\n" : "\n}\n";
-    return out;
+    // The last edit of each member, in the members' order.
+    std::sort(touched.begin(), touched.end(), [](const Touch& a, const Touch& b) {
+        return a.member != b.member ? a.member < b.member : a.edit > b.edit;
+    });
+    touched.erase(std::unique(touched.begin(), touched.end(),
+                              [](const Touch& a, const Touch& b) { return a.member == b.member; }),
+                  touched.end());
+    // Removing a key that is not there changes nothing.
+    added.erase(std::remove_if(added.begin(), added.end(),
+                               [&](const Addition& a) { return !edits[a.edit].valueText; }),
+                added.end());
+
+    std::size_t removed = 0;
+    std::size_t bytes = text_->size() + 8;
+    for (const auto& t : touched) {
+        const auto& value = edits[t.edit].valueText;
+        if (value)
+            bytes += value->size() + 8;
+        else
+            ++removed;
+    }
+    for (auto& a : added) {
+        std::string_view key = edits[a.edit].key;
+        if (!isPlainKey(key)) {
+            a.quotedKey = quote(std::string(key));
+            if (a.quotedKey.size() == key.size() + 2 && a.quotedKey.compare(1, key.size(), key) == 0)
+                a.quotedKey.clear();
+        }
+        bytes +=
+            (a.quotedKey.empty() ? key.size() + 2 : a.quotedKey.size()) + edits[a.edit].valueText->size() + 8;
+    }
+    if (bytes >= kMaxTextBytes) return std::nullopt;
+
+    // Positions change only when a key goes; escaped keys are then gathered again for the new index.
+    const bool keysChange = removed > 0 || !added.empty();
+    std::vector<std::string> escapedKeys;
+    auto out = std::make_shared<std::string>();
+    std::string& o = *out;
+    o.reserve(bytes);
+    std::vector<Member> members;
+    members.reserve(members_.size() - removed + added.size());
+    const std::string_view text(*text_);
+
+    o += '{';
+    auto put = [&](std::string_view keyText, std::string_view keyRead, std::string_view value, Member m) {
+        o += members.empty() ? "\n  " : ",\n  ";
+        m.keyStart = offset(o.size());
+        m.keyLength = offset(keyText.size());
+        if (keyText.empty()) {
+            m.keyLength = offset(keyRead.size() + 2);
+            o += '"';
+            o += keyRead;
+            o += '"';
+        } else {
+            o += keyText;
+        }
+        o += ": ";
+        m.valueStart = offset(o.size());
+        m.valueLength = offset(value.size());
+        o += value;
+        if (keysChange && m.escaped != kPlainKey) {
+            m.escaped = offset(escapedKeys.size());
+            escapedKeys.emplace_back(keyRead);
+        }
+        members.push_back(m);
+    };
+    auto keyTextOf = [&](const Member& m) { return text.substr(m.keyStart, m.keyLength); };
+    auto valueTextOf = [&](const Member& m) { return text.substr(m.valueStart, m.valueLength); };
+    // The members [from, to), unchanged: from a canonical text in one block, as the members between
+    // them are already separated as they must be.
+    auto keep = [&](std::size_t from, std::size_t to) {
+        if (from >= to) return;
+        if (!canonical_) {
+            for (std::size_t i = from; i < to; ++i)
+                put(keyTextOf(members_[i]), keyOf(members_[i]), valueTextOf(members_[i]), members_[i]);
+            return;
+        }
+        o += members.empty() ? "\n  " : ",\n  ";
+        const std::size_t start = members_[from].keyStart;
+        const std::size_t end = members_[to - 1].valueStart + members_[to - 1].valueLength;
+        const std::size_t at = o.size();
+        o.append(text, start, end - start);
+        // Every offset moves by the same amount (modulo 2^32, as it may move back).
+        const auto shift = static_cast<std::uint32_t>(at - start);
+        const std::size_t first = members.size();
+        members.insert(members.end(), members_.begin() + static_cast<std::ptrdiff_t>(from),
+                       members_.begin() + static_cast<std::ptrdiff_t>(to));
+        for (std::size_t i = first; i < members.size(); ++i) {
+            members[i].keyStart += shift;
+            members[i].valueStart += shift;
+        }
+        if (!keysChange) return;
+        for (std::size_t i = first; i < members.size(); ++i) {
+            if (members[i].escaped == kPlainKey) continue;
+            escapedKeys.emplace_back(index_->escapedKeys[members[i].escaped]);
+            members[i].escaped = offset(escapedKeys.size() - 1);
+        }
+    };
+    std::size_t next = 0;
+    for (const auto& t : touched) {
+        keep(next, t.member);
+        next = t.member + 1;
+        const auto& value = edits[t.edit].valueText;
+        if (value) put(keyTextOf(members_[t.member]), keyOf(members_[t.member]), *value, members_[t.member]);
+    }
+    keep(next, members_.size());
+    for (const auto& a : added) {
+        Member m;
+        m.hash = a.hash;
+        m.escaped = a.quotedKey.empty() ? kPlainKey : 0; // any index but the plain one: set by put
+        put(a.quotedKey, edits[a.edit].key, *edits[a.edit].valueText, m);
+    }
+    o += members.empty() ? "}\n" : "\n}\n";
+
+    DefaultsDocument result;
+    result.text_ = std::move(out);
+    result.members_ = std::move(members);
+    if (!keysChange) {
+        result.index_ = index_;
+    } else if (removed == 0 && index_ && index_->slots.size() == capacityFor(result.members_.size())) {
+        // Only additions, and room for them: the members present keep their places.
+        auto index = std::make_shared<Index>();
+        index->slots = index_->slots;
+        index->escapedKeys = std::move(escapedKeys);
+        for (std::size_t i = members_.size(); i < result.members_.size(); ++i)
+            insert(*index, result.members_, offset(i));
+        result.index_ = std::move(index);
+    } else {
+        result.index_ = indexOf(result.members_, std::move(escapedKeys));
+    }
+    return result;
 }
 
 std::string encodeDefaultsValue(const DefaultsValue& value) {

@@ -158,7 +158,7 @@ FileRead readFile(const std::string& path) {
         return failedRead(std::move(r), "it is larger than 64 MB");
     text.resize(used);
     r.file = std::move(file);
-    auto doc = DefaultsDocument::parse(text);
+    auto doc = DefaultsDocument::parse(std::move(text));
     if (!doc) {
         r.outcome = ReadOutcome::notJson;
         return r;
@@ -420,35 +420,40 @@ struct FileDefaults::Store {
             if (r.outcome == ReadOutcome::failed) return notRead(r);
         }
         std::string dir = parentOf(*target);
-        makeDirectories(dir);
-        Fd lock(::open((*target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                       0600));
+        const std::string lockPath = *target + ".lock";
+        auto openLock = [&] {
+            return ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        };
+        int lockFd = openLock();
+        // The folder is made only when missing, not at every write.
+        if (lockFd < 0 && errno == ENOENT) {
+            makeDirectories(dir);
+            lockFd = openLock();
+        }
+        Fd lock(lockFd);
         if (!lock) return notWritten(std::strerror(errno));
         while (::flock(lock.get(), LOCK_EX) != 0) {
             if (errno != EINTR) return notWritten(std::strerror(errno));
         }
 
-        // What the file holds now: as last seen if it has not changed since (a copy, as readers share
-        // it), else read again.
-        std::shared_ptr<DefaultsDocument> merged;
+        // What the file holds now: as last seen if it has not changed since, else read again.
+        std::shared_ptr<const DefaultsDocument> base = snap.disk;
         FileIdentity now = identify(*target);
         bool keepAside = false;
         bool unchanged = (snap.diskOutcome == ReadOutcome::read || snap.diskOutcome == ReadOutcome::absent) &&
                          now == snap.diskIdentity;
-        if (unchanged) {
-            merged = std::make_shared<DefaultsDocument>(*snap.disk);
-        } else {
+        if (!unchanged) {
             FileRead r = readFile(*target);
             now = r.identity;
             switch (r.outcome) {
             case ReadOutcome::read:
-                merged = std::make_shared<DefaultsDocument>(std::move(r.document));
+                base = std::make_shared<const DefaultsDocument>(std::move(r.document));
                 break;
             case ReadOutcome::absent:
-                merged = std::make_shared<DefaultsDocument>();
+                base = std::make_shared<const DefaultsDocument>();
                 break;
             case ReadOutcome::notJson:
-                merged = std::make_shared<DefaultsDocument>();
+                base = std::make_shared<const DefaultsDocument>();
                 keepAside = true;
                 break;
             case ReadOutcome::failed:
@@ -456,15 +461,19 @@ struct FileDefaults::Store {
             }
         }
 
+        // The merge is a new document: the one readers hold stays as it is.
+        std::vector<DefaultsEdit> edits;
+        edits.reserve(snap.changes.size());
         for (const auto& change : snap.changes) {
             if (change.second.value)
-                merged->set(change.first, encodeDefaultsValue(*change.second.value));
+                edits.push_back({change.first, encodeDefaultsValue(*change.second.value)});
             else
-                merged->remove(change.first);
+                edits.push_back({change.first, std::nullopt});
         }
-        std::string text = merged->serialize();
-        if (text.size() > static_cast<std::size_t>(kMaxFileBytes))
+        auto merged = base->edited(edits);
+        if (!merged || merged->text().size() > static_cast<std::size_t>(kMaxFileBytes))
             return notWritten("the settings would be larger than 64 MB");
+        const std::string& text = merged->text();
 
         sweepTemporaries(*target);
         // A name of this writer's own: the process, and a counter for the stores within it.
@@ -502,7 +511,7 @@ struct FileDefaults::Store {
 
         WriteResult w;
         if (::fstat(out->get(), &st) == 0) w.identity = identityOf(st);
-        w.document = std::move(merged);
+        w.document = std::make_shared<const DefaultsDocument>(std::move(*merged));
         w.file = std::move(out);
         if (!durable) {
             w.outcome = WriteOutcome::notWritten;
@@ -654,7 +663,7 @@ std::optional<DefaultsValue> FileDefaults::value(const std::string& key) const {
     }
     store_->emit(lines);
     if (isChanged) return changed;
-    const std::string* text = disk->find(key);
+    auto text = disk->find(key);
     if (!text) return std::nullopt;
     return decodeDefaultsValue(*text);
 }
@@ -671,7 +680,7 @@ void FileDefaults::remove(const std::string& key) {
         store_->refresh(lines);
         auto it = store_->changes.find(key);
         bool present =
-            it != store_->changes.end() ? it->second.value != nullptr : store_->disk->find(key) != nullptr;
+            it != store_->changes.end() ? it->second.value != nullptr : store_->disk->find(key).has_value();
         if (present) store_->change(key, nullptr);
     }
     store_->emit(lines);
