@@ -7,6 +7,7 @@
 #include "platform/Environment.h"
 #include "platform/EventStore.h"
 #include "platform/Http.h"
+#include "platform/OpenPanel.h"
 #include "platform/Panels.h"
 #include "platform/Pasteboard.h"
 #include "platform/Processes.h"
@@ -37,6 +38,7 @@ struct Platform {
     Workspace& workspace;
     Panels& panels;
     Processes& processes;
+    OpenPanel& openPanel;
 };
 
 } // namespace qc

@@ -5,6 +5,7 @@
 #include "adapters/posix/PosixEnvironment.h"
 #include "adapters/posix/PosixProcesses.h"
 #include "adapters/posix/ThreadBackground.h"
+#include "adapters/qt/QtOpenPanel.h"
 #include "adapters/qt/QtPanels.h"
 #include "adapters/qt/QtRunLoop.h"
 #include "adapters/qt/QtWindowServer.h"
@@ -56,9 +57,10 @@ private:
     QtPanels panels_;
     QtWorkspace workspace_;
     PosixProcesses processes_{runLoop_};
+    QtOpenPanel openPanel_;
     Platform platform_{runLoop_,        background_,    defaults_, environment_, sounds_,     windowServer_,
                        shell_,          audioHardware_, cameras_,  http_,        pasteboard_, eventStore_,
-                       systemSettings_, workspace_,     panels_,   processes_};
+                       systemSettings_, workspace_,     panels_,   processes_,   openPanel_};
 };
 
 } // namespace qc

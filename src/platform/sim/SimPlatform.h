@@ -5,6 +5,7 @@
 #include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
 #include "platform/sim/SimHttp.h"
+#include "platform/sim/SimOpenPanel.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
@@ -41,6 +42,7 @@ public:
     SimWorkspace workspace{windowServer};
     SimProcesses processes{runLoop};
     SimPanels panels{windowServer, SimWorkspace::ownPid, SimWorkspace::ownName};
+    SimOpenPanel openPanel;
 
     Platform& platform() { return platform_; }
     // The same ports with another defaults store (a benchmark of the real defaults file).
@@ -57,7 +59,7 @@ private:
     Platform make(Defaults& store) {
         return Platform{runLoop,        background,    store,   environment, sounds,     windowServer,
                         shell,          audioHardware, cameras, http,        pasteboard, eventStore,
-                        systemSettings, workspace,     panels,  processes};
+                        systemSettings, workspace,     panels,  processes,   openPanel};
     }
     Platform platform_ = make(defaults);
 };
