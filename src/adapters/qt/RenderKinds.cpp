@@ -336,7 +336,9 @@ Flex RenderPass::applyKind(Element& element, const Node& node, const RenderConte
         static_cast<WebViewWidget*>(core)->setUrl(qstr(node.props.url));
         return {true, true};
     case NodeKind::progress:
-        static_cast<SpinnerWidget*>(core)->setLook(own.controlSize, own.color(Color::secondary));
+        // In the colour of the text around it (white on a filled button), else in the secondary style.
+        static_cast<SpinnerWidget*>(core)->setLook(
+            own.controlSize, own.foreground ? own.foregroundColor() : own.color(Color::secondary));
         return {};
     case NodeKind::sheet:
         applySheet(element, node, own);
