@@ -63,5 +63,25 @@ TEST_F(BugReportSheetTest, ShowsWhileTheFlagIsSetAndEachPresentationStartsEmpty)
     EXPECT_EQ(in().component<BugReportView>(), nullptr);
 }
 
+TEST_F(BugReportSheetTest, ASendStillRunningWhenTheSheetClosesFinishesUnseen) {
+    state.showBugReport = true;
+    settle();
+    ASSERT_TRUE(in().type(Query::kind(NodeKind::textEditor), "It froze"));
+    settle();
+    ASSERT_TRUE(in().tap(Query::text("Send Report")));
+    settle();
+    ASSERT_TRUE(in().tap(Query::text("Close")));
+    settle();
+    EXPECT_EQ(in().component<BugReportView>(), nullptr);
+
+    ASSERT_TRUE(sim.http.answer(HttpReply{200, {}, ""}));
+    settle();
+    ASSERT_EQ(sim.http.requests.size(), 1u);
+    EXPECT_NE(sim.http.requests.front().body.find("It froze"), std::string::npos);
+    state.showBugReport = true; // a new sheet knows nothing of it
+    settle();
+    EXPECT_EQ(in().find(Query::text("Thanks — your report was sent.")), nullptr);
+}
+
 } // namespace
 } // namespace qc::test
