@@ -172,6 +172,17 @@ Node WebView(std::string url) {
     return node;
 }
 
+Node ProgressView() {
+    return make(NodeKind::progress);
+}
+
+Node Sheet(Binding<bool> isPresented, const std::function<Node()>& content) {
+    Node node = make(NodeKind::sheet);
+    if (isPresented.get && isPresented.get() && content) node.children.push_back(content());
+    node.props.isPresented = std::move(isPresented);
+    return node;
+}
+
 Node Empty() {
     return make(NodeKind::empty);
 }

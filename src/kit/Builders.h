@@ -52,6 +52,14 @@ Node TextField(std::string placeholder, Binding<std::string> value);
 Node TextEditor(Binding<std::string> value);
 Node DisclosureGroup(std::string title, Binding<bool> isExpanded, std::vector<Node> content);
 Node WebView(std::string url);
+// An indeterminate activity indicator (a spinner); .controlSize(ControlSize::small) for one beside text.
+Node ProgressView();
+// A modal sheet: while isPresented reads true, content() is shown over the window of the view that
+// holds this node (built afresh at each evaluation, so a component in it is made when the sheet is
+// presented and dropped when it is dismissed). Dismissing it (Escape, closing it) writes false; a view
+// inside that closes it writes the same binding. Put it anywhere in the presenting view: it takes no
+// room there.
+Node Sheet(Binding<bool> isPresented, const std::function<Node()>& content);
 
 // A node that shows nothing but keeps its place among its siblings, so that the siblings after it keep
 // their positions, and with them their components, whether or not it is shown.

@@ -210,6 +210,7 @@ void ComponentTree::reportWrites(Props& props, const std::weak_ptr<Component*>& 
     thenInvalidate(props.selection.set);
     thenInvalidate(props.value.set);
     thenInvalidate(props.isExpanded.set);
+    thenInvalidate(props.isPresented.set);
     thenInvalidate(props.action);
     thenInvalidate(props.onTap);
     thenInvalidate(props.onSubmit);

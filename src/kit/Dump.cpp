@@ -221,6 +221,9 @@ void describeProps(const Node& node, Line& line) {
     case NodeKind::webView:
         line.add("url", p.url);
         break;
+    case NodeKind::sheet:
+        line.add("presented", node.children.empty() ? "false" : "true");
+        break;
     case NodeKind::component:
         if (node.slot) {
             line.add(readableTypeName(node.slot->type));
@@ -241,6 +244,7 @@ void describeProps(const Node& node, Line& line) {
     if (p.fixedWidth || p.fixedHeight) {
         line.add("fixed", std::string(p.fixedWidth ? "h" : "") + (p.fixedHeight ? "v" : ""));
     }
+    if (p.textSelectable) line.add("selectable");
     if (p.symbolRendering != SymbolRendering::monochrome) line.add("rendering", name(p.symbolRendering));
     if (p.tint) line.add("tint", describe(*p.tint));
     if (p.controlSize) line.add("size", name(*p.controlSize));

@@ -1,5 +1,6 @@
 #include "kit/Inspector.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qc {
@@ -105,7 +106,8 @@ void Inspector::index(const Node& node, const Node* parent) {
     for (const Node& child : node.children)
         index(child, &node);
     for (const Modifier& modifier : node.modifiers) {
-        if (const auto* background = std::get_if<BackgroundLayer>(&modifier)) index(*background->content, &node);
+        if (const auto* background = std::get_if<BackgroundLayer>(&modifier))
+            index(*background->content, &node);
         if (const auto* overlay = std::get_if<Overlay>(&modifier)) index(*overlay->content, &node);
     }
 }
@@ -187,7 +189,7 @@ bool Inspector::tap(const Node& node) const {
     for (const Node* at : lineage(node)) {
         const bool isButton = at->kind == NodeKind::button && at->props.action;
         if (!isButton && !at->props.onTap) continue;
-        if (isDisabled(*at)) return false;
+        if (refuses(*at)) return false;
         if (isButton) {
             runCopy(at->props.action);
         } else {
@@ -202,7 +204,7 @@ bool Inspector::toggle(const Node& node) const {
     const Binding<bool>* binding = node.kind == NodeKind::toggle       ? &node.props.isOn
                                    : node.kind == NodeKind::disclosure ? &node.props.isExpanded
                                                                        : nullptr;
-    if (!binding || !binding->bound() || isDisabled(node)) return false;
+    if (!binding || !binding->bound() || refuses(node)) return false;
     Binding<bool> copy = *binding;
     copy.set(!copy.get());
     return true;
@@ -219,7 +221,7 @@ bool Inspector::hover(const Node& node, bool inside) const {
 }
 
 bool Inspector::choose(const Node& menu, std::string_view item) const {
-    if (menu.kind != NodeKind::menu || isDisabled(menu)) return false;
+    if (menu.kind != NodeKind::menu || refuses(menu)) return false;
     std::function<const Node*(const Node&)> search = [&](const Node& within) -> const Node* {
         for (const Node& child : within.children) {
             if (child.props.disabled) continue;
@@ -238,20 +240,56 @@ bool Inspector::choose(const Node& menu, std::string_view item) const {
 
 bool Inspector::type(const Node& field, std::string text) const {
     const bool editable = field.kind == NodeKind::textField || field.kind == NodeKind::textEditor;
-    if (!editable || !field.props.value.set || isDisabled(field)) return false;
+    if (!editable || !field.props.value.set || refuses(field)) return false;
     auto set = field.props.value.set;
     set(std::move(text));
     return true;
 }
 
 bool Inspector::select(const Node& picker, std::string tag) const {
-    if (picker.kind != NodeKind::picker || !picker.props.selection.set || isDisabled(picker)) return false;
+    if (picker.kind != NodeKind::picker || !picker.props.selection.set || refuses(picker)) return false;
     for (const Node& option : picker.children) {
         if (option.props.tag == tag && !option.props.disabled) {
             auto set = picker.props.selection.set;
             set(std::move(tag));
             return true;
         }
+    }
+    return false;
+}
+
+const Node* Inspector::presentedSheet() const {
+    const Node* found = nullptr;
+    for (const Node* node : order_) {
+        if (node->kind == NodeKind::sheet && !node->children.empty()) found = node;
+    }
+    return found;
+}
+
+bool Inspector::behindSheet(const Node& node) const {
+    const Node* sheet = presentedSheet();
+    if (!sheet) return false;
+    const std::vector<const Node*> chain = lineage(node);
+    return std::find(chain.begin(), chain.end(), sheet) == chain.end();
+}
+
+bool Inspector::refuses(const Node& node) const {
+    return isDisabled(node) || behindSheet(node);
+}
+
+bool Inspector::press(KeyboardShortcut key) const {
+    if (key == KeyboardShortcut::none) return false;
+    const Node* sheet = presentedSheet();
+    for (const Node* node : order_) {
+        if (node->kind != NodeKind::button || node->props.keyboardShortcut != key || !node->props.action)
+            continue;
+        if (behindSheet(*node)) continue;
+        return tap(*node);
+    }
+    if (key == KeyboardShortcut::cancelAction && sheet && sheet->props.isPresented.set) {
+        auto dismiss = sheet->props.isPresented.set;
+        dismiss(false);
+        return true;
     }
     return false;
 }

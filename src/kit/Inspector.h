@@ -69,7 +69,8 @@ public:
     Font font(const Node& node) const;
     std::optional<Color> foreground(const Node& node) const;
 
-    // Actions. Each returns whether it took effect; anything disabled refuses.
+    // Actions. Each returns whether it took effect; anything disabled refuses, and while a sheet is
+    // presented so does everything outside it, as it is modal.
     // Clicks the node: the action of the node's button or tap handler, or of its nearest ancestor's.
     bool tap(const Node& node) const;
     // Flips a toggle (or a disclosure) through its binding.
@@ -83,6 +84,11 @@ public:
     bool type(const Node& field, std::string text) const;
     // Chooses the option of a picker tagged tag.
     bool select(const Node& picker, std::string tag) const;
+    // Presses Return (defaultAction) or Escape (cancelAction): clicks the first button bound to that key
+    // that input can reach. Escape with no such button dismisses a presented sheet.
+    bool press(KeyboardShortcut key) const;
+    // The presented sheet that takes the input (the last in document order); null when none is.
+    const Node* presentedSheet() const;
 
     // The same, on the first node that query finds among those the action applies to (a title query
     // given to toggle() skips the row's text and takes the switch titled alike); false (or none) when
@@ -102,6 +108,10 @@ private:
     const Node* findUsable(const Query& query, bool (*usable)(const Inspector&, const Node&)) const;
     // The node and its ancestors, innermost first.
     std::vector<const Node*> lineage(const Node& node) const;
+    // Outside the presented sheet, if one is.
+    bool behindSheet(const Node& node) const;
+    // Disabled, or behind a sheet.
+    bool refuses(const Node& node) const;
 
     const Node& root_;
     std::vector<const Node*> order_;

@@ -72,6 +72,11 @@ Node& Node::fixedSize(bool horizontal, bool vertical) {
     return *this;
 }
 
+Node& Node::textSelection(bool selectable) {
+    props.textSelectable = selectable;
+    return *this;
+}
+
 Node& Node::symbolRendering(SymbolRendering rendering) {
     props.symbolRendering = rendering;
     return *this;
@@ -239,6 +244,10 @@ const char* name(NodeKind kind) {
         return "disclosure";
     case NodeKind::webView:
         return "webView";
+    case NodeKind::progress:
+        return "progress";
+    case NodeKind::sheet:
+        return "sheet";
     case NodeKind::component:
         return "component";
     }

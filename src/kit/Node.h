@@ -41,6 +41,9 @@ enum class NodeKind {
     textEditor, // props.value is the contents
     disclosure, // text is the title, props.isExpanded whether children show
     webView,    // props.url
+    progress,   // an activity indicator that spins while shown; sized by the control size
+    sheet,      // a modal view over its window while props.isPresented; children[0] is its content
+                // then, and it has none otherwise. It takes no room where it stands.
     component,  // an embedded component (slot); after evaluation, children[0] is its body
 };
 
@@ -71,8 +74,9 @@ struct Props {
     double tracking = 0;             // extra space between letters
     std::optional<int> lineLimit;    // none: as many lines as needed
     TextAlignment multilineAlignment = TextAlignment::leading;
-    bool fixedWidth = false;  // keeps its ideal width rather than the one offered (no wrapping)
-    bool fixedHeight = false; // keeps its ideal height (wraps onto every line it needs)
+    bool fixedWidth = false;     // keeps its ideal width rather than the one offered (no wrapping)
+    bool fixedHeight = false;    // keeps its ideal height (wraps onto every line it needs)
+    bool textSelectable = false; // text: the user may select it and copy it
 
     // Images and shapes.
     std::string symbol;
@@ -97,6 +101,7 @@ struct Props {
     std::function<void()> onSubmit; // text field: Return pressed
     Binding<bool> isExpanded;       // disclosure
     std::string url;                // web view
+    Binding<bool> isPresented;      // sheet: written false when the user dismisses it
 };
 
 // One element of a view tree: plain data that a host renders and a test reads. Builders (Builders.h)
@@ -132,6 +137,7 @@ struct Node {
     Node& multilineTextAlignment(TextAlignment alignment);
     Node& fixedSize(bool horizontal, bool vertical);
     Node& fixedSize() { return fixedSize(true, true); }
+    Node& textSelection(bool selectable = true);
 
     // Images and shapes.
     Node& symbolRendering(SymbolRendering rendering);

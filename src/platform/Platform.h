@@ -11,6 +11,7 @@
 #include "platform/HotKeys.h"
 #include "platform/Http.h"
 #include "platform/KeyEvents.h"
+#include "platform/OpenPanel.h"
 #include "platform/Panels.h"
 #include "platform/Pasteboard.h"
 #include "platform/Processes.h"
@@ -45,6 +46,7 @@ struct Platform {
     Alerts& alerts;
     KeyEvents& keyEvents;
     Accessibility& accessibility;
+    OpenPanel& openPanel;
 };
 
 } // namespace qc

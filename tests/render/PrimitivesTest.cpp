@@ -133,7 +133,13 @@ struct Sample {
                             Text("Trailing, limited to one line that is far too long to fit")
                                 .lineLimit(1)
                                 .frame(Frame{.maxWidth = kInfinity, .alignment = Alignment::trailing})}),
-                    WebView("https://example.com/page").frame(Frame{.height = 28}), Empty(),
+                    WebView("https://example.com/page").frame(Frame{.height = 28}),
+                    Empty(),
+                    HStack({ProgressView().controlSize(ControlSize::small), ProgressView(),
+                            Text("{\"selectable\": true}")
+                                .font(11, Weight::regular, Design::monospaced)
+                                .textSelection(),
+                            Sheet(Binding<bool>::constant(false), [] { return Text("Never shown"); })}),
                     Embed<Scene>("inner", std::function<Node()>([] { return Text("Embedded component"); }))},
                    HAlign::leading)
             .padding(16);

@@ -300,6 +300,7 @@ void ScrollWidget::setAxis(Axis axis, bool showsIndicators, Appearance appearanc
         horizontalScrollBar()->setStyleSheet(sheet);
     }
     axis_ = axis;
+    showsIndicators_ = showsIndicators;
     const Qt::ScrollBarPolicy shown = showsIndicators ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     setVerticalScrollBarPolicy(axis == Axis::vertical ? shown : Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(axis == Axis::horizontal ? shown : Qt::ScrollBarAlwaysOff);
@@ -337,11 +338,18 @@ QSize ScrollWidget::minimumSizeHint() const {
 }
 
 bool ScrollWidget::hasHeightForWidth() const {
-    return axis_ == Axis::vertical && widget() && widget()->hasHeightForWidth();
+    if (!widget()) return false;
+    // Sideways, the scroller takes room under the content once the content is wider than the area.
+    return axis_ == Axis::horizontal ? showsIndicators_ : widget()->hasHeightForWidth();
 }
 
 int ScrollWidget::heightForWidth(int width) const {
-    return widget() ? widget()->heightForWidth(width) : 0;
+    const QWidget* content = widget();
+    if (!content) return 0;
+    if (axis_ == Axis::vertical) return content->heightForWidth(width);
+    const QSize hint = content->sizeHint();
+    const bool scrolls = showsIndicators_ && hint.width() > width;
+    return hint.height() + (scrolls ? horizontalScrollBar()->sizeHint().height() : 0);
 }
 
 void ScrollWidget::resizeEvent(QResizeEvent* event) {

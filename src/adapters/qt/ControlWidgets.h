@@ -122,6 +122,7 @@ protected:
 private:
     void fitContent();
     Axis axis_ = Axis::vertical;
+    bool showsIndicators_ = true;
     std::optional<Appearance> appearance_;
 };
 

@@ -1,5 +1,6 @@
 #include "adapters/qt/QtHost.h"
 
+#include "adapters/qt/GraphicWidgets.h"
 #include "adapters/qt/QtFonts.h"
 
 #include <QPalette>
@@ -29,6 +30,11 @@ QPalette paletteFor(Appearance appearance) {
     palette.setColor(QPalette::ToolTipBase, window);
     palette.setColor(QPalette::ToolTipText, text);
     palette.setColor(QPalette::Link, accent);
+    // Disabled controls fade as the kit's own views do (kDisabledOpacity).
+    QColor faded = text;
+    faded.setAlphaF(text.alphaF() * static_cast<float>(kDisabledOpacity));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, faded);
     return palette;
 }
 

@@ -3,6 +3,8 @@
 #include "adapters/qt/Layouts.h"
 #include "adapters/qt/QtFonts.h"
 #include "adapters/qt/RenderPass.h"
+#include "adapters/qt/SheetWidget.h"
+#include "adapters/qt/SpinnerWidget.h"
 #include "adapters/qt/StandardControls.h"
 #include "adapters/qt/TextWidget.h"
 
@@ -193,6 +195,10 @@ QWidget* RenderPass::makeCore(NodeKind kind) {
         return new DisclosureWidget;
     case NodeKind::webView:
         return new WebViewWidget;
+    case NodeKind::progress:
+        return new SpinnerWidget;
+    case NodeKind::sheet:
+        return new SheetWidget;
     case NodeKind::empty:
         break;
     }
@@ -242,6 +248,7 @@ Flex RenderPass::applyKind(Element& element, const Node& node, const RenderConte
         text->setLineLimit(node.props.lineLimit);
         text->setTextAlignment(node.props.multilineAlignment);
         text->setFixedSize(node.props.fixedWidth, node.props.fixedHeight);
+        text->setSelectable(node.props.textSelectable, own.color(Color::accent.opacity(0.3)));
         return {};
     }
     case NodeKind::image: {
@@ -328,6 +335,14 @@ Flex RenderPass::applyKind(Element& element, const Node& node, const RenderConte
     case NodeKind::webView:
         static_cast<WebViewWidget*>(core)->setUrl(qstr(node.props.url));
         return {true, true};
+    case NodeKind::progress:
+        // In the colour of the text around it (white on a filled button), else in the secondary style.
+        static_cast<SpinnerWidget*>(core)->setLook(
+            own.controlSize, own.foreground ? own.foregroundColor() : own.color(Color::secondary));
+        return {};
+    case NodeKind::sheet:
+        applySheet(element, node, own);
+        return {};
     }
     return {};
 }
@@ -477,6 +492,26 @@ Flex RenderPass::applyDisclosure(Element& element, const Node& node, const Rende
         place(*child);
     }
     return {anyFlex(element.children).horizontal, false};
+}
+
+void RenderPass::applySheet(Element& element, const Node& node, const RenderContext& own) {
+    auto* sheet = static_cast<SheetWidget*>(element.core);
+    // The content is laid out in the sheet's own window, not in the presenting view's stack.
+    RenderContext childContext = own;
+    childContext.stackAxis.reset();
+    element.children = reconcileChildren(std::move(element.children), node.children, childContext);
+    std::vector<QWidget*> widgets;
+    for (const auto& child : element.children)
+        widgets.push_back(child->outer);
+    syncBoxLayout(sheet->contentLayout(), widgets);
+    for (const auto& child : element.children)
+        place(*child);
+    sheet->setBackground(own.color(Color::windowBackground));
+    const Binding<bool> presented = node.props.isPresented;
+    sheet->setOnDismiss([presented] {
+        if (presented.set) presented.set(false);
+    });
+    sheet->setPresented(!element.children.empty());
 }
 
 } // namespace qc

@@ -53,6 +53,7 @@ private:
     Flex applyButton(Element& element, const Node& node, const RenderContext& own);
     void applyMenu(Element& element, const Node& node, const RenderContext& own);
     Flex applyDisclosure(Element& element, const Node& node, const RenderContext& own);
+    void applySheet(Element& element, const Node& node, const RenderContext& own);
 
     std::size_t& built_;
 };

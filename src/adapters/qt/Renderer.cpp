@@ -45,6 +45,7 @@ std::vector<std::size_t> modifierKinds(const Node& node) {
 
 bool takesInputItself(const Node& node) {
     if (node.props.onTap || node.props.onHover || !node.props.help.empty()) return true;
+    if (node.props.textSelectable) return true;
     if (isControl(node.kind)) return true;
     switch (node.kind) {
     case NodeKind::scroll:

@@ -1,5 +1,6 @@
 #include "adapters/qt/StandardControls.h"
 
+#include "adapters/qt/GraphicWidgets.h"
 #include "adapters/qt/TextWidget.h"
 
 #include <QAction>
@@ -12,6 +13,14 @@
 namespace qc {
 
 namespace {
+
+// A title colour that fades while the control is disabled, as the kit's own views do.
+void setButtonText(QPalette& palette, const QColor& color) {
+    palette.setColor(QPalette::ButtonText, color);
+    QColor faded = color;
+    faded.setAlphaF(color.alphaF() * static_cast<float>(kDisabledOpacity));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, faded);
+}
 
 // A description of the menu's shape and titles: when it is unchanged, the QMenu can stay as it is.
 void describe(const std::vector<MenuEntry>& entries, QString& out) {
@@ -100,7 +109,7 @@ void MenuWidget::setLook(const QString& title, MenuStyle style, const QFont& fon
     if (this->font() != font) setFont(font);
     QPalette palette = this->palette();
     if (palette.color(QPalette::ButtonText) != color) {
-        palette.setColor(QPalette::ButtonText, color);
+        setButtonText(palette, color);
         setPalette(palette);
     }
 }
@@ -211,6 +220,8 @@ void TextFieldWidget::setValue(const QString& value) {
 // TextEditorWidget
 
 TextEditorWidget::TextEditorWidget(QWidget* parent) : QPlainTextEdit(parent) {
+    // The platform's text editor has no bezel: views draw one around it when they want one.
+    setFrameShape(QFrame::NoFrame);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (updating_ || !onEdit_) return;
         auto edit = onEdit_;
@@ -253,7 +264,7 @@ void DisclosureWidget::setHeader(const QString& title, bool expanded, const QFon
     header_->setText(title);
     if (header_->font() != font) header_->setFont(font);
     QPalette palette = header_->palette();
-    palette.setColor(QPalette::ButtonText, color);
+    setButtonText(palette, color);
     header_->setPalette(palette);
     expanded_ = expanded;
     header_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);

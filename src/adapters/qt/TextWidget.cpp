@@ -2,7 +2,13 @@
 
 #include "adapters/qt/GraphicWidgets.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -220,14 +226,7 @@ int TextWidget::heightForWidth(int width) const {
     return heightAt_->second;
 }
 
-void TextWidget::paintEvent(QPaintEvent*) {
-    if (text_.isEmpty()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font_);
-    painter.setPen(color_);
-    if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
-
+std::vector<TextWidget::DrawnLine> TextWidget::drawnLines() const {
     const QFontMetricsF metrics(font_);
     const double height = lineHeight();
     const int available = width();
@@ -235,15 +234,17 @@ void TextWidget::paintEvent(QPaintEvent*) {
     const bool fits = available >= sizeHint().width();
 
     // Lay out every line first, then centre the block vertically in the widget.
-    std::vector<QString> shown;
+    std::vector<DrawnLine> shown;
     bool truncated = false;
+    int paragraphStart = 0;
     for (const QString& paragraph : text_.split(QLatin1Char('\n'))) {
         if (static_cast<int>(shown.size()) >= limit) {
             truncated = true;
             break;
         }
         if (!wraps() || fits || paragraph.isEmpty()) {
-            shown.push_back(paragraph);
+            shown.push_back({paragraph, paragraphStart, {}});
+            paragraphStart += static_cast<int>(paragraph.size()) + 1;
             continue;
         }
         QTextLayout layout(paragraph, font_);
@@ -259,16 +260,18 @@ void TextWidget::paintEvent(QPaintEvent*) {
                 break;
             }
             lastStart = line.textStart();
-            shown.push_back(paragraph.mid(line.textStart(), line.textLength()));
+            shown.push_back(
+                {paragraph.mid(line.textStart(), line.textLength()), paragraphStart + lastStart, {}});
         }
         layout.endLayout();
         // The last line shown carries the rest of its paragraph, to be cut with an ellipsis.
-        if (truncated) shown.back() = paragraph.mid(lastStart);
+        if (truncated) shown.back().text = paragraph.mid(lastStart);
+        paragraphStart += static_cast<int>(paragraph.size()) + 1;
     }
     const double blockHeight = height * static_cast<double>(shown.size());
     double y = std::max(0.0, (this->height() - blockHeight) / 2);
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        QString line = shown[i];
+        QString& line = shown[i].text;
         while (line.endsWith(QLatin1Char(' ')))
             line.chop(1);
         double lineWidth = advance(line);
@@ -282,9 +285,118 @@ void TextWidget::paintEvent(QPaintEvent*) {
         double x = 0;
         if (alignment_ == TextAlignment::center) x = (available - lineWidth) / 2;
         if (alignment_ == TextAlignment::trailing) x = available - lineWidth;
-        drawLine(painter, QPointF(x, y + metrics.ascent()), line);
+        shown[i].origin = QPointF(x, y);
         y += height;
     }
+    return shown;
+}
+
+void TextWidget::paintEvent(QPaintEvent*) {
+    if (text_.isEmpty()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font_);
+    painter.setPen(color_);
+    if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
+
+    const QFontMetricsF metrics(font_);
+    const int from = std::min(anchor_, cursor_);
+    const int to = std::max(anchor_, cursor_);
+    for (const DrawnLine& line : drawnLines()) {
+        if (selectable_ && from < to) {
+            const int a = std::clamp(from - line.start, 0, static_cast<int>(line.text.size()));
+            const int b = std::clamp(to - line.start, 0, static_cast<int>(line.text.size()));
+            if (a < b) {
+                const double left = advance(line.text.left(a));
+                const double right = advance(line.text.left(b));
+                painter.fillRect(QRectF(line.origin.x() + left, line.origin.y(), right - left, lineHeight()),
+                                 highlight_);
+            }
+        }
+        drawLine(painter, QPointF(line.origin.x(), line.origin.y() + metrics.ascent()), line.text);
+    }
+}
+
+// Selection
+
+void TextWidget::setSelectable(bool selectable, const QColor& highlight) {
+    highlight_ = highlight;
+    if (selectable_ == selectable) return;
+    selectable_ = selectable;
+    anchor_ = cursor_ = 0;
+    setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
+    setContextMenuPolicy(selectable ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    if (selectable) {
+        setCursor(Qt::IBeamCursor);
+    } else {
+        unsetCursor();
+    }
+    update();
+}
+
+QString TextWidget::selectedText() const {
+    const int from = std::clamp(std::min(anchor_, cursor_), 0, static_cast<int>(text_.size()));
+    const int to = std::clamp(std::max(anchor_, cursor_), 0, static_cast<int>(text_.size()));
+    return text_.mid(from, to - from);
+}
+
+void TextWidget::selectAll() {
+    anchor_ = 0;
+    cursor_ = static_cast<int>(text_.size());
+    update();
+}
+
+int TextWidget::indexAt(QPointF point) const {
+    const std::vector<DrawnLine> lines = drawnLines();
+    if (lines.empty()) return 0;
+    const double height = lineHeight();
+    std::size_t row = 0;
+    while (row + 1 < lines.size() && point.y() >= lines[row].origin.y() + height)
+        ++row;
+    const DrawnLine& line = lines[row];
+    if (point.y() < line.origin.y() && row == 0) return line.start;
+    const double x = point.x() - line.origin.x();
+    int index = 0;
+    for (; index < line.text.size(); ++index) {
+        // Past the middle of a character is after it.
+        const double before = advance(line.text.left(index));
+        const double after = advance(line.text.left(index + 1));
+        if (x < (before + after) / 2) break;
+    }
+    return line.start + index;
+}
+
+void TextWidget::copySelection() const {
+    const QString selected = selectedText();
+    if (!selected.isEmpty()) QGuiApplication::clipboard()->setText(selected);
+}
+
+void TextWidget::mousePressEvent(QMouseEvent* event) {
+    if (!selectable_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    anchor_ = cursor_ = indexAt(event->position());
+    setFocus(Qt::MouseFocusReason);
+    update();
+}
+
+void TextWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!selectable_ || !(event->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(event);
+    cursor_ = indexAt(event->position());
+    update();
+}
+
+void TextWidget::keyPressEvent(QKeyEvent* event) {
+    if (selectable_ && event->matches(QKeySequence::Copy)) return copySelection();
+    if (selectable_ && event->matches(QKeySequence::SelectAll)) return selectAll();
+    QWidget::keyPressEvent(event);
+}
+
+void TextWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (!selectable_) return QWidget::contextMenuEvent(event);
+    QMenu menu(this);
+    QAction* copy = menu.addAction(tr("Copy"), this, [this] { copySelection(); });
+    copy->setEnabled(!selectedText().isEmpty());
+    menu.addAction(tr("Select All"), this, [this] { selectAll(); });
+    menu.exec(event->globalPos());
 }
 
 } // namespace qc

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QPainter;
 class QTextLayout;
@@ -35,6 +36,12 @@ public:
     void setFixedSize(bool width, bool height);
     // Digits drawn in cells of one width, so that counting numbers keep their place.
     void setTabularDigits(bool tabular);
+    // Lets the user select the text with the pointer (or all of it from the keyboard or the context
+    // menu) and copy it; the selection is drawn in highlight.
+    void setSelectable(bool selectable, const QColor& highlight);
+    bool selectable() const { return selectable_; }
+    QString selectedText() const;
+    void selectAll();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -50,8 +57,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // One line as drawn: its text (shortened with an ellipsis where it is cut), where its first
+    // character stands in text_, and the top-left corner it is drawn from.
+    struct DrawnLine {
+        QString text;
+        int start = 0;
+        QPointF origin;
+    };
+    std::vector<DrawnLine> drawnLines() const;
+    // The position in text_ nearest to a point: between the characters either side of it.
+    int indexAt(QPointF point) const;
+    void copySelection() const;
+
     bool wraps() const;
     double lineHeight() const;
     void changed();
@@ -67,6 +90,12 @@ private:
     bool fixedWidth_ = false;
     bool fixedHeight_ = false;
     bool tabularDigits_ = false;
+    bool selectable_ = false;
+    QColor highlight_;
+    // The selection runs between the anchor (where the pointer went down) and the cursor; empty when
+    // they meet.
+    int anchor_ = 0;
+    int cursor_ = 0;
     // Unwrapped width, and the height at the last width asked for, measured once per text and font.
     mutable std::optional<int> naturalWidth_;
     mutable std::optional<std::pair<int, int>> heightAt_;

@@ -6,6 +6,7 @@
 #include "adapters/posix/PosixProcesses.h"
 #include "adapters/posix/ThreadBackground.h"
 #include "adapters/qt/QtAlerts.h"
+#include "adapters/qt/QtOpenPanel.h"
 #include "adapters/qt/QtPanels.h"
 #include "adapters/qt/QtRunLoop.h"
 #include "adapters/qt/QtShell.h"
@@ -69,10 +70,11 @@ private:
     // cannot run rather than guarding keys it never sees.
     SimKeyEvents keyEvents_;
     SimAccessibility accessibility_;
-    Platform platform_{runLoop_,      background_, defaults_,       environment_, sounds_,
-                       windowServer_, shell_,      audioHardware_,  cameras_,     http_,
-                       pasteboard_,   eventStore_, systemSettings_, workspace_,   panels_,
-                       processes_,    hotKeys_,    alerts_,         keyEvents_,   accessibility_};
+    QtOpenPanel openPanel_;
+    Platform platform_{runLoop_,        background_,    defaults_, environment_, sounds_,     windowServer_,
+                       shell_,          audioHardware_, cameras_,  http_,        pasteboard_, eventStore_,
+                       systemSettings_, workspace_,     panels_,   processes_,   hotKeys_,    alerts_,
+                       keyEvents_,      accessibility_, openPanel_};
 };
 
 } // namespace qc

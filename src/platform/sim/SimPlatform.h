@@ -9,6 +9,7 @@
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimHttp.h"
 #include "platform/sim/SimKeyEvents.h"
+#include "platform/sim/SimOpenPanel.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
@@ -50,6 +51,7 @@ public:
     SimKeyEvents keyEvents;
     // The user has granted this application Accessibility.
     SimAccessibility accessibility;
+    SimOpenPanel openPanel;
 
     Platform& platform() { return platform_; }
     // The same ports with another defaults store (a benchmark of the real defaults file).
@@ -69,10 +71,10 @@ public:
 
 private:
     Platform make(Defaults& store) {
-        return Platform{runLoop,      background, store,          environment, sounds,
-                        windowServer, shell,      audioHardware,  cameras,     http,
-                        pasteboard,   eventStore, systemSettings, workspace,   panels,
-                        processes,    hotKeys,    alerts,         keyEvents,   accessibility};
+        return Platform{runLoop,        background,    store,    environment, sounds,     windowServer,
+                        shell,          audioHardware, cameras,  http,        pasteboard, eventStore,
+                        systemSettings, workspace,     panels,   processes,   hotKeys,    alerts,
+                        keyEvents,      accessibility, openPanel};
     }
     Platform platform_ = make(defaults);
 };

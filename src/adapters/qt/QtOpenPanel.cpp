@@ -1,0 +1,70 @@
+#include "adapters/qt/QtOpenPanel.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <memory>
+#include <utility>
+
+namespace qc {
+
+namespace {
+
+QString patterns(const FileType& type) {
+    QStringList globs;
+    for (const std::string& extension : type.extensions) {
+        // Upper-case names are common for pictures from cameras and other systems.
+        globs << QStringLiteral("*.") + QString::fromStdString(extension).toLower();
+        globs << QStringLiteral("*.") + QString::fromStdString(extension).toUpper();
+    }
+    return globs.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QStringList QtOpenPanel::nameFilters(const std::vector<FileType>& types) {
+    if (types.empty()) return {};
+    QStringList all;
+    QStringList names;
+    QStringList each;
+    for (const FileType& type : types) {
+        const QString globs = patterns(type);
+        all << globs;
+        names << QString::fromStdString(type.name);
+        each << QStringLiteral("%1 (%2)").arg(QString::fromStdString(type.name), globs);
+    }
+    QStringList filters;
+    filters << QStringLiteral("%1 (%2)").arg(names.join(QStringLiteral(", ")), all.join(QLatin1Char(' ')));
+    filters << each;
+    return filters;
+}
+
+void QtOpenPanel::chooseFiles(const FileChoice& choice, std::function<void(Answer)> done) {
+    auto* dialog = new QFileDialog(QApplication::activeWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (choice.canChooseDirectories && !choice.canChooseFiles) {
+        dialog->setFileMode(QFileDialog::Directory);
+    } else {
+        dialog->setFileMode(choice.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                           : QFileDialog::ExistingFile);
+    }
+    // The dialog has no room for a message of its own: its title carries it.
+    if (!choice.message.empty()) dialog->setWindowTitle(QString::fromStdString(choice.message));
+    const QStringList filters = nameFilters(choice.allowedTypes);
+    if (!filters.isEmpty()) dialog->setNameFilters(filters);
+    dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+
+    auto answer = std::make_shared<std::function<void(Answer)>>(std::move(done));
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer](int result) {
+        if (!*answer) return;
+        auto reply = std::exchange(*answer, nullptr);
+        if (result != QDialog::Accepted) return reply(std::nullopt);
+        std::vector<std::filesystem::path> paths;
+        for (const QString& file : dialog->selectedFiles())
+            paths.emplace_back(file.toStdString());
+        reply(std::move(paths));
+    });
+    dialog->open();
+}
+
+} // namespace qc
