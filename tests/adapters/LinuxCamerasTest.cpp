@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
 
@@ -102,6 +103,19 @@ TEST_F(CameraTree, ProcessesThatCannotBeReadArePassedOver) {
     // No process table at all: the answer is unknown, not idle.
     fs::remove_all(proc());
     EXPECT_EQ(reader.isRunningSomewhere(1), std::nullopt);
+}
+
+TEST_F(CameraTree, ThisProcessHoldingADeviceIsSeenInTheRealProcessTable) {
+    device("video0");
+    // The kernel names an open file by its full path without links, as a device node is named.
+    const fs::path devices = fs::canonical(dev());
+    LinuxCameras reader(sys().string(), "/proc", devices.string());
+    EXPECT_EQ(reader.isRunningSomewhere(1), false);
+    const int fd = ::open((devices / "video0").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(reader.isRunningSomewhere(1), true);
+    ::close(fd);
+    EXPECT_EQ(reader.isRunningSomewhere(1), false);
 }
 
 TEST_F(CameraTree, OtherUsersProcessesAreNotLookedAt) {
