@@ -1,62 +1,14 @@
 // The audio hardware through a real sound server that the test starts: recording and playback clients
 // appear as processes running input and output, a lost server makes every read fail, a new one is found
 // again. Skipped, saying why, only where the server cannot start.
-#include "SoundServer.h"
+#include "PulseAudioTest.h"
 
-#include "adapters/pulse/PulseAudioHardware.h"
-#include "detection/AudioInputMonitor.h"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <csignal>
-#include <functional>
 
 namespace qc::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Capturing = std::optional<std::set<std::string>>;
-
-// Waits for the server's news until the condition holds; false when it did not within the time.
-bool waitUntil(const PulseAudioHardware& audio, const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto seen = audio.snapshot().generation();
-        if (condition()) return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left <= 0ms) return false;
-        audio.snapshot().waitForChange(seen, left);
-    }
-}
-
-class PulseAudio : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!server.problem().empty()) GTEST_SKIP() << "no sound server: " << server.problem();
-        // Tries again quickly, so that a server that is still coming up is found at once.
-        audio = std::make_unique<PulseAudioHardware>(PulseAudioOptions{server.address(), "/proc", 20ms});
-        if (!waitUntil(*audio, [&] { return audio->snapshot().connected(); })) {
-            const std::string report = server.exitReport();
-            if (!report.empty()) GTEST_SKIP() << "the sound server did not start: " << report;
-            FAIL() << "the sound server runs, but no connection was made to " << server.address();
-        }
-    }
-
-    Capturing capturing() { return AudioInputMonitor::capturingBundleIDs(*audio); }
-    // The process object of the application with this program name, 0 when there is none.
-    AudioObjectId processOf(const std::string& program) {
-        for (AudioObjectId id : AudioInputMonitor::systemObjects(*audio, AudioObjectList::processes)) {
-            if (audio->bundleId(id) == program) return id;
-        }
-        return 0;
-    }
-
-    SoundServer server;
-    std::unique_ptr<PulseAudioHardware> audio;
-};
 
 TEST_F(PulseAudio, ARecordingClientIsAProcessRunningInputUnderItsProgramName) {
     // Nobody uses audio yet: no process object, so attribution is unknown, and the microphone is idle.
