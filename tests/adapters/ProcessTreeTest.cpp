@@ -45,6 +45,8 @@ TEST_F(FakeProc, AHelperProcessCountsAsItsApplication) {
     process(130, 120, "chrome", "/opt/google/chrome/chrome"); // audio service under the zygote
     process(200, 50, "epiphany", "/usr/bin/epiphany");
     process(210, 200, "WebKitWebProces", "/usr/lib/webkit2gtk-4.1/WebKitWebProcess");
+    process(220, 200, "bwrap", "/usr/bin/bwrap"); // a sandboxed content process
+    process(221, 220, "WebKitWebProces", "/usr/lib/webkit2gtk-4.1/WebKitWebProcess");
     process(300, 50, "zoom", "/opt/zoom/zoom");
     process(400, 300, "pacat", "/usr/bin/pacat");
     process(600, 601, "looped", "/usr/bin/looped");
@@ -61,6 +63,7 @@ TEST_F(FakeProc, AHelperProcessCountsAsItsApplication) {
     const std::vector<Case> cases{
         {"a browser's helper two levels down", 130, "chrome", 100, "chrome"},
         {"a known helper program of another name", 210, "WebKitWebProcess", 200, "epiphany"},
+        {"a known helper in a sandbox", 221, "WebKitWebProcess", 200, "epiphany"},
         {"an application of its own", 300, "zoom", 300, "zoom"},
         {"a child of another program is its own application", 400, "pacat", 400, "pacat"},
         {"a name the process does not run is taken as given, not walked", 400, "zoom", 400, "zoom"},

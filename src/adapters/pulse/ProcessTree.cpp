@@ -78,8 +78,10 @@ std::optional<std::string> ProcessTree::program(std::int32_t pid) const {
 }
 
 bool ProcessTree::isKnownHelper(const std::string& program) {
-    static constexpr std::array<std::string_view, 3> helpers{"WebKitWebProcess", "WebKitGPUProcess",
-                                                             "QtWebEngineProcess"};
+    // The web engines' content and media processes, and the sandbox launcher that web engines put
+    // between an application and its content processes.
+    static constexpr std::array<std::string_view, 4> helpers{"WebKitWebProcess", "WebKitGPUProcess",
+                                                             "QtWebEngineProcess", "bwrap"};
     for (auto helper : helpers) {
         if (program == helper) return true;
     }
