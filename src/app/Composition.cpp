@@ -6,6 +6,7 @@
 #include "core/Services.h"
 #include "detection/CalendarAutoArm.h"
 #include "detection/DetectorSet.h"
+#include "detection/MeetingDetector.h"
 #include "protections/NotificationShield.h"
 #include "protections/ProtectionSet.h"
 #include "protections/WallpaperManager.h"
@@ -47,6 +48,11 @@ void registerServices(Services& services) {
     services.provide<Subsystems>([](Services& s) { return makeSubsystems(s); });
 }
 
+void startCallDetection(Services& services) {
+    // Runs from launch until the process ends; the first pass comes a second later.
+    services.get<MeetingDetector>().startMonitoring();
+}
+
 void launch(Services& services) {
     services.get<AppState>(); // loads the stored lists, as at every launch
     // A wallpaper left pointing at the backdrop picture by an earlier run is put right first thing.
@@ -56,8 +62,9 @@ void launch(Services& services) {
 }
 
 void startMonitoring(Services& services) {
-    // Live-call detection arrives with its own work; calendar auto-arm checks access, and starts
-    // scanning when the setting is on.
+    // Once the hot keys are bound: live-call detection, then calendar auto-arm (access, and scanning
+    // when the setting is on).
+    startCallDetection(services);
     services.get<CalendarAutoArm>().launch();
 }
 

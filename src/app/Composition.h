@@ -16,6 +16,9 @@ namespace Composition {
 // Registers every implementation with services, before anything is used.
 void registerServices(Services& services);
 
+// Starts live-call detection: its one-second passes run until the process ends (startMonitoring).
+void startCallDetection(Services& services);
+
 // The first steps of the launch, before the application delegate's own: the stored state is loaded and
 // what a run that ended without its quit left behind is put right.
 void launch(Services& services);

@@ -1,5 +1,5 @@
 // The calendar verbs of a timeline: the wall clock and the user's zone, the system's calendars and events,
-// the answer to the access request, calendar auto-arm as the calendar pane drives it, a live call, and
+// the answer to the access request, calendar auto-arm as the calendar pane drives it, and
 // the expectations on the next meeting, the hold, the covered meetings, the status line and the phases.
 #include "core/AppState.h"
 #include "detection/CalendarAutoArm.h"
@@ -228,13 +228,6 @@ std::string calendarChoose(const Words& w, bool exclude) {
     }
     state.setCalendarExcludedIDs(excluded);
     CalendarAutoArm::shared().rescan();
-    return "";
-}
-
-std::string meetingActive(ScenarioRunner&, const Words& w) {
-    auto on = w.size() == 1 ? parseBool(w[0]) : std::nullopt;
-    if (!on) return "usage: meeting active on|off";
-    AppState::shared().isMeetingActive = *on;
     return "";
 }
 
@@ -527,7 +520,6 @@ void registerCalendarCommands(ScenarioRunner& runner) {
                       [](ScenarioRunner&, const Words& w) { return calendarChoose(w, true); });
     runner.addCommand("calendar include",
                       [](ScenarioRunner&, const Words& w) { return calendarChoose(w, false); });
-    runner.addCommand("meeting active", meetingActive);
     // Events
     runner.addCommand("event add", withNames(eventAdd));
     runner.addCommand("event edit", withNames(eventEdit));

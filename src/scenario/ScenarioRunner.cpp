@@ -46,6 +46,7 @@ ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     registerPopoverCommands(*this);
     registerCalendarCommands(*this);
     registerDesktopCommands(*this);
+    registerCallCommands(*this);
     registerFocusCommands(*this);
     registerShellCommands(*this);
     registerHotKeyCommands(*this);

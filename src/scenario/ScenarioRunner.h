@@ -89,7 +89,7 @@ void registerCoreExpectations(ScenarioRunner& runner);
 // Registers the popover verbs: open and close it, act on it and expect what it shows.
 void registerPopoverCommands(ScenarioRunner& runner);
 // Registers the calendar verbs: wall-clock dates, calendars and events, access answers, calendar auto-arm as
-// the calendar pane drives it, a live call, and expectations on the next meeting, the hold and the phases.
+// the calendar pane drives it, and expectations on the next meeting, the hold and the phases.
 void registerCalendarCommands(ScenarioRunner& runner);
 // Registers the desktop verbs: displays, applications, windows, desktop pictures, and expectations on
 // what the application covers.
@@ -102,5 +102,8 @@ void registerFocusCommands(ScenarioRunner& runner);
 void registerShellCommands(ScenarioRunner& runner);
 // Registers the hot-key verbs: presses, combinations other applications hold, rebinding.
 void registerHotKeyCommands(ScenarioRunner& runner);
+// Registers the call verbs: microphone capture, cameras, the recording indicator, inbound screen sharing,
+// the meeting and ignored applications, and expectations on what call detection publishes.
+void registerCallCommands(ScenarioRunner& runner);
 
 } // namespace qc

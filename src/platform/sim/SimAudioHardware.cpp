@@ -139,6 +139,12 @@ void SimAudioHardware::settleMicrophone() {
     }
 }
 
+void SimAudioHardware::carryOver(const SimAudioHardware& before) {
+    processes = before.processes;
+    devices = before.devices;
+    nextProcessObject_ = before.nextProcessObject_;
+}
+
 void SimAudioHardware::failRead(AudioRead read, AudioObjectId object) {
     failing_.insert({read, object});
 }

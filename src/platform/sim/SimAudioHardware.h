@@ -73,6 +73,10 @@ public:
     Process& process(const std::string& bundleId, std::int32_t pid);
     Device* device(AudioObjectId id);
 
+    // The hardware the next run of the application finds: the same processes and devices in the same
+    // state (failures and counts are the test's, not the hardware's, and start afresh).
+    void carryOver(const SimAudioHardware& before);
+
     // This read fails, for one object or for every object.
     void failRead(AudioRead read, AudioObjectId object = kEveryObject);
     void clearFailures() { failing_.clear(); }

@@ -51,10 +51,13 @@ public:
     Platform platformWith(Defaults& store) { return make(store); }
 
     // Takes over the desktop that an earlier run of the application left: displays, applications,
-    // their windows, desktop pictures and files; this application's own panels went with it.
+    // their windows, desktop pictures and files, who captures the microphone and which cameras run;
+    // this application's own panels went with it.
     void carryDesktopFrom(const SimPlatform& before) {
         windowServer.carryOver(before.windowServer, SimWorkspace::ownPid);
         workspace.carryOver(before.workspace);
+        audioHardware.carryOver(before.audioHardware);
+        cameras.devices = before.cameras.devices;
     }
 
 private:
