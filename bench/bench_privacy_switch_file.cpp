@@ -64,7 +64,7 @@ struct FileApp {
     qc::SimPlatform sim;
     qc::FileDefaults defaults;
     // The simulated desktop's ports, with the defaults file in place of the simulated store.
-    qc::Platform platform = sim.platformWith(defaults);
+    qc::Platform platform = sim.platformWith({.defaults = &defaults});
     qc::Services services{platform};
 };
 

@@ -2,9 +2,11 @@
 
 #include "adapters/http/CurlHttp.h"
 #include "adapters/posix/FileDefaults.h"
+#include "adapters/posix/LinuxCameras.h"
 #include "adapters/posix/PosixEnvironment.h"
 #include "adapters/posix/PosixProcesses.h"
 #include "adapters/posix/ThreadBackground.h"
+#include "adapters/pulse/PulseAudioHardware.h"
 #include "adapters/qt/QtAlerts.h"
 #include "adapters/qt/QtOpenPanel.h"
 #include "adapters/qt/QtPanels.h"
@@ -14,8 +16,6 @@
 #include "adapters/qt/QtWorkspace.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibility.h"
-#include "platform/sim/SimAudioHardware.h"
-#include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimKeyEvents.h"
@@ -29,10 +29,12 @@ namespace qc {
 
 // The ports of the running program on this desktop: the Qt event loop, worker threads, the defaults
 // file, the process environment, the application shell (tray icon, menus, windows), alerts, the screens,
-// panels, opening addresses and running programs. Ports with no real implementation here yet are served
-// by their simulated ones (sounds, microphones, cameras, the pasteboard, the calendar store, the system
-// settings, global hot keys, the keyboard tap and the Accessibility permission), so the program runs
-// everywhere and says no more than it knows. A QApplication must exist first.
+// panels, opening addresses, running programs, microphones through the sound server and the video
+// devices. Ports with no real implementation here yet are served by their simulated ones (sounds, the
+// pasteboard, the calendar store, the system settings, global hot keys, the keyboard tap and the
+// Accessibility permission), so the program runs everywhere and says no more than it knows. Without a
+// sound server or a camera the detection simply sees no microphone or camera in use. A QApplication
+// must exist first.
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
@@ -54,8 +56,8 @@ private:
     SimSounds sounds_;
     QtWindowServer windowServer_;
     QtShell shell_;
-    SimAudioHardware audioHardware_;
-    SimCameras cameras_;
+    PulseAudioHardware audioHardware_;
+    LinuxCameras cameras_;
     CurlHttp http_{background_};
     SimPasteboard pasteboard_;
     SimEventStore eventStore_;         // no calendar store on this desktop: access is never granted

@@ -54,8 +54,14 @@ public:
     SimOpenPanel openPanel;
 
     Platform& platform() { return platform_; }
-    // The same ports with another defaults store (a benchmark of the real defaults file).
-    Platform platformWith(Defaults& store) { return make(store); }
+    // The same ports with some replaced by real ones (a benchmark of the defaults file, a test of the
+    // sound server's adapter); the simulated ones stay for the rest.
+    struct Replacements {
+        Defaults* defaults = nullptr;
+        AudioHardware* audioHardware = nullptr;
+        Cameras* cameras = nullptr;
+    };
+    Platform platformWith(const Replacements& r) { return make(r); }
 
     // Takes over the desktop that an earlier run of the application left: displays, applications,
     // their windows, desktop pictures and files, who captures the microphone and which cameras run, the
@@ -70,13 +76,16 @@ public:
     }
 
 private:
-    Platform make(Defaults& store) {
+    Platform make(const Replacements& r) {
+        Defaults& store = r.defaults ? *r.defaults : defaults;
+        AudioHardware& audio = r.audioHardware ? *r.audioHardware : audioHardware;
+        Cameras& cams = r.cameras ? *r.cameras : cameras;
         return Platform{runLoop,        background,    store,    environment, sounds,     windowServer,
-                        shell,          audioHardware, cameras,  http,        pasteboard, eventStore,
+                        shell,          audio,         cams,     http,        pasteboard, eventStore,
                         systemSettings, workspace,     panels,   processes,   hotKeys,    alerts,
                         keyEvents,      accessibility, openPanel};
     }
-    Platform platform_ = make(defaults);
+    Platform platform_ = make({});
 };
 
 } // namespace qc
