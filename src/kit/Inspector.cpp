@@ -105,7 +105,8 @@ void Inspector::index(const Node& node, const Node* parent) {
     for (const Node& child : node.children)
         index(child, &node);
     for (const Modifier& modifier : node.modifiers) {
-        if (const auto* background = std::get_if<BackgroundLayer>(&modifier)) index(*background->content, &node);
+        if (const auto* background = std::get_if<BackgroundLayer>(&modifier))
+            index(*background->content, &node);
         if (const auto* overlay = std::get_if<Overlay>(&modifier)) index(*overlay->content, &node);
     }
 }
@@ -144,9 +145,10 @@ std::vector<std::string> Inspector::texts() const {
 }
 
 std::optional<bool> Inspector::isOn(const Node& node) const {
-    const Binding<bool>* binding = node.kind == NodeKind::toggle       ? &node.props.isOn
-                                   : node.kind == NodeKind::disclosure ? &node.props.isExpanded
-                                                                       : nullptr;
+    const Binding<bool>* binding = node.kind == NodeKind::toggle ? &node.props.isOn
+                                   : node.kind == NodeKind::disclosure || node.kind == NodeKind::popover
+                                       ? &node.props.isExpanded
+                                       : nullptr;
     if (!binding || !binding->get) return std::nullopt;
     return binding->get();
 }
@@ -328,6 +330,14 @@ bool Inspector::type(const Query& field, std::string text) const {
 bool Inspector::select(const Query& picker, std::string tag) const {
     const Node* node = findUsable(picker, isPicker);
     return node && select(*node, std::move(tag));
+}
+
+bool Inspector::dismiss(const Node& popover) const {
+    if (popover.kind != NodeKind::popover || popover.children.size() < 2 || !popover.props.isExpanded.set)
+        return false;
+    auto set = popover.props.isExpanded.set;
+    set(false);
+    return true;
 }
 
 } // namespace qc

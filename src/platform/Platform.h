@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Accessibility.h"
 #include "platform/Alerts.h"
 #include "platform/AudioHardware.h"
 #include "platform/Background.h"
@@ -9,6 +10,8 @@
 #include "platform/EventStore.h"
 #include "platform/HotKeys.h"
 #include "platform/Http.h"
+#include "platform/LocalKeyMonitor.h"
+#include "platform/LoginItems.h"
 #include "platform/Panels.h"
 #include "platform/Pasteboard.h"
 #include "platform/Processes.h"
@@ -40,6 +43,9 @@ struct Platform {
     Panels& panels;
     Processes& processes;
     HotKeys& hotKeys;
+    LocalKeyMonitor& localKeyMonitor;
+    LoginItems& loginItems;
+    Accessibility& accessibility;
     Alerts& alerts;
 };
 

@@ -5,20 +5,23 @@
 #include "adapters/posix/PosixEnvironment.h"
 #include "adapters/posix/PosixProcesses.h"
 #include "adapters/posix/ThreadBackground.h"
+#include "adapters/posix/XdgLoginItems.h"
+#include "adapters/posix/XdgSystemSettings.h"
 #include "adapters/qt/QtAlerts.h"
+#include "adapters/qt/QtLocalKeyMonitor.h"
 #include "adapters/qt/QtPanels.h"
 #include "adapters/qt/QtRunLoop.h"
 #include "adapters/qt/QtShell.h"
 #include "adapters/qt/QtWindowServer.h"
 #include "adapters/qt/QtWorkspace.h"
 #include "platform/Platform.h"
+#include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
-#include "platform/sim/SimSystemSettings.h"
 
 #include <string>
 
@@ -26,10 +29,11 @@ namespace qc {
 
 // The ports of the running program on this desktop: the Qt event loop, worker threads, the defaults
 // file, the process environment, the application shell (tray icon, menus, windows), alerts, the screens,
-// panels, opening addresses and running programs. Ports with no real implementation here yet are served
-// by their simulated ones (sounds, microphones, cameras, the pasteboard, the calendar store, the system
-// settings, global hot keys), so the program runs everywhere and says no more than it knows. A
-// QApplication must exist first.
+// panels, opening addresses and running programs, the key events of its own windows, the login item (an
+// autostart entry) and the system's settings pages where this desktop has them. Ports with no real
+// implementation here yet are served by their simulated ones (sounds, microphones, cameras, the
+// pasteboard, the calendar store, global hot keys, the Accessibility trust), so the program runs
+// everywhere and says no more than it knows. A QApplication must exist first.
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
@@ -55,17 +59,23 @@ private:
     SimCameras cameras_;
     CurlHttp http_{background_};
     SimPasteboard pasteboard_;
-    SimEventStore eventStore_;         // no calendar store on this desktop: access is never granted
-    SimSystemSettings systemSettings_; // no system settings pages to open here
+    SimEventStore eventStore_; // no calendar store on this desktop: access is never granted
     QtPanels panels_;
     QtWorkspace workspace_;
+    XdgSystemSettings systemSettings_{workspace_, XdgLoginItems::defaultFolder()};
     PosixProcesses processes_{runLoop_};
     // No global hot keys on this desktop yet: both hot keys show as unavailable.
     SimHotKeys hotKeys_;
+    QtLocalKeyMonitor localKeyMonitor_;
+    XdgLoginItems loginItems_{XdgLoginItems::defaultFolder(), XdgLoginItems::currentExecutable()};
+    // No such trust to ask for on this desktop: the paste guard's key tap does not exist here yet, and
+    // until it does the trust reads as not given.
+    SimAccessibility accessibility_;
     QtAlerts alerts_;
-    Platform platform_{runLoop_,        background_,    defaults_, environment_, sounds_,     windowServer_,
-                       shell_,          audioHardware_, cameras_,  http_,        pasteboard_, eventStore_,
-                       systemSettings_, workspace_,     panels_,   processes_,   hotKeys_,    alerts_};
+    Platform platform_{
+        runLoop_,       background_, defaults_, environment_,     sounds_,     windowServer_,   shell_,
+        audioHardware_, cameras_,    http_,     pasteboard_,      eventStore_, systemSettings_, workspace_,
+        panels_,        processes_,  hotKeys_,  localKeyMonitor_, loginItems_, accessibility_,  alerts_};
 };
 
 } // namespace qc

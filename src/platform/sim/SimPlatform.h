@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimCameras.h"
 #include "platform/sim/SimEventStore.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimHttp.h"
+#include "platform/sim/SimLocalKeyMonitor.h"
+#include "platform/sim/SimLoginItems.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
@@ -44,6 +47,9 @@ public:
     SimProcesses processes{runLoop};
     SimPanels panels{windowServer, SimWorkspace::ownPid, SimWorkspace::ownName};
     SimHotKeys hotKeys;
+    SimLocalKeyMonitor localKeyMonitor;
+    SimLoginItems loginItems;
+    SimAccessibility accessibility;
     SimAlerts alerts;
 
     Platform& platform() { return platform_; }
@@ -61,7 +67,8 @@ private:
     Platform make(Defaults& store) {
         return Platform{runLoop,        background,    store,   environment, sounds,     windowServer,
                         shell,          audioHardware, cameras, http,        pasteboard, eventStore,
-                        systemSettings, workspace,     panels,  processes,   hotKeys,    alerts};
+                        systemSettings, workspace,     panels,  processes,   hotKeys,    localKeyMonitor,
+                        loginItems,     accessibility, alerts};
     }
     Platform platform_ = make(defaults);
 };
