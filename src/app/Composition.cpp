@@ -1,6 +1,5 @@
 #include "app/Composition.h"
 
-#include "app/SettingsPlaceholder.h"
 #include "app/Subsystems.h"
 #include "core/AppState.h"
 #include "core/Services.h"
@@ -9,6 +8,7 @@
 #include "protections/NotificationShield.h"
 #include "protections/ProtectionSet.h"
 #include "protections/WallpaperManager.h"
+#include "settings/SettingsView.h"
 
 #include <memory>
 
@@ -29,11 +29,7 @@ public:
         services_.get<NotificationShield>().relinquishBeforeQuit();
         return Job{};
     }
-    std::unique_ptr<Component> makeSettingsView() override {
-        // Seam: SettingsView arrives with the settings window's panes; until then the window shows a
-        // placeholder that says so.
-        return std::make_unique<SettingsPlaceholder>();
-    }
+    std::unique_ptr<Component> makeSettingsView() override { return std::make_unique<SettingsView>(); }
 
 private:
     Services& services_;
