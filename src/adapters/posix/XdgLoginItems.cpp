@@ -93,10 +93,11 @@ std::string XdgLoginItems::currentExecutable() {
 
 std::optional<std::string> XdgLoginItems::execValue(const std::string& path) {
     // One quoted argument. Inside quotes ", `, $ and \ take a backslash; the value as a whole is a
-    // string, whose own escaping doubles every backslash; % starts a field code, so it is doubled.
+    // string, whose own escaping doubles every backslash. A % would start a field code, and launchers
+    // look the doubled form up as the program's name: a path with one cannot be named here.
     std::string quoted = "\"";
     for (const char c : path) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '%') return std::nullopt;
         switch (c) {
         case '"':
         case '`':
@@ -106,9 +107,6 @@ std::optional<std::string> XdgLoginItems::execValue(const std::string& path) {
             break;
         case '\\':
             quoted += "\\\\\\\\";
-            break;
-        case '%':
-            quoted += "%%";
             break;
         default:
             quoted += c;

@@ -23,7 +23,7 @@ public:
     // The path of the running program; empty when the system does not say.
     static std::string currentExecutable();
     // The Exec value that starts the program at path, quoted and escaped as desktop entries require;
-    // none for a path that an entry cannot hold (a control character in it).
+    // none for a path that an entry cannot hold (a control character or a % in it).
     static std::optional<std::string> execValue(const std::string& path);
 
     LoginItemStatus status() const override;

@@ -1,7 +1,8 @@
 #include "adapters/qt/QtLocalKeyMonitor.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWidget>
 #include <array>
 #include <vector>
 
@@ -208,12 +209,12 @@ bool QtLocalKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return QObject::eventFilter(watched, event);
+    // A key event goes to the object with the keyboard first (the focus widget, or the window when none
+    // has it), then, while nothing takes it, to its parents: the monitors hear it once, at the first.
+    QObject* first = QWidget::keyboardGrabber();
+    if (!first) first = QGuiApplication::focusObject();
+    if (watched != first) return false;
     auto& keyEvent = static_cast<QKeyEvent&>(*event);
-    // An event no widget takes travels on to the widget's parents, through this filter each time: the
-    // monitors hear it once, at the first.
-    const Seen seen{event, keyEvent.timestamp(), type};
-    if (lastSeen_ == seen) return false;
-    lastSeen_ = seen;
     if (type == QEvent::KeyRelease && !isModifierKey(keyEvent.key())) return false;
     if (type == QEvent::KeyPress && handledOverride_ && handledOverride_->key == keyEvent.key() &&
         handledOverride_->modifiers == keyEvent.modifiers()) {

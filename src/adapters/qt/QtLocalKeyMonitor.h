@@ -48,13 +48,6 @@ private:
         bool swallowed = false;
     };
     std::optional<Handled> handledOverride_;
-    struct Seen {
-        const QEvent* event = nullptr;
-        quint64 timestamp = 0;
-        QEvent::Type type = QEvent::None;
-        bool operator==(const Seen&) const = default;
-    };
-    std::optional<Seen> lastSeen_;
 };
 
 } // namespace qc
