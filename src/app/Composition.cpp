@@ -1,6 +1,5 @@
 #include "app/Composition.h"
 
-#include "app/SettingsPlaceholder.h"
 #include "app/Subsystems.h"
 #include "core/AppState.h"
 #include "core/Services.h"
@@ -10,6 +9,7 @@
 #include "protections/NotificationShield.h"
 #include "protections/ProtectionSet.h"
 #include "protections/WallpaperManager.h"
+#include "settings/SettingsView.h"
 
 #include <memory>
 
@@ -30,11 +30,7 @@ public:
         services_.get<NotificationShield>().relinquishBeforeQuit();
         return Job{};
     }
-    std::unique_ptr<Component> makeSettingsView() override {
-        // Seam: SettingsView arrives with the settings window's panes; until then the window shows a
-        // placeholder that says so.
-        return std::make_unique<SettingsPlaceholder>();
-    }
+    std::unique_ptr<Component> makeSettingsView() override { return std::make_unique<SettingsView>(); }
 
 private:
     Services& services_;

@@ -139,6 +139,15 @@ Node Menu(std::string title, std::vector<Node> items) {
     return node;
 }
 
+Node Popover(Node anchor, Binding<bool> isPresented, Edges arrowEdge, const std::function<Node()>& content) {
+    std::vector<Node> children{std::move(anchor)};
+    if (isPresented.get && isPresented.get() && content) children.push_back(content());
+    Node node = make(NodeKind::popover, std::move(children));
+    node.props.isExpanded = std::move(isPresented);
+    node.props.popoverArrowEdge = arrowEdge;
+    return node;
+}
+
 Node Picker(std::string title, Binding<std::string> selection, std::vector<Node> options) {
     Node node = make(NodeKind::picker, std::move(options));
     node.text = std::move(title);

@@ -46,6 +46,10 @@ Node Button(std::string title, std::function<void()> action);
 Node Button(Node label, std::function<void()> action);
 // A pull-down menu; items are buttons (and dividers between groups).
 Node Menu(std::string title, std::vector<Node> items);
+// A popover anchored to a view: anchor is drawn in place; while isPresented reads true, content() is
+// shown in a small transient window on the anchor's arrowEdge side (built afresh at each evaluation, so
+// a component in it lives while it shows). A click outside it, or Escape, writes false.
+Node Popover(Node anchor, Binding<bool> isPresented, Edges arrowEdge, const std::function<Node()>& content);
 // Options are nodes tagged with .tag(value); the selection holds the chosen tag.
 Node Picker(std::string title, Binding<std::string> selection, std::vector<Node> options);
 Node TextField(std::string placeholder, Binding<std::string> value);

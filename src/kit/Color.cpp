@@ -38,6 +38,8 @@ const char* name(ColorName name) {
         return "accent";
     case ColorName::windowBackground:
         return "windowBackground";
+    case ColorName::regularMaterial:
+        return "regularMaterial";
     case ColorName::clear:
         return "clear";
     case ColorName::custom:

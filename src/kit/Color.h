@@ -23,6 +23,8 @@ enum class ColorName {
     black,
     accent,
     windowBackground,
+    // The frosted surface of a window's sidebar: close to the window background, a shade apart from it.
+    regularMaterial,
     clear,
     custom,
 };
@@ -56,7 +58,7 @@ struct Color {
     bool operator==(const Color&) const = default;
 
     static const Color primary, secondary, tertiary, blue, purple, indigo, teal, orange, green, red, gray,
-        brown, white, black, accent, windowBackground, clear;
+        brown, white, black, accent, windowBackground, regularMaterial, clear;
 };
 
 inline constexpr Color Color::primary{ColorName::primary, Rgb{}, 1};
@@ -75,6 +77,7 @@ inline constexpr Color Color::white{ColorName::white, Rgb{}, 1};
 inline constexpr Color Color::black{ColorName::black, Rgb{}, 1};
 inline constexpr Color Color::accent{ColorName::accent, Rgb{}, 1};
 inline constexpr Color Color::windowBackground{ColorName::windowBackground, Rgb{}, 1};
+inline constexpr Color Color::regularMaterial{ColorName::regularMaterial, Rgb{}, 1};
 inline constexpr Color Color::clear{ColorName::clear, Rgb{}, 1};
 
 // The colour's name ("secondary"), its components ("rgb(1,0.5,0)"), then "@opacity" when not opaque.

@@ -102,6 +102,22 @@ std::string describe(const Font& font) {
     return text;
 }
 
+// One edge of a popover's anchor.
+const char* describe(Edges edge) {
+    switch (edge) {
+    case Edges::top:
+        return "top";
+    case Edges::leading:
+        return "leading";
+    case Edges::bottom:
+        return "bottom";
+    case Edges::trailing:
+        return "trailing";
+    default:
+        return "?";
+    }
+}
+
 std::string describe(const EdgeInsets& insets) {
     if (insets.top == insets.leading && insets.top == insets.bottom && insets.top == insets.trailing) {
         return formatNumber(insets.top);
@@ -213,6 +229,10 @@ void describeProps(const Node& node, Line& line) {
         break;
     case NodeKind::picker:
         if (p.selection.get) line.add("selection", quoted(p.selection.get()));
+        break;
+    case NodeKind::popover:
+        line.add("presented", node.children.size() > 1 ? "true" : "false");
+        line.add("arrow", describe(p.popoverArrowEdge));
         break;
     case NodeKind::textField:
     case NodeKind::textEditor:

@@ -146,9 +146,10 @@ std::vector<std::string> Inspector::texts() const {
 }
 
 std::optional<bool> Inspector::isOn(const Node& node) const {
-    const Binding<bool>* binding = node.kind == NodeKind::toggle       ? &node.props.isOn
-                                   : node.kind == NodeKind::disclosure ? &node.props.isExpanded
-                                                                       : nullptr;
+    const Binding<bool>* binding = node.kind == NodeKind::toggle ? &node.props.isOn
+                                   : node.kind == NodeKind::disclosure || node.kind == NodeKind::popover
+                                       ? &node.props.isExpanded
+                                       : nullptr;
     if (!binding || !binding->get) return std::nullopt;
     return binding->get();
 }
@@ -366,6 +367,14 @@ bool Inspector::type(const Query& field, std::string text) const {
 bool Inspector::select(const Query& picker, std::string tag) const {
     const Node* node = findUsable(picker, isPicker);
     return node && select(*node, std::move(tag));
+}
+
+bool Inspector::dismiss(const Node& popover) const {
+    if (popover.kind != NodeKind::popover || popover.children.size() < 2 || !popover.props.isExpanded.set)
+        return false;
+    auto set = popover.props.isExpanded.set;
+    set(false);
+    return true;
 }
 
 } // namespace qc

@@ -58,7 +58,8 @@ public:
     // whose titles are not hidden. Menu items and collapsed disclosure content are not shown.
     std::vector<std::string> texts() const;
 
-    // A toggle's value (a disclosure's expansion); none for other kinds or an unbound control.
+    // A toggle's value (a disclosure's expansion, a popover's presentation); none for other kinds or an
+    // unbound control.
     std::optional<bool> isOn(const Node& node) const;
     // Disabled by itself or by any ancestor.
     bool isDisabled(const Node& node) const;
@@ -102,6 +103,9 @@ public:
     bool choose(const Query& menu, std::string_view item) const;
     bool type(const Query& field, std::string text) const;
     bool select(const Query& picker, std::string tag) const;
+
+    // Closes a shown popover, as a click outside it or Escape does (isOn tells whether one shows).
+    bool dismiss(const Node& popover) const;
 
 private:
     void index(const Node& node, const Node* parent);

@@ -234,6 +234,8 @@ const char* name(NodeKind kind) {
         return "button";
     case NodeKind::menu:
         return "menu";
+    case NodeKind::popover:
+        return "popover";
     case NodeKind::picker:
         return "picker";
     case NodeKind::textField:

@@ -36,6 +36,8 @@ enum class NodeKind {
     toggle,     // text is the title, props.isOn the value
     button,     // text is the title, or children[0] the label; props.action runs on click
     menu,       // text is the title; children are its items (buttons, dividers)
+    popover,    // children[0] the anchor, drawn in place; children[1] the content while props.isExpanded,
+                // shown in a transient window beside the anchor (props.popoverArrowEdge)
     picker,     // text is the title, props.selection the chosen tag; children are the options
     textField,  // text is the placeholder, props.value the contents
     textEditor, // props.value is the contents
@@ -94,6 +96,9 @@ struct Props {
     KeyboardShortcut keyboardShortcut = KeyboardShortcut::none;
     MenuStyle menuStyle = MenuStyle::automatic;
     PickerStyle pickerStyle = PickerStyle::automatic;
+    // Popover: the anchor's edge the content points from, lying beyond it. props.isExpanded says whether
+    // the content shows, and is written false when the user closes it.
+    Edges popoverArrowEdge = Edges::top;
     Binding<bool> isOn;             // toggle
     std::function<void()> action;   // button
     Binding<std::string> selection; // picker: the tag of the chosen option

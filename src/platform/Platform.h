@@ -11,6 +11,8 @@
 #include "platform/HotKeys.h"
 #include "platform/Http.h"
 #include "platform/KeyEvents.h"
+#include "platform/LocalKeyMonitor.h"
+#include "platform/LoginItems.h"
 #include "platform/OpenPanel.h"
 #include "platform/Panels.h"
 #include "platform/Pasteboard.h"
@@ -47,6 +49,8 @@ struct Platform {
     KeyEvents& keyEvents;
     Accessibility& accessibility;
     OpenPanel& openPanel;
+    LocalKeyMonitor& localKeyMonitor;
+    LoginItems& loginItems;
 };
 
 } // namespace qc

@@ -120,6 +120,10 @@ public:
     // Ends the application: the delegate's applicationWillTerminate runs (once), then the process ends
     // with status 0.
     virtual void terminate() = 0;
+
+    // Sent each time the application becomes the active one (the user comes back to it from another
+    // application, System Settings for instance).
+    Signal<> didBecomeActive;
 };
 
 } // namespace qc

@@ -46,6 +46,11 @@ public:
     // Opens an address with the application the desktop chooses for it (a web page in the browser,
     // an application's own scheme in that application). False when the desktop could not open it.
     virtual bool openURL(const std::string& url) = 0;
+    // Where the application with this bundle identifier is installed; none when the desktop knows none.
+    virtual std::optional<std::string> applicationLocation(const std::string& bundleId) const = 0;
+    // Starts the application installed at location, or brings it forward when it runs. False when the
+    // desktop could not.
+    virtual bool openApplication(const std::string& location) = 0;
 
     // Sent after an application became the active one.
     Signal<> applicationActivated;

@@ -1,5 +1,6 @@
 #include "kit/Inspector.h"
 #include "kit/Builders.h"
+#include "kit/Dump.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,46 @@ TEST_F(InspectorTest, FieldsAndPickersTakeInputThroughTheirBindings) {
     EXPECT_TRUE(in.select(Query::text("Kind"), "feature"));
     EXPECT_FALSE(in.select(Query::text("Kind"), "question"));
     EXPECT_EQ(kind, "feature");
+}
+
+} // namespace
+} // namespace qc
+
+namespace qc {
+namespace {
+
+// The content of a popover exists while it is presented; closing it writes its binding.
+TEST(InspectorPopover, ContentShowsWhilePresentedAndDismissingWritesFalse) {
+    bool shown = false;
+    int taps = 0;
+    auto tree = [&] {
+        return VStack(
+            {Popover(Button("Info", [&] { shown = !shown; }),
+                     Binding<bool>{[&] { return shown; }, [&](bool v) { shown = v; }}, Edges::trailing, [&] {
+                         return VStack({Text("Explained"), Button("Fix", [&] { ++taps; })});
+                     })});
+    };
+    Node closed = tree();
+    Inspector before(closed);
+    const Node* popover = before.find(Query::kind(NodeKind::popover));
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->children.size(), 1u);
+    EXPECT_EQ(before.isOn(*popover), false);
+    EXPECT_EQ(before.texts(), std::vector<std::string>{"Info"});
+    EXPECT_FALSE(before.dismiss(*popover)) << "nothing to close";
+    ASSERT_TRUE(before.tap(Query::text("Info")));
+
+    Node open = tree();
+    Inspector after(open);
+    const Node* shownPopover = after.find(Query::kind(NodeKind::popover));
+    EXPECT_EQ(after.isOn(*shownPopover), true);
+    EXPECT_EQ(after.texts(), (std::vector<std::string>{"Info", "Explained", "Fix"}));
+    EXPECT_EQ(shownPopover->props.popoverArrowEdge, Edges::trailing);
+    ASSERT_TRUE(after.tap(Query::text("Fix")));
+    EXPECT_EQ(taps, 1);
+    EXPECT_NE(dump(open).find("popover presented=true arrow=trailing"), std::string::npos) << dump(open);
+    ASSERT_TRUE(after.dismiss(*shownPopover));
+    EXPECT_FALSE(shown);
 }
 
 } // namespace

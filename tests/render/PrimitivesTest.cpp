@@ -17,6 +17,7 @@ struct Sample {
     bool on = true;
     bool checked = false;
     bool expanded = true;
+    bool infoShown = false;
     std::string email = "me@example.com";
     std::string kind = "bug";
     std::string notes = "Two lines\nof notes";
@@ -100,7 +101,11 @@ struct Sample {
                              .toggleStyle(ToggleStyle::switchStyle)
                              .controlSize(ControlSize::small),
                          Menu("Menu", {Button("One", [] {}), Divider(), Menu("More", {Button("Two", [] {})})})
-                             .menuStyle(MenuStyle::borderlessButton)}),
+                             .menuStyle(MenuStyle::borderlessButton),
+                         Popover(
+                             Image("info.circle").foreground(Color::secondary),
+                             Binding<bool>{[this] { return infoShown; }, [this](bool v) { infoShown = v; }},
+                             Edges::trailing, [] { return Text("In a popover").padding(10); })}),
                     HStack({Picker("Kind",
                                    Binding<std::string>{[this] { return kind; },
                                                         [this](std::string v) { kind = v; }},

@@ -376,7 +376,10 @@ void ScrollWidget::fitContent() {
         const int width = view.width();
         const int height =
             content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
-        size = QSize(width, std::max(view.height(), height));
+        // Content that grows fills the view; other content keeps its own height at the top, as the
+        // rows of a short list do.
+        const bool grows = content->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;
+        size = QSize(width, grows ? std::max(view.height(), height) : height);
     } else {
         size = QSize(std::max(view.width(), content->sizeHint().width()), view.height());
     }

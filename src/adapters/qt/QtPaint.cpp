@@ -51,6 +51,9 @@ Swatch swatch(ColorName name, Appearance appearance) {
         return {0, 0, 0, 1};
     case ColorName::windowBackground:
         return dark ? Swatch{0.14, 0.14, 0.15, 1} : Swatch{0.95, 0.95, 0.95, 1};
+    case ColorName::regularMaterial:
+        // No blur behind the window here: the sidebar's material is a flat tone beside the background.
+        return dark ? Swatch{0.18, 0.18, 0.19, 1} : Swatch{0.91, 0.91, 0.92, 1};
     case ColorName::clear:
         return {0, 0, 0, 0};
     case ColorName::custom:

@@ -55,6 +55,13 @@ QtShell::QtShell() {
             if (delegate_) delegate_->applicationWillTerminate();
         });
     }
+    // The application becomes active when one of its windows does, coming from another application.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(gui, &QGuiApplication::applicationStateChanged, &context_,
+                         [this](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive && !terminated_) didBecomeActive.emit();
+                         });
+    }
 }
 
 QtShell::~QtShell() = default;

@@ -7,7 +7,8 @@ namespace qc {
 // The workspace of the running program through Qt: addresses open with the desktop's own handler.
 // Other applications, the front application and desktop pictures are not visible through Qt; until
 // an X11 adapter lists them this reports no running application, no front one and no picture, and
-// setting a picture is refused.
+// setting a picture is refused. Applications are not known by bundle identifier on this desktop, so
+// none is found and none is opened that way.
 class QtWorkspace final : public Workspace {
 public:
     std::vector<RunningApplication> runningApplications() const override { return {}; }
@@ -17,6 +18,8 @@ public:
     bool setDesktopPicture(std::uint32_t, const std::string&) override { return false; }
     bool fileExists(const std::string& path) const override;
     bool openURL(const std::string& url) override;
+    std::optional<std::string> applicationLocation(const std::string&) const override { return std::nullopt; }
+    bool openApplication(const std::string&) override { return false; }
 };
 
 } // namespace qc

@@ -1,6 +1,7 @@
 #include "adapters/qt/ControlWidgets.h"
 #include "adapters/qt/GraphicWidgets.h"
 #include "adapters/qt/Layouts.h"
+#include "adapters/qt/PopoverWidget.h"
 #include "adapters/qt/QtFonts.h"
 #include "adapters/qt/RenderPass.h"
 #include "adapters/qt/SheetWidget.h"
@@ -185,6 +186,8 @@ QWidget* RenderPass::makeCore(NodeKind kind) {
         return new ButtonWidget;
     case NodeKind::menu:
         return new MenuWidget;
+    case NodeKind::popover:
+        return new PopoverAnchorWidget;
     case NodeKind::picker:
         return new PickerWidget;
     case NodeKind::textField:
@@ -292,6 +295,8 @@ Flex RenderPass::applyKind(Element& element, const Node& node, const RenderConte
     case NodeKind::menu:
         applyMenu(element, node, own);
         return {};
+    case NodeKind::popover:
+        return applyPopover(element, node, own);
     case NodeKind::picker: {
         auto* picker = static_cast<PickerWidget*>(core);
         std::vector<PickerWidget::Option> options;
@@ -406,6 +411,33 @@ Flex RenderPass::applyFlow(Element& element, const Node& node, const RenderConte
     for (const auto& child : element.children)
         place(*child);
     return {true, false};
+}
+
+Flex RenderPass::applyPopover(Element& element, const Node& node, const RenderContext& own) {
+    auto* popover = static_cast<PopoverAnchorWidget*>(element.core);
+    RenderContext childContext = own;
+    childContext.stackAxis.reset();
+    element.children = reconcileChildren(std::move(element.children), node.children, childContext);
+    if (element.children.empty()) return {};
+    // The anchor is laid out in place; the content, when there is one, in the popup's own window.
+    Element& anchor = *element.children.front();
+    popover->anchorLayout().setWidgets({anchor.outer});
+    popover->anchorLayout().setItemAlignment(0, toQtAlignment(Alignment::center, anchor.flex));
+    place(anchor);
+    std::vector<QWidget*> content;
+    for (std::size_t i = 1; i < element.children.size(); ++i) {
+        content.push_back(element.children[i]->outer);
+        place(*element.children[i]);
+    }
+    syncBoxLayout(popover->contentLayout(), content);
+    popover->setBackground(own.color(Color::windowBackground));
+    popover->setArrowEdge(node.props.popoverArrowEdge);
+    const Binding<bool> presented = node.props.isExpanded;
+    popover->setOnDismiss([presented] {
+        if (presented.set) presented.set(false);
+    });
+    popover->setPresented(!content.empty());
+    return anchor.flex;
 }
 
 Flex RenderPass::applyScroll(Element& element, const Node& node, const RenderContext& own) {

@@ -49,6 +49,7 @@ private:
     Flex applyLayered(Element& element, const std::vector<Node>& nodes, const RenderContext& own,
                       const Alignment& alignment);
     Flex applyFlow(Element& element, const Node& node, const RenderContext& own);
+    Flex applyPopover(Element& element, const Node& node, const RenderContext& own);
     Flex applyScroll(Element& element, const Node& node, const RenderContext& own);
     Flex applyButton(Element& element, const Node& node, const RenderContext& own);
     void applyMenu(Element& element, const Node& node, const RenderContext& own);

@@ -6,8 +6,11 @@
 #include "adapters/posix/PosixEnvironment.h"
 #include "adapters/posix/PosixProcesses.h"
 #include "adapters/posix/ThreadBackground.h"
+#include "adapters/posix/XdgLoginItems.h"
+#include "adapters/posix/XdgSystemSettings.h"
 #include "adapters/pulse/PulseAudioHardware.h"
 #include "adapters/qt/QtAlerts.h"
+#include "adapters/qt/QtLocalKeyMonitor.h"
 #include "adapters/qt/QtOpenPanel.h"
 #include "adapters/qt/QtPanels.h"
 #include "adapters/qt/QtRunLoop.h"
@@ -21,7 +24,6 @@
 #include "platform/sim/SimKeyEvents.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
-#include "platform/sim/SimSystemSettings.h"
 
 #include <string>
 
@@ -30,9 +32,10 @@ namespace qc {
 // The ports of the running program on this desktop: the Qt event loop, worker threads, the defaults
 // file, the process environment, the application shell (tray icon, menus, windows), alerts, the screens,
 // panels, opening addresses, running programs, microphones through the sound server and the video
-// devices. Ports with no real implementation here yet are served by their simulated ones (sounds, the
-// pasteboard, the calendar store, the system settings, global hot keys, the keyboard tap and the
-// Accessibility permission), so the program runs everywhere and says no more than it knows. Without a
+// devices, the key events of its own windows, the login item (an autostart entry) and the system's
+// settings pages where this desktop has them. Ports with no real implementation here yet are served by
+// their simulated ones (sounds, the pasteboard, the calendar store, global hot keys, the keyboard tap and
+// the Accessibility trust), so the program runs everywhere and says no more than it knows. Without a
 // sound server or a camera the detection simply sees no microphone or camera in use. A QApplication
 // must exist first.
 class DesktopPlatform {
@@ -60,23 +63,26 @@ private:
     LinuxCameras cameras_;
     CurlHttp http_{background_};
     SimPasteboard pasteboard_;
-    SimEventStore eventStore_;         // no calendar store on this desktop: access is never granted
-    SimSystemSettings systemSettings_; // no system settings pages to open here
+    SimEventStore eventStore_; // no calendar store on this desktop: access is never granted
     QtPanels panels_;
     QtWorkspace workspace_;
+    XdgSystemSettings systemSettings_{workspace_, XdgLoginItems::defaultFolder()};
     PosixProcesses processes_{runLoop_};
     // No global hot keys on this desktop yet: both hot keys show as unavailable.
     SimHotKeys hotKeys_;
+    QtLocalKeyMonitor localKeyMonitor_;
+    XdgLoginItems loginItems_{XdgLoginItems::defaultFolder(), XdgLoginItems::currentExecutable()};
     QtAlerts alerts_;
     // No key tap sees this desktop's keyboard yet: taps are refused, so the paste guard reports that it
     // cannot run rather than guarding keys it never sees.
     SimKeyEvents keyEvents_;
     SimAccessibility accessibility_;
     QtOpenPanel openPanel_;
-    Platform platform_{runLoop_,        background_,    defaults_, environment_, sounds_,     windowServer_,
-                       shell_,          audioHardware_, cameras_,  http_,        pasteboard_, eventStore_,
-                       systemSettings_, workspace_,     panels_,   processes_,   hotKeys_,    alerts_,
-                       keyEvents_,      accessibility_, openPanel_};
+    Platform platform_{runLoop_,      background_,      defaults_,       environment_, sounds_,
+                       windowServer_, shell_,           audioHardware_,  cameras_,     http_,
+                       pasteboard_,   eventStore_,      systemSettings_, workspace_,   panels_,
+                       processes_,    hotKeys_,         alerts_,         keyEvents_,   accessibility_,
+                       openPanel_,    localKeyMonitor_, loginItems_};
 };
 
 } // namespace qc

@@ -9,6 +9,8 @@
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimHttp.h"
 #include "platform/sim/SimKeyEvents.h"
+#include "platform/sim/SimLocalKeyMonitor.h"
+#include "platform/sim/SimLoginItems.h"
 #include "platform/sim/SimOpenPanel.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPasteboard.h"
@@ -47,6 +49,8 @@ public:
     SimProcesses processes{runLoop};
     SimPanels panels{windowServer, SimWorkspace::ownPid, SimWorkspace::ownName};
     SimHotKeys hotKeys;
+    SimLocalKeyMonitor localKeyMonitor;
+    SimLoginItems loginItems;
     SimAlerts alerts;
     SimKeyEvents keyEvents;
     // The user has granted this application Accessibility.
@@ -80,10 +84,11 @@ private:
         Defaults& store = r.defaults ? *r.defaults : defaults;
         AudioHardware& audio = r.audioHardware ? *r.audioHardware : audioHardware;
         Cameras& cams = r.cameras ? *r.cameras : cameras;
-        return Platform{runLoop,        background,    store,    environment, sounds,     windowServer,
-                        shell,          audio,         cams,     http,        pasteboard, eventStore,
-                        systemSettings, workspace,     panels,   processes,   hotKeys,    alerts,
-                        keyEvents,      accessibility, openPanel};
+        return Platform{runLoop,      background,      store,          environment, sounds,
+                        windowServer, shell,           audio,          cams,        http,
+                        pasteboard,   eventStore,      systemSettings, workspace,   panels,
+                        processes,    hotKeys,         alerts,         keyEvents,   accessibility,
+                        openPanel,    localKeyMonitor, loginItems};
     }
     Platform platform_ = make({});
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qc {
@@ -65,13 +66,23 @@ public:
     void setDelegate(ShellDelegate* delegate) override { delegate_ = delegate; }
     void setMainMenu(const std::vector<ShellMenu>& menus) override { mainMenu = menus; }
     StatusItem* makeStatusItem() override;
-    void activate() override { ++activations; }
+    void activate() override {
+        ++activations;
+        becomeActive();
+    }
     void terminate() override;
 
     // The user launches the application again while it runs.
     bool reopen();
     // The user chooses a main-menu item by its title; false when there is none.
     bool chooseMenuItem(const std::string& title);
+    // The user switches to another application, and back to this one: coming back makes it the active
+    // application again, which didBecomeActive announces.
+    void resignActive() { active = false; }
+    void becomeActive() {
+        if (std::exchange(active, true)) return;
+        didBecomeActive.emit();
+    }
     // The last status item made, if any.
     SimStatusItem* statusItem() { return items_.empty() ? nullptr : items_.back().get(); }
 
@@ -82,6 +93,8 @@ public:
     std::vector<ShellMenu> mainMenu;
     StatusBar statusBar;
     int activations = 0;
+    // The application is the active one (it starts inactive, until the launch activates it).
+    bool active = false;
     // Actions the application object answered itself ("hide:", the about panel), in order.
     std::vector<std::string> applicationActions;
     // The application has ended; nothing runs in it any more.

@@ -76,6 +76,7 @@ void SimWorkspace::carryOver(const SimWorkspace& before) {
     files = before.files;
     refusingDisplays = before.refusingDisplays;
     refusedSchemes = before.refusedSchemes;
+    installedApplications = before.installedApplications;
 }
 
 bool SimWorkspace::openURL(const std::string& url) {
@@ -83,6 +84,22 @@ bool SimWorkspace::openURL(const std::string& url) {
     if (colon == std::string::npos || refusedSchemes.count(url.substr(0, colon))) return false;
     openedURLs.push_back(url);
     return true;
+}
+
+std::optional<std::string> SimWorkspace::applicationLocation(const std::string& bundleId) const {
+    auto found = installedApplications.find(bundleId);
+    if (found == installedApplications.end()) return std::nullopt;
+    return found->second;
+}
+
+bool SimWorkspace::openApplication(const std::string& location) {
+    for (const auto& [bundleId, installedAt] : installedApplications) {
+        if (installedAt == location) {
+            openedApplications.push_back(location);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace qc

@@ -29,6 +29,9 @@ public:
     bool fileExists(const std::string& path) const override { return files.count(path) > 0; }
     // Records the address; refused when its scheme ("name:") is among refusedSchemes.
     bool openURL(const std::string& url) override;
+    std::optional<std::string> applicationLocation(const std::string& bundleId) const override;
+    // Records the opening; refused for a location where no application is installed.
+    bool openApplication(const std::string& location) override;
 
     // Starts an application (a pid of 0 gets the next free one) and returns its pid; it does not come
     // to the front by itself.
@@ -54,6 +57,10 @@ public:
     // Every address the application opened, in order, and the schemes nothing can open.
     std::vector<std::string> openedURLs;
     std::set<std::string> refusedSchemes;
+    // Installed applications: where each bundle identifier lives (none by default), and every location
+    // the application opened, in order.
+    std::map<std::string, std::string> installedApplications;
+    std::vector<std::string> openedApplications;
     // Every desktop picture set by the application, in order.
     std::vector<std::pair<std::uint32_t, std::string>> picturesSet;
 

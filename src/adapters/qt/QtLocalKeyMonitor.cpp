@@ -1,0 +1,238 @@
+#include "adapters/qt/QtLocalKeyMonitor.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+namespace qc {
+
+namespace {
+
+struct KeyEntry {
+    int key;               // Qt::Key
+    std::uint16_t code;    // virtual key code
+    const char* unshifted; // what the key types without modifiers; null for none
+};
+
+// US layout positions. Shifted symbols are listed with the key that types them.
+constexpr std::array<KeyEntry, 96> kKeys{{
+    {Qt::Key_A, 0, "a"},
+    {Qt::Key_S, 1, "s"},
+    {Qt::Key_D, 2, "d"},
+    {Qt::Key_F, 3, "f"},
+    {Qt::Key_H, 4, "h"},
+    {Qt::Key_G, 5, "g"},
+    {Qt::Key_Z, 6, "z"},
+    {Qt::Key_X, 7, "x"},
+    {Qt::Key_C, 8, "c"},
+    {Qt::Key_V, 9, "v"},
+    {Qt::Key_B, 11, "b"},
+    {Qt::Key_Q, 12, "q"},
+    {Qt::Key_W, 13, "w"},
+    {Qt::Key_E, 14, "e"},
+    {Qt::Key_R, 15, "r"},
+    {Qt::Key_Y, 16, "y"},
+    {Qt::Key_T, 17, "t"},
+    {Qt::Key_1, 18, "1"},
+    {Qt::Key_Exclam, 18, "1"},
+    {Qt::Key_2, 19, "2"},
+    {Qt::Key_At, 19, "2"},
+    {Qt::Key_3, 20, "3"},
+    {Qt::Key_NumberSign, 20, "3"},
+    {Qt::Key_4, 21, "4"},
+    {Qt::Key_Dollar, 21, "4"},
+    {Qt::Key_6, 22, "6"},
+    {Qt::Key_AsciiCircum, 22, "6"},
+    {Qt::Key_5, 23, "5"},
+    {Qt::Key_Percent, 23, "5"},
+    {Qt::Key_Equal, 24, "="},
+    {Qt::Key_Plus, 24, "="},
+    {Qt::Key_9, 25, "9"},
+    {Qt::Key_ParenLeft, 25, "9"},
+    {Qt::Key_7, 26, "7"},
+    {Qt::Key_Ampersand, 26, "7"},
+    {Qt::Key_Minus, 27, "-"},
+    {Qt::Key_Underscore, 27, "-"},
+    {Qt::Key_8, 28, "8"},
+    {Qt::Key_Asterisk, 28, "8"},
+    {Qt::Key_0, 29, "0"},
+    {Qt::Key_ParenRight, 29, "0"},
+    {Qt::Key_BracketRight, 30, "]"},
+    {Qt::Key_BraceRight, 30, "]"},
+    {Qt::Key_O, 31, "o"},
+    {Qt::Key_U, 32, "u"},
+    {Qt::Key_BracketLeft, 33, "["},
+    {Qt::Key_BraceLeft, 33, "["},
+    {Qt::Key_I, 34, "i"},
+    {Qt::Key_P, 35, "p"},
+    {Qt::Key_Return, 36, "\r"},
+    {Qt::Key_L, 37, "l"},
+    {Qt::Key_J, 38, "j"},
+    {Qt::Key_Apostrophe, 39, "'"},
+    {Qt::Key_QuoteDbl, 39, "'"},
+    {Qt::Key_K, 40, "k"},
+    {Qt::Key_Semicolon, 41, ";"},
+    {Qt::Key_Colon, 41, ";"},
+    {Qt::Key_Backslash, 42, "\\"},
+    {Qt::Key_Bar, 42, "\\"},
+    {Qt::Key_Comma, 43, ","},
+    {Qt::Key_Less, 43, ","},
+    {Qt::Key_Slash, 44, "/"},
+    {Qt::Key_Question, 44, "/"},
+    {Qt::Key_N, 45, "n"},
+    {Qt::Key_M, 46, "m"},
+    {Qt::Key_Period, 47, "."},
+    {Qt::Key_Greater, 47, "."},
+    {Qt::Key_Tab, 48, "\t"},
+    {Qt::Key_Backtab, 48, "\t"},
+    {Qt::Key_Space, 49, " "},
+    {Qt::Key_QuoteLeft, 50, "`"},
+    {Qt::Key_AsciiTilde, 50, "`"},
+    {Qt::Key_Backspace, 51, nullptr},
+    {Qt::Key_Escape, 53, nullptr},
+    {Qt::Key_Enter, 76, "\r"},
+    {Qt::Key_F5, 96, nullptr},
+    {Qt::Key_F6, 97, nullptr},
+    {Qt::Key_F7, 98, nullptr},
+    {Qt::Key_F3, 99, nullptr},
+    {Qt::Key_F8, 100, nullptr},
+    {Qt::Key_F9, 101, nullptr},
+    {Qt::Key_F11, 103, nullptr},
+    {Qt::Key_F10, 109, nullptr},
+    {Qt::Key_F12, 111, nullptr},
+    {Qt::Key_Home, 115, nullptr},
+    {Qt::Key_PageUp, 116, nullptr},
+    {Qt::Key_Delete, 117, nullptr},
+    {Qt::Key_F4, 118, nullptr},
+    {Qt::Key_End, 119, nullptr},
+    {Qt::Key_F2, 120, nullptr},
+    {Qt::Key_PageDown, 121, nullptr},
+    {Qt::Key_F1, 122, nullptr},
+    {Qt::Key_Left, 123, nullptr},
+    {Qt::Key_Right, 124, nullptr},
+    {Qt::Key_Down, 125, nullptr},
+    {Qt::Key_Up, 126, nullptr},
+}};
+
+bool isModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QtLocalKeyMonitor::QtLocalKeyMonitor() = default;
+
+QtLocalKeyMonitor::~QtLocalKeyMonitor() {
+    if (filtering_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+}
+
+std::uint32_t QtLocalKeyMonitor::flagsOf(Qt::KeyboardModifiers modifiers) {
+    std::uint32_t flags = 0;
+    if (modifiers & Qt::ShiftModifier) flags |= EventFlags::shift;
+    if (modifiers & Qt::ControlModifier) flags |= EventFlags::command;
+    if (modifiers & Qt::MetaModifier) flags |= EventFlags::control;
+    if (modifiers & Qt::AltModifier) flags |= EventFlags::option;
+    return flags;
+}
+
+std::optional<LocalKeyEvent> QtLocalKeyMonitor::translate(const QKeyEvent& event) {
+    LocalKeyEvent out;
+    out.modifierFlags = flagsOf(event.modifiers());
+    if (isModifierKey(event.key())) {
+        out.type = LocalKeyEvent::Type::flagsChanged;
+        return out;
+    }
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::ShortcutOverride) return std::nullopt;
+    for (const KeyEntry& entry : kKeys) {
+        if (entry.key != event.key()) continue;
+        out.type = LocalKeyEvent::Type::keyDown;
+        out.keyCode = entry.code;
+        if (entry.unshifted) out.charactersIgnoringModifiers = std::string(entry.unshifted);
+        return out;
+    }
+    return std::nullopt;
+}
+
+std::optional<LocalKeyMonitor::Token> QtLocalKeyMonitor::addMonitor(std::uint64_t mask, Handler handler) {
+    auto* app = QCoreApplication::instance();
+    if (!app || !handler) return std::nullopt;
+    const Token token = next_++;
+    monitors_[token] = Monitor{mask, std::move(handler)};
+    if (!filtering_) {
+        app->installEventFilter(this);
+        filtering_ = true;
+    }
+    return token;
+}
+
+void QtLocalKeyMonitor::removeMonitor(Token token) {
+    monitors_.erase(token);
+    if (monitors_.empty() && filtering_) {
+        if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
+        filtering_ = false;
+        handledOverride_.reset();
+    }
+}
+
+bool QtLocalKeyMonitor::dispatch(const LocalKeyEvent& event) {
+    const std::uint64_t bit =
+        event.type == LocalKeyEvent::Type::keyDown ? KeyEventMask::keyDown : KeyEventMask::flagsChanged;
+    std::vector<Token> tokens;
+    for (const auto& [token, monitor] : monitors_) {
+        if (monitor.mask & bit) tokens.push_back(token);
+    }
+    // Newest first; a handler may remove monitors, its own among them.
+    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
+        auto found = monitors_.find(*it);
+        if (found == monitors_.end()) continue;
+        Handler handler = found->second.handler;
+        if (handler(event)) return true;
+    }
+    return false;
+}
+
+bool QtLocalKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return QObject::eventFilter(watched, event);
+    // A key event goes to the object with the keyboard first (the focus widget, or the window when none
+    // has it), then, while nothing takes it, to its parents: the monitors hear it once, at the first.
+    QObject* first = QWidget::keyboardGrabber();
+    if (!first) first = QGuiApplication::focusObject();
+    if (watched != first) return false;
+    auto& keyEvent = static_cast<QKeyEvent&>(*event);
+    if (type == QEvent::KeyRelease && !isModifierKey(keyEvent.key())) return false;
+    if (type == QEvent::KeyPress && handledOverride_ && handledOverride_->key == keyEvent.key() &&
+        handledOverride_->modifiers == keyEvent.modifiers()) {
+        const bool swallowed = handledOverride_->swallowed;
+        handledOverride_.reset();
+        return swallowed;
+    }
+    const std::optional<LocalKeyEvent> translated = translate(keyEvent);
+    if (!translated) return false;
+    const bool swallowed = dispatch(*translated);
+    if (type == QEvent::ShortcutOverride) {
+        // Qt asks first whether a key press may trigger a menu shortcut; a swallowed one may not, and
+        // the press that follows is swallowed too, without asking the monitors again.
+        handledOverride_ = Handled{keyEvent.key(), keyEvent.modifiers(), swallowed};
+        if (swallowed) event->accept();
+        return swallowed;
+    }
+    return swallowed;
+}
+
+} // namespace qc

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/LocalKeyMonitor.h"
+
+#include <QEvent>
+#include <QObject>
+#include <map>
+#include <optional>
+
+class QKeyEvent;
+
+namespace qc {
+
+// The key events Qt delivers to this program's windows, handed to the monitors installed before any
+// widget sees them. Keys are translated to the virtual key codes of the US layout's positions, and
+// modifiers as the program's menus use them: Control acts as Command, the Super (Meta) key as Control,
+// Alt as Option. A swallowed key reaches no widget and triggers no menu shortcut.
+class QtLocalKeyMonitor final : public QObject, public LocalKeyMonitor {
+public:
+    QtLocalKeyMonitor();
+    ~QtLocalKeyMonitor() override;
+
+    std::optional<Token> addMonitor(std::uint64_t mask, Handler handler) override;
+    void removeMonitor(Token token) override;
+
+    // The event a Qt key press or release stands for; none for a key with no virtual key code here.
+    static std::optional<LocalKeyEvent> translate(const QKeyEvent& event);
+    // The modifier flags of Qt's modifiers.
+    static std::uint32_t flagsOf(Qt::KeyboardModifiers modifiers);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool dispatch(const LocalKeyEvent& event);
+
+    struct Monitor {
+        std::uint64_t mask = 0;
+        Handler handler;
+    };
+    std::map<Token, Monitor> monitors_;
+    Token next_ = 1;
+    bool filtering_ = false;
+    // A shortcut check already handed this key press to the monitors; the press itself follows it.
+    struct Handled {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        bool swallowed = false;
+    };
+    std::optional<Handled> handledOverride_;
+};
+
+} // namespace qc

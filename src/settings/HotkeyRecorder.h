@@ -1,0 +1,88 @@
+#pragma once
+
+#include "kit/Component.h"
+#include "kit/Node.h"
+#include "platform/LocalKeyMonitor.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qc {
+
+class HotkeyRecorder;
+
+// Recorders that take turns: starting one stops whichever other is recording, so one key press never
+// reaches two of them.
+class RecorderGroup {
+public:
+    void begin(HotkeyRecorder& recorder);
+    void end(HotkeyRecorder& recorder);
+    HotkeyRecorder* recording() const { return recording_; }
+
+private:
+    HotkeyRecorder* recording_ = nullptr;
+};
+
+// Records a global keyboard shortcut: a label, and the current shortcut on a key cap. A click starts
+// recording (only key events delivered to this application, through a local monitor); the next key
+// press with Command, Option or Control becomes the shortcut, which goes to the owner with its key
+// code, modifier mask and display text. The owner answers with a message, or none when it took it.
+class HotkeyRecorder final : public Component {
+public:
+    using Apply = std::function<std::optional<std::string>(int keyCode, int modifiers, std::string display)>;
+
+    static constexpr std::uint16_t kEscapeKeyCode = 53;
+    static constexpr const char* kModifierMessage =
+        "Add \u2318, \u2325 or \u2303 \u2014 a shortcut without one would fire while you type.";
+
+    // The key monitor of the current Services' platform.
+    HotkeyRecorder(std::string label, std::string display, Apply apply,
+                   std::optional<std::string> registrationProblem,
+                   std::reference_wrapper<RecorderGroup> group);
+    HotkeyRecorder(std::string label, std::string display, Apply apply,
+                   std::optional<std::string> registrationProblem, RecorderGroup& group,
+                   LocalKeyMonitor& monitor);
+    ~HotkeyRecorder() override;
+    void update(std::string label, std::string display, Apply apply,
+                std::optional<std::string> registrationProblem, std::reference_wrapper<RecorderGroup> group);
+
+    Node body() override;
+    void onDisappear() override;
+
+    // The text a shortcut is shown with: ⌃ ⌥ ⇧ ⌘ for the modifiers held, always in that order, then the
+    // key's name.
+    static std::string describe(std::uint32_t flags, std::uint16_t keyCode,
+                                const std::optional<std::string>& characters);
+    // A key's name: its entry in the table of named keys, else the characters it types in capitals, else
+    // "Key " and its code (also for characters that print nothing).
+    static std::string keyName(std::uint16_t keyCode, const std::optional<std::string>& characters);
+    // The mask of the modifiers held, as hot keys take it (Command 256, Shift 512, Option 2048, Control
+    // 4096).
+    static std::uint32_t modifierMask(std::uint32_t flags);
+
+    bool recording() const { return recording_; }
+    const std::optional<std::string>& error() const { return error_; }
+    // Stops recording, applying nothing (also what starting another recorder of the group does).
+    void stop();
+
+private:
+    void start();
+    void capture(const LocalKeyEvent& event);
+
+    std::string label_;
+    std::string display_;
+    Apply apply_;
+    std::optional<std::string> registrationProblem_;
+    RecorderGroup& group_;
+    LocalKeyMonitor& monitor_;
+    bool recording_ = false;
+    std::optional<LocalKeyMonitor::Token> token_;
+    std::optional<std::string> error_;
+    // The monitor's handler holds this weakly.
+    std::shared_ptr<HotkeyRecorder*> self_ = std::make_shared<HotkeyRecorder*>(this);
+};
+
+} // namespace qc

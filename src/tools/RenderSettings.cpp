@@ -1,0 +1,174 @@
+// quietcurtain-render-settings OUTDIR [--scale N] [--dark]
+//
+// Draws the settings window as the Qt host shows it, 860 points wide, on a fresh simulated desktop with
+// the default settings: one picture per pane (OUTDIR/settings-<pane>.png, the whole pane however tall)
+// and the Permissions pane's info popover (OUTDIR/settings-permission-info.png). The Permissions pane is
+// drawn with sample rows of a first launch (Accessibility not granted, calendar auto-arm off, both Focus
+// Shortcuts found), as the permissions model publishes them. Needs no display (it draws offscreen
+// unless QT_QPA_PLATFORM says otherwise).
+#include "adapters/qt/QtHost.h"
+#include "adapters/qt/RenderToPng.h"
+#include "app/Composition.h"
+#include "core/AppState.h"
+#include "core/Services.h"
+#include "permissions/PermissionsModel.h"
+#include "platform/SystemSettings.h"
+#include "platform/sim/SimPlatform.h"
+#include "protections/NotificationShield.h"
+#include "settings/PermissionRow.h"
+#include "settings/SettingsView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Arguments {
+    std::string outDir;
+    qc::RenderOptions options{qc::Appearance::light, 2};
+};
+
+bool parse(int argc, char** argv, Arguments& arguments) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--dark") {
+            arguments.options.appearance = qc::Appearance::dark;
+        } else if (argument == "--scale" && i + 1 < argc) {
+            char* end = nullptr;
+            arguments.options.scale = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(arguments.options.scale >= 0.5 && arguments.options.scale <= 4))
+                return false;
+        } else if (!argument.starts_with("-") && arguments.outDir.empty()) {
+            arguments.outDir = argument;
+        } else {
+            return false;
+        }
+    }
+    return !arguments.outDir.empty();
+}
+
+using State = qc::PermissionItem::State;
+
+std::vector<qc::PermissionItem> sampleRows() {
+    qc::PermissionItem accessibility{
+        "accessibility",
+        "hand.raised.fill",
+        qc::PermissionItem::Tint::orange,
+        "Accessibility",
+        "Accidental-Paste Guard",
+        "Blocking a paste means consuming the \u2318V keystroke before it reaches the app you are sharing. "
+        "macOS only "
+        "lets a process do that once you have trusted it for Accessibility \u2014 there is no narrower "
+        "permission "
+        "for it.",
+        "Everything else keeps working. Only the paste guard stops: a password or API key pasted mid-share "
+        "would go "
+        "through.",
+        State::missing(),
+        qc::PermissionItem::Fix{"Ask macOS", [] {}},
+        std::string(qc::deepLink(qc::SettingsPane::accessibility)),
+        "If Quietcurtain is already listed but switched off, remove it with \u201C\u2212\u201D and add it "
+        "again "
+        "\u2014 macOS keeps a stale entry after an update that the switch alone will not fix."};
+    qc::PermissionItem calendar{
+        "calendar",
+        "calendar",
+        qc::PermissionItem::Tint::red,
+        "Calendar",
+        "Calendar Auto-Arm",
+        "To turn protection on before a call starts, Quietcurtain has to see that the call is scheduled.",
+        "Protection no longer arms ahead of scheduled calls. Live detection and the hotkey are unaffected.",
+        State::notNeeded(),
+        qc::PermissionItem::Fix{"Turn on Calendar Auto-Arm", [] {}},
+        std::string(qc::deepLink(qc::SettingsPane::calendars)),
+        std::nullopt};
+    qc::PermissionItem focus{
+        "dnd",
+        "moon.fill",
+        qc::PermissionItem::Tint::indigo,
+        "Focus / Do Not Disturb",
+        "Notification Blocker",
+        "macOS gives apps no direct way to turn Focus on.",
+        "Notification banners keep appearing over the shared screen. Every other protection still engages.",
+        State::granted(),
+        qc::PermissionItem::Fix{"Open Shortcuts", [] {}},
+        std::string(qc::deepLink(qc::SettingsPane::focus)),
+        "Both Shortcuts must be named exactly as above \u2014 Quietcurtain runs them by name."};
+    return {accessibility, calendar, focus};
+}
+
+// Publishes the sample rows at every refresh, as the model does with what it finds.
+struct SampleRows final : qc::PermissionsModel {
+    using PermissionsModel::PermissionsModel;
+    void refresh() override {
+        items = sampleRows();
+        needsAttention = true;
+    }
+};
+
+bool renderPane(qc::SettingsTab tab, const std::string& path, const qc::RenderOptions& options) {
+    qc::SimPlatform sim;
+    qc::Services services(sim.platform());
+    qc::Composition::registerServices(services);
+    services.put<qc::PermissionsModel>(std::make_unique<SampleRows>(services)).refresh();
+    // The user made both Focus Shortcuts.
+    sim.processes.install(qc::NotificationShield::toolPath, [](const std::vector<std::string>& arguments) {
+        qc::SimProcesses::Outcome outcome;
+        if (arguments == std::vector<std::string>{"list"})
+            outcome.output = std::string(qc::NotificationShield::onShortcutName) + "\n" +
+                             qc::NotificationShield::offShortcutName + "\n";
+        return outcome;
+    });
+    qc::AppState& state = qc::AppState::shared();
+    state.pendingSettingsTab = qc::SettingsTabs::title(tab);
+    qc::SettingsView view;
+    qc::QtHost host(sim.runLoop, options.appearance);
+    host.show(view);
+    sim.runLoop.runUntilIdle(); // the pending pane is selected by the evaluation after the first
+    const QImage image = qc::grabWidget(*host.widget(), 860, options.scale);
+    host.hide();
+    return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Arguments arguments;
+    if (!parse(argc, argv, arguments)) {
+        std::fprintf(stderr, "usage: quietcurtain-render-settings OUTDIR [--scale N] [--dark]\n");
+        return 2;
+    }
+    if (!QDir().mkpath(QString::fromStdString(arguments.outDir))) {
+        std::fprintf(stderr, "quietcurtain-render-settings: cannot make %s\n", arguments.outDir.c_str());
+        return 1;
+    }
+    const std::vector<std::pair<qc::SettingsTab, const char*>> panes{
+        {qc::SettingsTab::general, "general"},
+        {qc::SettingsTab::protection, "protection"},
+        {qc::SettingsTab::hotkeys, "hotkeys"},
+        {qc::SettingsTab::permissions, "permissions"}};
+    const std::string suffix = arguments.options.appearance == qc::Appearance::dark ? "-dark" : "";
+    for (const auto& [tab, name] : panes) {
+        const std::string path = arguments.outDir + "/settings-" + name + suffix + ".png";
+        if (!renderPane(tab, path, arguments.options)) {
+            std::fprintf(stderr, "quietcurtain-render-settings: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s\n", path.c_str());
+    }
+    const std::string info = arguments.outDir + "/settings-permission-info" + suffix + ".png";
+    if (!qc::renderToPng(qc::PermissionInfoPopover(sampleRows().front(), [] {}), info, 350,
+                         arguments.options)) {
+        std::fprintf(stderr, "quietcurtain-render-settings: cannot write %s\n", info.c_str());
+        return 1;
+    }
+    std::printf("%s\n", info.c_str());
+    return 0;
+}
