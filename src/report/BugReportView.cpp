@@ -296,9 +296,13 @@ Node BugReportView::body() {
 }
 
 Node BugReportSheet(AppState& state) {
-    return Sheet(bind(state.showBugReport), [&state] {
+    return BugReportSheet(bind(state.showBugReport));
+}
+
+Node BugReportSheet(Binding<bool> isPresented) {
+    return Sheet(isPresented, [isPresented] {
         return Embed<BugReportView>("bugReport",
-                                    std::function<void()>([&state] { state.showBugReport = false; }));
+                                    std::function<void()>([isPresented] { isPresented.set(false); }));
     });
 }
 

@@ -61,5 +61,7 @@ std::string attachmentNotice(const std::vector<PendingAttachment>& attachments);
 // fresh BugReportView (and model) each time; closing it sets the flag back to false. The settings root
 // places this node anywhere in its body; it takes no room there.
 Node BugReportSheet(AppState& state);
+// The same, shown while isPresented reads true; closing it writes false.
+Node BugReportSheet(Binding<bool> isPresented);
 
 } // namespace qc

@@ -3,9 +3,13 @@
 // unavailable.
 #include "core/AppState.h"
 #include "core/HotKeyManager.h"
+#include "kit/Inspector.h"
+#include "kit/SimHost.h"
+#include "platform/LocalKeyMonitor.h"
 #include "scenario/ScenarioRunner.h"
 #include "scenario/ScenarioValues.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
@@ -146,6 +150,45 @@ std::string bindHotKey(ScenarioRunner& r, const Words& w) {
     return "";
 }
 
+// The label of the Hotkeys pane's recorder of each shortcut.
+const char* recorderLabel(Shortcut shortcut) {
+    return shortcut == Shortcut::peek ? "Reveal current window" : "Toggle Privacy Mode";
+}
+
+// The user records a combination in the Hotkeys pane of the open settings window: clicks the shortcut's
+// key cap (unless it is already waiting for keys), then presses the combination in the window.
+std::string recordHotKey(ScenarioRunner& r, const Words& w) {
+    auto shortcut = w.size() == 2 ? parseShortcut(w[0]) : std::nullopt;
+    auto combination = w.size() == 2 ? parseCombination(w[1]) : std::nullopt;
+    if (!shortcut || !combination)
+        return std::string("usage: hotkey record toggle|peek COMBINATION (the Hotkeys pane shown), ") +
+               kComboHelp;
+    SimHost* host = settingsHost(r);
+    if (!host) return "the settings window is not shown (\"send openPreferences\" first)";
+    const std::string prefix = std::string(recorderLabel(*shortcut)) + ": ";
+    Inspector in = host->inspector();
+    const Node* keyCap = in.find(
+        Query::where([&in, &prefix](const Node& n) { return in.accessibleName(n).starts_with(prefix); }));
+    if (!keyCap) return std::string("no recorder labelled ") + quoted(recorderLabel(*shortcut)) + " is shown";
+    const auto faces = Inspector(*keyCap).texts();
+    if (std::find(faces.begin(), faces.end(), "Press keys\u2026") == faces.end()) {
+        if (!in.tap(*keyCap)) return "the key cap cannot be clicked";
+        r.sim().runLoop.runUntilIdle();
+    }
+    LocalKeyEvent event;
+    event.keyCode = static_cast<std::uint16_t>(combination->keyCode);
+    const std::uint32_t mask = combination->modifiers;
+    if (mask & KeyModifiers::command) event.modifierFlags |= EventFlags::command;
+    if (mask & KeyModifiers::shift) event.modifierFlags |= EventFlags::shift;
+    if (mask & KeyModifiers::option) event.modifierFlags |= EventFlags::option;
+    if (mask & KeyModifiers::control) event.modifierFlags |= EventFlags::control;
+    for (const auto& [c, code] : kKeys) {
+        if (code == combination->keyCode) event.charactersIgnoringModifiers = std::string(1, c);
+    }
+    if (!r.sim().localKeyMonitor.deliver(event)) return "no recorder took the key press";
+    return "";
+}
+
 std::string expectHotKey(ScenarioRunner&, const Words& w) {
     auto shortcut = w.size() == 2 ? parseShortcut(w[0]) : std::nullopt;
     std::optional<KeyCombination> expected;
@@ -186,6 +229,7 @@ void registerHotKeyCommands(ScenarioRunner& runner) {
     runner.addCommand("hotkey take", [](ScenarioRunner& r, const Words& w) { return take(r, w, true); });
     runner.addCommand("hotkey release", [](ScenarioRunner& r, const Words& w) { return take(r, w, false); });
     runner.addCommand("hotkey bind", bindHotKey);
+    runner.addCommand("hotkey record", recordHotKey);
     runner.addCommand("expect hotkey", expectHotKey);
     runner.addCommand("expect unavailable", expectUnavailable);
     // Other applications take and release combinations whether this one runs or not.

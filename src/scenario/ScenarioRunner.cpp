@@ -51,6 +51,7 @@ ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     registerPasteCommands(*this);
     registerShellCommands(*this);
     registerHotKeyCommands(*this);
+    registerSettingsWindowCommands(*this);
     for (const char* verb : {"expect", "restart", "defaults", "env"})
         allowAfterQuit(verb);
     launch();
@@ -111,6 +112,8 @@ void ScenarioRunner::restart() {
     next->hotKeys.takenByOthers = sim_->hotKeys.takenByOthers;
     next->hotKeys.refuseHandler = sim_->hotKeys.refuseHandler;
     next->alerts.script = sim_->alerts.script;
+    // The login item is the system's record: it stays registered (or not) across launches.
+    next->loginItems = sim_->loginItems;
     sim_ = std::move(next);
     launch();
 }

@@ -15,6 +15,7 @@
 namespace qc {
 
 class AppDelegate;
+class SimHost;
 
 // The whole application on the simulated desktop and a virtual clock, driven by a plain-text timeline
 // (docs/scenarios.md). Each line changes the desktop or the defaults, acts as the user or as automatic
@@ -109,5 +110,10 @@ void registerCallCommands(ScenarioRunner& runner);
 // and expectations on held and passed pastes, the held-paste notice, the paste guard's state and the
 // summary of held notifications.
 void registerPasteCommands(ScenarioRunner& runner);
+// Registers the settings window verbs: act on the open window and expect what it shows; the login item
+// as the desktop keeps it.
+void registerSettingsWindowCommands(ScenarioRunner& runner);
+// What shows the settings window while it is on screen; none while it is closed or was never built.
+SimHost* settingsHost(ScenarioRunner& runner);
 
 } // namespace qc

@@ -4,6 +4,7 @@
 #include "core/Services.h"
 #include "kit/Builders.h"
 #include "permissions/PermissionsModel.h"
+#include "report/BugReportView.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/HotkeySettingsView.h"
 #include "settings/PermissionsSettingsView.h"
@@ -27,20 +28,15 @@ Node header(SettingsTab tab) {
                               info.tint);
 }
 
-// Seam: the report sheet arrives with the report work (report/BugReportView and the kit's sheets). Until
-// then nothing is presented; the slot already follows AppState::showBugReport, so presenting it becomes
-// Sheet(isPresented, [] { return Embed<BugReportView>("report"); }).
-Node noReportSheet(Binding<bool>) {
-    return Empty();
-}
-
 } // namespace
 
 SettingsView::SettingsView()
     : SettingsView(AppState::shared(), PermissionsModel::shared(), currentContext()) {}
 
 SettingsView::SettingsView(AppState& state, PermissionsModel& permissions, const SidebarContext& context)
-    : state_(state), permissions_(permissions), context_(context), reportSheet_(noReportSheet) {
+    : state_(state), permissions_(permissions), context_(context),
+      // A fresh report sheet (and model) each time it is presented; closing it clears the flag.
+      reportSheet_([](Binding<bool> isPresented) { return BugReportSheet(std::move(isPresented)); }) {
     observe(state_.objectWillChange);
 }
 

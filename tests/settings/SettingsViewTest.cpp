@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "kit/Builders.h"
+#include "report/BugReportView.h"
 #include "settings/HotkeyRecorder.h"
 #include "settings/SettingsBlocks.h"
 
@@ -163,6 +164,30 @@ TEST_F(SettingsTest, TheReportSheetFollowsShowBugReport) {
     settle();
     EXPECT_FALSE(state.showBugReport());
     EXPECT_FALSE(shows("Report sheet"));
+}
+
+// The real sheet: the sidebar's entry presents it over the window, each time a new and empty one.
+TEST_F(SettingsTest, ReportABugPresentsTheReportSheetAfreshEachTime) {
+    show();
+    EXPECT_EQ(in().presentedSheet(), nullptr);
+    for (const char* typed : {"first report", ""}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(in().tap(Query::text("Report a Bug")));
+        settle();
+        ASSERT_NE(in().presentedSheet(), nullptr);
+        ASSERT_NE(in().component<BugReportView>(), nullptr);
+        EXPECT_EQ(in().component<BugReportView>()->reporter().description(), "");
+        EXPECT_FALSE(in().tap(Query::text("Report a Bug"))) << "the window behind the sheet takes no input";
+        if (*typed) {
+            ASSERT_TRUE(in().type(Query::kind(NodeKind::textEditor), typed));
+        }
+        settle();
+        ASSERT_TRUE(in().tap(Query::text("Close")));
+        settle();
+        EXPECT_FALSE(state.showBugReport());
+        EXPECT_EQ(in().presentedSheet(), nullptr);
+        EXPECT_EQ(in().component<BugReportView>(), nullptr);
+    }
 }
 
 } // namespace
