@@ -50,6 +50,16 @@ public:
     // The time of day alone of `at`, in the user's time zone and their locale's short style ("9:30 AM",
     // "09:30").
     virtual std::string shortTimeOfDay(Date at) const = 0;
+    // The time of day alone of `at` with its seconds, in the locale's standard style ("9:30:15 AM",
+    // "09:30:15").
+    virtual std::string timeOfDayWithSeconds(Date at) const = 0;
+    // The day in the locale's abbreviated style followed by the short time of day ("Jan 5, 2026 at
+    // 9:30 AM").
+    virtual std::string abbreviatedDateAndTime(Date at) const = 0;
+    // The moment the user's clock reads `hour`:00:00 on the day that holds `day`; where that time is
+    // skipped (a clock change), the moment the clock resumes after it; `day` itself when the system
+    // cannot place it in a day.
+    virtual Date timeOnDay(Date day, int hour) const = 0;
 };
 
 } // namespace qc

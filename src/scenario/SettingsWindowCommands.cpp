@@ -1,13 +1,16 @@
-// The settings window verbs of a timeline: act on what the open window shows as the user does (tabs,
-// switches, buttons), expect its texts, switches and selected pane; and the application's login item as
-// the desktop keeps it.
+// The settings window verbs of a timeline: open it at a pane as the application's own callers do, act on
+// what the open window shows as the user does (tabs, switches, buttons), expect its texts, their order,
+// switches and the selected pane; and the application's login item as the desktop keeps it.
 #include "app/AppDelegate.h"
+#include "core/AppState.h"
 #include "kit/Dump.h"
 #include "kit/SimHost.h"
 #include "kit/SimViewWindows.h"
 #include "platform/LoginItems.h"
+#include "platform/Shell.h"
 #include "scenario/ScenarioRunner.h"
 #include "scenario/ScenarioValues.h"
+#include "settings/SettingsTab.h"
 
 #include <algorithm>
 #include <array>
@@ -26,7 +29,7 @@ using WindowHandler = std::function<std::string(ScenarioRunner&, SimHost&, const
 ScenarioRunner::Handler whileShown(WindowHandler handler) {
     return [handler](ScenarioRunner& r, const Words& w) -> std::string {
         SimHost* host = settingsHost(r);
-        if (!host) return "the settings window is not shown (\"send openPreferences\" first)";
+        if (!host) return "the settings window is not shown (\"settings open PANE\" first)";
         return handler(r, *host, w);
     };
 }
@@ -43,6 +46,15 @@ Query titled(const Inspector& in, const std::string& title) {
     return Query::where([&in, title](const Node& node) {
         return node.kind != NodeKind::empty && (node.text == title || in.accessibleName(node) == title);
     });
+}
+
+std::string openAt(ScenarioRunner& r, const Words& w) {
+    if (w.size() != 1) return "usage: settings open \"PANE\"";
+    if (!SettingsTabs::fromTitle(w[0])) return "no pane is titled " + quoted(w[0]);
+    // As the popover's permission card does: name the pane, then ask for the window.
+    r.services().get<AppState>().pendingSettingsTab = w[0];
+    r.sim().shell.sendAction(ShellActions::openPreferences);
+    return settingsHost(r) ? "" : "the settings window did not open";
 }
 
 std::string tap(ScenarioRunner&, SimHost& host, const Words& w) {
@@ -86,6 +98,23 @@ std::string expectSwitch(SimHost& host, const Words& w) {
     auto saw = host.inspector().isOn(Query::label(w[0]));
     if (!saw) return "no switch titled " + quoted(w[0]);
     return *saw == *on ? "" : expectedSaw(onOff(*on), onOff(*saw));
+}
+
+// Each text after the one before it, other texts in between allowed.
+std::string expectOrder(SimHost& host, const Words& w) {
+    if (w.empty()) return "usage: settings expect order \"TEXT\"...";
+    Inspector in = host.inspector();
+    const auto texts = in.texts();
+    auto at = texts.begin();
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        at = std::find(at, texts.end(), w[i]);
+        if (at == texts.end())
+            return "expected " + quoted(w[i]) + " after " +
+                   (i == 0 ? std::string("the start") : quoted(w[i - 1])) + "; the window shows " +
+                   shownTexts(in);
+        ++at;
+    }
+    return "";
 }
 
 // The pane shown: the title of its header, which the root builds from the selected tab.
@@ -169,6 +198,7 @@ SimHost* settingsHost(ScenarioRunner& runner) {
 }
 
 void registerSettingsWindowCommands(ScenarioRunner& runner) {
+    runner.addCommand("settings open", openAt);
     runner.addCommand("settings tap", whileShown(tap));
     runner.addCommand("settings toggle", whileShown(toggle));
     runner.addCommand("settings dump", whileShown([](ScenarioRunner& r, SimHost& host, const Words&) {
@@ -183,7 +213,8 @@ void registerSettingsWindowCommands(ScenarioRunner& runner) {
                           if (kind == "absent") return expectShown(host, rest, false);
                           if (kind == "switch") return expectSwitch(host, rest);
                           if (kind == "pane") return expectPane(host, rest);
-                          return "usage: settings expect text|absent|switch|pane ...";
+                          if (kind == "order") return expectOrder(host, rest);
+                          return "usage: settings expect text|absent|order|switch|pane ...";
                       }));
     runner.addCommand("loginitem", loginItem);
     runner.addCommand("expect loginitem", expectLoginItem);

@@ -5,7 +5,9 @@
 #include "kit/Builders.h"
 #include "permissions/PermissionsModel.h"
 #include "report/BugReportView.h"
+#include "settings/CalendarSettingsView.h"
 #include "settings/GeneralSettingsView.h"
+#include "settings/HistorySettingsView.h"
 #include "settings/HotkeySettingsView.h"
 #include "settings/PermissionsSettingsView.h"
 #include "settings/ProtectionSettingsView.h"
@@ -50,11 +52,13 @@ Node SettingsView::pane(SettingsTab tab) {
         return Embed<ProtectionSettingsView>("protection");
     case SettingsTab::hotkeys:
         return Embed<HotkeySettingsView>("hotkeys");
+    case SettingsTab::calendar:
+        return Embed<CalendarSettingsView>("calendar");
+    case SettingsTab::history:
+        return Embed<HistorySettingsView>("history");
     case SettingsTab::blurring:
     case SettingsTab::autodetect:
     case SettingsTab::ignored:
-    case SettingsTab::calendar:
-    case SettingsTab::history:
     case SettingsTab::moreApps:
         break;
     }

@@ -4,12 +4,14 @@
 // the default settings: one picture per pane (OUTDIR/settings-<pane>.png, the whole pane however tall)
 // and the Permissions pane's info popover (OUTDIR/settings-permission-info.png). The Permissions pane is
 // drawn with sample rows of a first launch (Accessibility not granted, calendar auto-arm off, both Focus
-// Shortcuts found), as the permissions model publishes them. Needs no display (it draws offscreen
+// Shortcuts found), as the permissions model publishes them; the Calendar Auto-Arm and History panes with
+// sample calendars and sessions. Needs no display (it draws offscreen
 // unless QT_QPA_PLATFORM says otherwise).
 #include "adapters/qt/QtHost.h"
 #include "adapters/qt/RenderToPng.h"
 #include "app/Composition.h"
 #include "core/AppState.h"
+#include "core/PrivacyHistory.h"
 #include "core/Services.h"
 #include "permissions/PermissionsModel.h"
 #include "platform/SystemSettings.h"
@@ -111,6 +113,33 @@ struct SampleRows final : qc::PermissionsModel {
     }
 };
 
+// What the calendar and history panes show on a desktop in use: access granted, three calendars, one
+// excluded, a meeting ahead and a scan behind; a running session over a few finished ones.
+void arrangeSample(qc::SettingsTab tab, qc::SimPlatform& sim, qc::AppState& state) {
+    const qc::Date now = sim.runLoop.now();
+    if (tab == qc::SettingsTab::calendar) {
+        sim.eventStore.status = qc::CalendarAuthorization::fullAccess;
+        sim.eventStore.addCalendar({"work", "Work", "Office"});
+        sim.eventStore.addCalendar({"family", "Family", "iCloud"});
+        sim.eventStore.addCalendar({"holidays", "Holidays", std::nullopt});
+        state.setCalendarExcludedIDs({"holidays"});
+        state.set(qc::Settings::calendarAutoArm, true);
+        state.calendarAccessGranted = true;
+        state.nextMeeting = qc::UpcomingMeeting{"Design review", now + 40 * 60, "Zoom"};
+        state.recordCalendarCheck(
+            "2 calendars \u00B7 4 events in the next 4 hours \u00B7 1 with a recognised "
+            "meeting link.");
+    } else if (tab == qc::SettingsTab::history) {
+        using Source = qc::PrivacySession::Source;
+        constexpr double hour = 3600;
+        qc::PrivacyHistory::shared().sessions = {
+            {now - 2 * hour, now - 2 * hour + 2700, "Design review (Zoom)", Source::calendar},
+            {now - 26 * hour, now - 26 * hour + 1500, "zoom.us", Source::detected},
+            {now - 50 * hour, std::nullopt, "Turned on manually", Source::manual},
+            {now - 10 * 24 * hour, now - 10 * 24 * hour + 340, "Turned on manually", Source::manual}};
+    }
+}
+
 bool renderPane(qc::SettingsTab tab, const std::string& path, const qc::RenderOptions& options) {
     qc::SimPlatform sim;
     qc::Services services(sim.platform());
@@ -125,6 +154,7 @@ bool renderPane(qc::SettingsTab tab, const std::string& path, const qc::RenderOp
         return outcome;
     });
     qc::AppState& state = qc::AppState::shared();
+    arrangeSample(tab, sim, state);
     state.pendingSettingsTab = qc::SettingsTabs::title(tab);
     qc::SettingsView view;
     qc::QtHost host(sim.runLoop, options.appearance);
@@ -150,10 +180,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<std::pair<qc::SettingsTab, const char*>> panes{
-        {qc::SettingsTab::general, "general"},
-        {qc::SettingsTab::protection, "protection"},
-        {qc::SettingsTab::hotkeys, "hotkeys"},
-        {qc::SettingsTab::permissions, "permissions"}};
+        {qc::SettingsTab::general, "general"},   {qc::SettingsTab::protection, "protection"},
+        {qc::SettingsTab::hotkeys, "hotkeys"},   {qc::SettingsTab::permissions, "permissions"},
+        {qc::SettingsTab::calendar, "calendar"}, {qc::SettingsTab::history, "history"}};
     const std::string suffix = arguments.options.appearance == qc::Appearance::dark ? "-dark" : "";
     for (const auto& [tab, name] : panes) {
         const std::string path = arguments.outDir + "/settings-" + name + suffix + ".png";

@@ -90,9 +90,13 @@ TEST(PosixEnvironment, DaysAndTimesOfDayFollowTheZoneOfTheProcess) {
     const Date evening = Date::since1970(1709584200.0); // 2024-03-04 20:30 UTC, 05:30 on the 5th there
     EXPECT_EQ(env.startOfDay(evening), Date::since1970(1709564400.0)); // 2024-03-05 00:00 there
     EXPECT_EQ(env.shortTimeOfDay(evening), "05:30");
+    EXPECT_EQ(env.timeOfDayWithSeconds(evening + 7), "05:30:07");
+    EXPECT_EQ(env.abbreviatedDateAndTime(evening), "Mar 5, 2024 at 05:30");
+    EXPECT_EQ(env.timeOnDay(evening, 14), Date::since1970(1709564400.0 + 14 * 3600));
     // A moment the C library cannot place is its own start of day and has no time of day.
     EXPECT_EQ(env.startOfDay(Date::distantFuture() + 1e300), Date::distantFuture() + 1e300);
     EXPECT_EQ(env.shortTimeOfDay(Date::since1970(std::nan(""))), "");
+    EXPECT_EQ(env.abbreviatedDateAndTime(Date::since1970(std::nan(""))), "");
 }
 
 } // namespace

@@ -42,8 +42,12 @@ TEST(SimEnvironment, AnswersDaysAndTimesInItsFixedZone) {
     EXPECT_EQ(env.startOfDay(lateEvening), Date::since1970(1709528400)); // 2024-03-04 00:00 there
     EXPECT_EQ(env.shortTimeOfDay(lateEvening), "7:50 PM");
     EXPECT_EQ(env.shortTimeOfDay(Date::since1970(1709528400 + 5 * 60)), "12:05 AM");
+    EXPECT_EQ(env.timeOfDayWithSeconds(lateEvening + 9), "7:50:09 PM");
+    EXPECT_EQ(env.abbreviatedDateAndTime(lateEvening), "Mar 4, 2024 at 7:50 PM");
+    EXPECT_EQ(env.timeOnDay(lateEvening, 14), Date::since1970(1709528400 + 14 * 3600));
     env.twelveHourClock = false;
     EXPECT_EQ(env.shortTimeOfDay(lateEvening), "19:50");
+    EXPECT_EQ(env.timeOfDayWithSeconds(lateEvening), "19:50:00");
     EXPECT_TRUE(std::isnan(env.startOfDay(Date::since1970(std::nan(""))).secondsSince1970()))
         << "a moment no day holds is its own start";
 }

@@ -81,7 +81,32 @@ public:
         } else {
             n = ::strftime_l(text, sizeof text, "%H:%M", &time, locale_);
         }
+        return trimmed(std::string(text, n));
+    }
+    std::string timeWithSeconds(const std::tm& time) const {
+        char text[64];
+        std::size_t n = 0;
+        if (!locale_) {
+            n = std::strftime(text, sizeof text, "%H:%M:%S", &time);
+        } else if (twelveHourClock()) {
+            n = ::strftime_l(text, sizeof text, "%l:%M:%S %p", &time, locale_);
+        } else {
+            n = ::strftime_l(text, sizeof text, "%H:%M:%S", &time, locale_);
+        }
+        return trimmed(std::string(text, n));
+    }
+    std::string abbreviatedDate(const std::tm& time) const {
+        char text[64];
+        const std::size_t n = locale_ ? ::strftime_l(text, sizeof text, "%b %e, %Y", &time, locale_)
+                                      : std::strftime(text, sizeof text, "%b %e, %Y", &time);
         std::string result(text, n);
+        // "%e" pads a single-digit day with a blank.
+        if (const auto at = result.find("  "); at != std::string::npos) result.erase(at, 1);
+        return result;
+    }
+
+private:
+    static std::string trimmed(std::string result) {
         // "%l" pads single-digit hours with a blank; a locale without AM/PM words leaves one at the end.
         result.erase(0, result.find_first_not_of(' '));
         while (!result.empty() && result.back() == ' ')
@@ -89,7 +114,6 @@ public:
         return result;
     }
 
-private:
     locale_t locale_;
 };
 
@@ -252,6 +276,31 @@ std::string PosixEnvironment::shortTimeOfDay(Date at) const {
     auto local = localTime(at);
     if (!local) return {};
     return UserTimeLocale().shortTime(*local);
+}
+
+std::string PosixEnvironment::timeOfDayWithSeconds(Date at) const {
+    auto local = localTime(at);
+    if (!local) return {};
+    return UserTimeLocale().timeWithSeconds(*local);
+}
+
+std::string PosixEnvironment::abbreviatedDateAndTime(Date at) const {
+    auto local = localTime(at);
+    if (!local) return {};
+    const UserTimeLocale locale;
+    return locale.abbreviatedDate(*local) + " at " + locale.shortTime(*local);
+}
+
+Date PosixEnvironment::timeOnDay(Date day, int hour) const {
+    auto local = localTime(day);
+    if (!local) return day;
+    local->tm_hour = hour;
+    local->tm_min = 0;
+    local->tm_sec = 0;
+    local->tm_isdst = -1;
+    const std::time_t moment = std::mktime(&*local);
+    if (moment == static_cast<std::time_t>(-1)) return day;
+    return Date::since1970(static_cast<double>(moment));
 }
 
 } // namespace qc

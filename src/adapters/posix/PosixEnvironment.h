@@ -32,6 +32,13 @@ public:
     // Twelve-hour ("9:30 AM") when the time format of the user's locale (LC_ALL, LC_TIME, LANG) is, else
     // "09:30".
     std::string shortTimeOfDay(Date at) const override;
+    // The same clock with seconds.
+    std::string timeOfDayWithSeconds(Date at) const override;
+    // The locale's abbreviated month name, the day and the year ("Jan 5, 2026"), then " at " and the short
+    // time of day.
+    std::string abbreviatedDateAndTime(Date at) const override;
+    // By the C library's local time; a skipped hour resolves as mktime resolves it.
+    Date timeOnDay(Date day, int hour) const override;
 
     // "6.1.0-18-amd64" -> 6, 1, 0; missing numbers are 0.
     static SystemVersion parseKernelRelease(std::string_view release);

@@ -101,17 +101,50 @@ Date SimEnvironment::startOfDay(Date at) const {
     return dateFromCivil(*civil, utcOffsetSeconds);
 }
 
-std::string SimEnvironment::shortTimeOfDay(Date at) const {
-    auto civil = civilFromDate(at, utcOffsetSeconds);
-    if (!civil) return "";
-    char text[16];
+namespace {
+
+std::string clockText(const CivilTime& civil, bool twelveHourClock, bool withSeconds) {
+    char seconds[8] = "";
+    if (withSeconds) std::snprintf(seconds, sizeof seconds, ":%02d", static_cast<int>(civil.second));
+    char text[32];
     if (twelveHourClock) {
-        const int hour = civil->hour % 12 == 0 ? 12 : civil->hour % 12;
-        std::snprintf(text, sizeof text, "%d:%02d %s", hour, civil->minute, civil->hour < 12 ? "AM" : "PM");
+        const int hour = civil.hour % 12 == 0 ? 12 : civil.hour % 12;
+        std::snprintf(text, sizeof text, "%d:%02d%s %s", hour, civil.minute, seconds,
+                      civil.hour < 12 ? "AM" : "PM");
     } else {
-        std::snprintf(text, sizeof text, "%02d:%02d", civil->hour, civil->minute);
+        std::snprintf(text, sizeof text, "%02d:%02d%s", civil.hour, civil.minute, seconds);
     }
     return text;
+}
+
+} // namespace
+
+std::string SimEnvironment::shortTimeOfDay(Date at) const {
+    auto civil = civilFromDate(at, utcOffsetSeconds);
+    return civil ? clockText(*civil, twelveHourClock, false) : "";
+}
+
+std::string SimEnvironment::timeOfDayWithSeconds(Date at) const {
+    auto civil = civilFromDate(at, utcOffsetSeconds);
+    return civil ? clockText(*civil, twelveHourClock, true) : "";
+}
+
+std::string SimEnvironment::abbreviatedDateAndTime(Date at) const {
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    auto civil = civilFromDate(at, utcOffsetSeconds);
+    if (!civil) return "";
+    return std::string(months[civil->month - 1]) + " " + std::to_string(civil->day) + ", " +
+           std::to_string(civil->year) + " at " + clockText(*civil, twelveHourClock, false);
+}
+
+Date SimEnvironment::timeOnDay(Date day, int hour) const {
+    auto civil = civilFromDate(day, utcOffsetSeconds);
+    if (!civil) return day;
+    civil->hour = hour;
+    civil->minute = 0;
+    civil->second = 0;
+    return dateFromCivil(*civil, utcOffsetSeconds);
 }
 
 std::optional<ScreenInfo> SimWindowServer::mainScreen() const {

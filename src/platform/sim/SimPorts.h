@@ -84,6 +84,10 @@ public:
     std::string timeZoneIdentifier() const override { return timeZone; }
     Date startOfDay(Date at) const override;
     std::string shortTimeOfDay(Date at) const override;
+    std::string timeOfDayWithSeconds(Date at) const override;
+    // "Jan 5, 2026 at 9:30 AM", whatever the clock style: the day is always written as en_US does.
+    std::string abbreviatedDateAndTime(Date at) const override;
+    Date timeOnDay(Date day, int hour) const override;
 
     std::map<std::string, std::string> variables;
     std::optional<std::string> version = "1.0.0";
