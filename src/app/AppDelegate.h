@@ -71,6 +71,8 @@ public:
     StatusItem* statusItem() const { return statusItem_; }
     PopoverWindow* popover() const { return popover_.get(); }
     StandardWindow* preferencesWindow() const { return preferencesWindow_.get(); }
+    // The settings window's root view; none before the window is first opened.
+    Component* settingsView() const { return settingsView_.get(); }
 
 private:
     void showPopover();

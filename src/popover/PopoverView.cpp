@@ -7,10 +7,12 @@
 #include "popover/FooterBar.h"
 #include "popover/HeaderBar.h"
 #include "popover/MasterStatusCard.h"
+#include "popover/PermissionWarningCard.h"
 #include "popover/ProtectionChecklist.h"
 #include "popover/SectionCard.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace qc {
 
@@ -62,7 +64,12 @@ void PopoverView::refreshPermissionsOnSettingChanges() {
 std::vector<Node> PopoverView::cardList() {
     // Slots that the cards of later work fill keep their places (Empty) so that the sections after them
     // keep their identity whichever cards show.
-    Node permissionWarningSlot = Empty();   // the permission warning card, while permissions need attention
+    // The permission warning card, while permissions need attention and some row says which.
+    std::vector<PermissionItem> failing = failingPermissions(permissions_.items());
+    Node permissionWarningSlot = When(permissions_.needsAttention() && !failing.empty(), [&] {
+        return Embed<PermissionWarningCard>("permissionWarning", std::move(failing), std::ref(state_),
+                                            std::ref(shell_));
+    });
     Node missedNotificationsSlot = Empty(); // the missed-notifications card, while a summary is present
     Node calendarSlot = Empty();            // the pre-meeting snooze card, else the upcoming-call hint
     Node checklist = SectionCard("Pre-Meeting Checklist", ProtectionChecklist(state_));

@@ -6,6 +6,8 @@
 #include "kit/SimViewWindows.h"
 #include "scenario/ScenarioRunner.h"
 #include "scenario/ScenarioValues.h"
+#include "settings/SettingsTab.h"
+#include "settings/SettingsView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +122,15 @@ std::string expectSettingsBuilt(ScenarioRunner& r, const Words& w) {
     if (!n) return "usage: expect settings built N";
     const int saw = r.windows().windowsMade;
     return saw == *n ? "" : expectedSaw(w[0], std::to_string(saw));
+}
+
+// The pane the settings window shows, by its title.
+std::string expectSettingsPane(ScenarioRunner& r, const Words& w) {
+    if (w.size() != 1) return "usage: expect settings pane TITLE";
+    const auto* view = dynamic_cast<const SettingsView*>(r.delegate().settingsView());
+    if (!view) return "the settings window was never opened";
+    const std::string saw = SettingsTabs::title(view->selectedTab());
+    return saw == w[0] ? "" : expectedSaw(w[0], saw);
 }
 
 std::string settings(ScenarioRunner& r, const Words& w) {
@@ -237,6 +248,7 @@ void registerShellCommands(ScenarioRunner& runner) {
     runner.addCommand("expect open", expectOpen);
     runner.addCommand("settings", settings);
     runner.addCommand("expect settings built", expectSettingsBuilt);
+    runner.addCommand("expect settings pane", expectSettingsPane);
     runner.addCommand("menu choose", menuChoose);
     runner.addCommand("quit", quit);
     runner.addCommand("reopen", reopen);

@@ -6,6 +6,7 @@
 #include "core/Services.h"
 #include "kit/Builders.h"
 #include "kit/SimViewWindows.h"
+#include "permissions/PermissionsModel.h"
 #include "platform/sim/SimPlatform.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,20 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrderAndOpensThePopoverAFewTenthsLat
     sim.runLoop.advance(30);
     EXPECT_EQ(item->toolTip, "Quietcurtain \u2014 Privacy Mode is off");
     EXPECT_EQ(item->accessibilityLabel, item->toolTip);
+}
+
+TEST_F(AppDelegateTest, TheLaunchBuildsThePermissionsModelWithThePopoverAndReadsItOnce) {
+    ASSERT_EQ(services.find<PermissionsModel>(), nullptr);
+    delegate.applicationDidFinishLaunching();
+    const PermissionsModel* model = services.find<PermissionsModel>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->items().size(), 3u) << "read once as it is built";
+    EXPECT_EQ(sim.accessibility.checks, 1u);
+    sim.runLoop.advance(0.29); // the check of the Shortcuts has answered
+    const auto before = sim.accessibility.checks;
+    sim.runLoop.advance(0.01); // the popover opens and reads the permissions again
+    ASSERT_TRUE(windows.popovers()[0]->isShown());
+    EXPECT_EQ(sim.accessibility.checks, before + 1);
 }
 
 TEST_F(AppDelegateTest, TheStatusItemOpensThePopoverOnlyWhereItCanBeReached) {
