@@ -106,6 +106,34 @@ TEST_F(PopoverRender, DrawsEveryCardAtOnce) {
     host.hide();
 }
 
+// The snooze card of a meeting that armed early, whose long title stays on one line.
+TEST_F(PopoverRender, DrawsTheSnoozeCardWithinThePopover) {
+    sim.windowServer.screenList = {ScreenInfo{{0, 0, 1440, 2000}, {0, 0, 1440, 1975}}};
+    sim.windowServer.mouse = {100, 100};
+    const Date start = sim.runLoop.now() + 600;
+    state.armAutomatically({"Planning (Zoom)", PrivacySession::Source::calendar});
+    state.addCalendarSessionEvent({"planning-1",
+                                   "Quarterly planning with the design team and everyone else invited",
+                                   "Zoom", start, start + 3600});
+    sim.runLoop.runUntilIdle();
+    ASSERT_TRUE(state.isPreMeetingArm());
+
+    QtHost host(sim.runLoop);
+    host.show(view);
+    const QImage image = grabWidget(*host.widget(), 360, 2);
+    EXPECT_TRUE(image.save(QString::fromStdString(outputPath("popover-snooze.png"))));
+    bool sawButton = false;
+    for (TextWidget* text : widgetsOf<TextWidget>(*host.widget())) {
+        if (!text->isVisible()) continue;
+        SCOPED_TRACE(text->text().toStdString());
+        sawButton = sawButton || text->text().startsWith(QStringLiteral("Not now — protection returns at "));
+        const QRect inPopover(text->mapTo(host.widget(), QPoint(0, 0)), text->size());
+        EXPECT_TRUE(host.widget()->rect().contains(inPopover));
+    }
+    EXPECT_TRUE(sawButton);
+    host.hide();
+}
+
 // A click on a checklist switch, delivered by Qt through the card drawn over it, writes the setting.
 TEST_F(PopoverRender, ClickingAChecklistSwitchWritesTheSetting) {
     QtHost host(sim.runLoop);
