@@ -4,10 +4,15 @@
 #include "core/Services.h"
 #include "kit/Builders.h"
 #include "permissions/PermissionsModel.h"
+#include "popover/CalendarCards.h"
 #include "popover/FooterBar.h"
 #include "popover/HeaderBar.h"
 #include "popover/MasterStatusCard.h"
+#include "popover/MeetingDetectorRow.h"
+#include "popover/MissedNotificationsCard.h"
+#include "popover/PauseAutoArmRow.h"
 #include "popover/PermissionWarningCard.h"
+#include "popover/PresentModeRow.h"
 #include "popover/ProtectionChecklist.h"
 #include "popover/SectionCard.h"
 
@@ -31,12 +36,11 @@ double popoverMaxHeight(const WindowServer& windowServer) {
 }
 
 PopoverView::PopoverView(AppState& state)
-    : PopoverView(state, PermissionsModel::shared(), Services::current().platform().shell,
-                  Services::current().platform().windowServer) {}
+    : PopoverView(state, PermissionsModel::shared(), Services::current().platform()) {}
 
-PopoverView::PopoverView(AppState& state, PermissionsModel& permissions, Shell& shell,
-                         const WindowServer& windowServer)
-    : state_(state), permissions_(permissions), shell_(shell), windowServer_(windowServer) {
+PopoverView::PopoverView(AppState& state, PermissionsModel& permissions, const Platform& platform)
+    : state_(state), permissions_(permissions), platform_(platform), shell_(platform.shell),
+      windowServer_(platform.windowServer) {
     observe(state_.objectWillChange);
     observe(permissions_.objectWillChange);
 }
@@ -61,23 +65,50 @@ void PopoverView::refreshPermissionsOnSettingChanges() {
     if (now.blockNotificationsWhileSharing != before->blockNotificationsWhileSharing) permissions_.refresh();
 }
 
+Node PopoverView::calendarCard() {
+    // The snooze card wins; the hint shows only when Privacy Mode was not armed early for a meeting.
+    if (state_.isPreMeetingArm()) {
+        if (auto meeting = state_.preMeetingEvent())
+            return PreMeetingSnoozeCard(*meeting, state_, platform_.environment);
+    }
+    if (state_.get(Settings::calendarAutoArm) && state_.nextMeeting())
+        return UpcomingCallHint(*state_.nextMeeting(), state_, platform_.runLoop.now());
+    return Empty();
+}
+
 std::vector<Node> PopoverView::cardList() {
-    // Slots that the cards of later work fill keep their places (Empty) so that the sections after them
-    // keep their identity whichever cards show.
+    // Every slot keeps its place (Empty while its card is not shown) so that the sections after it, and
+    // the ticking rows in them, keep their identity whichever cards show.
     // The permission warning card, while permissions need attention and some row says which.
     std::vector<PermissionItem> failing = failingPermissions(permissions_.items());
     Node permissionWarningSlot = When(permissions_.needsAttention() && !failing.empty(), [&] {
         return Embed<PermissionWarningCard>("permissionWarning", std::move(failing), std::ref(state_),
                                             std::ref(shell_));
     });
-    Node missedNotificationsSlot = Empty(); // the missed-notifications card, while a summary is present
-    Node calendarSlot = Empty();            // the pre-meeting snooze card, else the upcoming-call hint
+    AppState* state = &state_;
+    Node missedNotifications = When(state_.suppressionSummary().has_value(), [&] {
+        return MissedNotificationsCard(*state_.suppressionSummary(),
+                                       [state] { state->suppressionSummary = std::nullopt; });
+    });
     Node checklist = SectionCard("Pre-Meeting Checklist", ProtectionChecklist(state_));
-    Node presentModeSection = Empty();     // "Present Mode": the Present Mode row
-    Node meetingDetectorSection = Empty(); // "Active Meeting Detector": the call row and the pause row
-    return {std::move(permissionWarningSlot), std::move(missedNotificationsSlot),
-            std::move(calendarSlot),          std::move(checklist),
-            std::move(presentModeSection),    std::move(meetingDetectorSection)};
+    RunLoop& runLoop = platform_.runLoop;
+    Node presentModeSection =
+        SectionCard("Present Mode", Embed<PresentModeRow>("present", std::ref(runLoop), std::ref(state_)));
+    const PauseAutoArmRow::Ports pausePorts{platform_.alerts, platform_.defaults, platform_.environment};
+    Node meetingDetectorSection =
+        SectionCard("Active Meeting Detector",
+                    VStack(8,
+                           {Embed<MeetingDetectorRow>("call", std::ref(runLoop), state_.isMeetingActive(),
+                                                      state_.activeMeetingApp(), state_.callEndingAt()),
+                            Divider().opacity(0.4),
+                            Embed<PauseAutoArmRow>("pause", std::ref(runLoop), std::ref(state_), pausePorts)},
+                           HAlign::center));
+    return {std::move(permissionWarningSlot),
+            std::move(missedNotifications),
+            calendarCard(),
+            std::move(checklist),
+            std::move(presentModeSection),
+            std::move(meetingDetectorSection)};
 }
 
 Node PopoverView::body() {

@@ -2,6 +2,7 @@
 
 #include "kit/Component.h"
 #include "kit/Node.h"
+#include "platform/Platform.h"
 #include "platform/Shell.h"
 #include "platform/WindowServer.h"
 
@@ -19,10 +20,9 @@ class PermissionsModel;
 // builds one and keeps it for the life of the process.
 class PopoverView final : public Component {
 public:
-    // The shared permissions model and the platform's shell and window server of the current Services.
+    // The shared permissions model and the platform of the current Services.
     explicit PopoverView(AppState& state);
-    PopoverView(AppState& state, PermissionsModel& permissions, Shell& shell,
-                const WindowServer& windowServer);
+    PopoverView(AppState& state, PermissionsModel& permissions, const Platform& platform);
 
     Node body() override;
     void onAppear() override;
@@ -38,10 +38,12 @@ private:
     };
 
     std::vector<Node> cardList();
+    Node calendarCard();
     void refreshPermissionsOnSettingChanges();
 
     AppState& state_;
     PermissionsModel& permissions_;
+    Platform platform_;
     Shell& shell_;
     const WindowServer& windowServer_;
     // What the last evaluation saw; none before the first, whose values are not changes.

@@ -85,6 +85,19 @@ std::string tap(Popover& p, const Words& w) {
     return scenario::quoted(w[0]) + (disabled ? " is disabled" : " cannot be tapped");
 }
 
+std::string choose(Popover& p, const Words& w) {
+    if (w.size() != 2) return "usage: popover choose \"MENU\" \"ITEM\"";
+    Inspector in = p.host().inspector();
+    auto menus = in.findAll(Query::kind(NodeKind::menu));
+    auto found = std::find_if(menus.begin(), menus.end(),
+                              [&](const Node* node) { return in.accessibleName(*node) == w[0]; });
+    if (found == menus.end()) return "no menu titled " + scenario::quoted(w[0]);
+    if (in.isDisabled(**found)) return "the menu " + scenario::quoted(w[0]) + " is disabled";
+    return in.choose(**found, w[1])
+               ? ""
+               : "the menu " + scenario::quoted(w[0]) + " has no item " + scenario::quoted(w[1]);
+}
+
 std::string hover(Popover& p, const Words& w) {
     auto inside = w.size() == 2 ? (w[1] == "in"    ? std::optional(true)
                                    : w[1] == "out" ? std::optional(false)
@@ -159,6 +172,7 @@ void registerPopoverCommands(ScenarioRunner& runner) {
     });
     runner.addCommand("popover toggle", whileOpen(toggleSwitch));
     runner.addCommand("popover tap", whileOpen(tap));
+    runner.addCommand("popover choose", whileOpen(choose));
     runner.addCommand("popover hover", whileOpen(hover));
     runner.addCommand("popover dump", [](ScenarioRunner& r, const Words&) -> std::string {
         Popover p = popoverOf(r);

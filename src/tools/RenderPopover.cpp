@@ -1,7 +1,8 @@
 // quietcurtain-render-popover OUTDIR [--scale N] [--dark]
 //
 // Draws the menu-bar popover, as the Qt host shows it, on a fresh simulated desktop with the default
-// settings: OUTDIR/popover-off.png with Privacy Mode off and OUTDIR/popover-on.png with it on. Needs no
+// settings: OUTDIR/popover-off.png with Privacy Mode off and OUTDIR/popover-on.png with it on; and
+// OUTDIR/popover-cards.png with every card it can show at once and its live rows counting. Needs no
 // display (it draws offscreen unless QT_QPA_PLATFORM says otherwise).
 #include "adapters/qt/RenderToPng.h"
 #include "app/Composition.h"
@@ -54,6 +55,35 @@ bool renderPopover(bool privacyOn, const std::string& path, const qc::RenderOpti
     return qc::renderToPng(view, sim.runLoop, path, 360, options);
 }
 
+// Privacy Mode on by hand, automatic arming paused, notifications held a while ago, a meeting ahead, a
+// call gone quiet and a peek running; on a screen tall enough that nothing scrolls.
+bool renderEveryCard(const std::string& path, const qc::RenderOptions& options) {
+    qc::SimPlatform sim;
+    sim.windowServer.screenList = {qc::ScreenInfo{{0, 0, 1440, 2000}, {0, 0, 1440, 1975}}};
+    sim.windowServer.mouse = {100, 100};
+    qc::Services services(sim.platform());
+    qc::Composition::registerServices(services);
+    qc::AppState& state = qc::AppState::shared();
+    const qc::Date now = sim.runLoop.now();
+    state.isPrivacyActive = true;
+    state.pauseAutoArm(3600);
+    state.suppressionSummary =
+        qc::SuppressionSummary{now - 1500,
+                               now - 60,
+                               {"Discord", "Mail", "Messages", "Signal", "Slack", "Telegram"},
+                               qc::FocusOutcome::confirmed()};
+    state.set(qc::Settings::calendarAutoArm, true);
+    state.nextMeeting = qc::UpcomingMeeting{"Quarterly planning with the design team", now + 4500, "Zoom"};
+    state.isMeetingActive = true;
+    state.activeMeetingApp = std::string("Zoom");
+    state.callEndingAt = now + 7;
+    state.peekWindowIDs = {1};
+    state.peekUntil = now + 6;
+    sim.runLoop.runUntilIdle();
+    qc::PopoverView view(state);
+    return qc::renderToPng(view, sim.runLoop, path, 360, options);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,5 +106,11 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", path.c_str());
     }
+    const std::string cards = arguments.outDir + "/popover-cards.png";
+    if (!renderEveryCard(cards, arguments.options)) {
+        std::fprintf(stderr, "quietcurtain-render-popover: cannot write %s\n", cards.c_str());
+        return 1;
+    }
+    std::printf("%s\n", cards.c_str());
     return 0;
 }

@@ -36,7 +36,9 @@ TEST_F(PopoverTest, ChecklistHoldsSixSwitchesInOrderUnderItsCapitalisedTitle) {
                                 {"eye.slash.fill", Color::purple}, {"doc.on.clipboard", Color::orange}};
     Inspector inspector = in();
     auto switches = inspector.findAll(Query::kind(NodeKind::toggle));
-    ASSERT_EQ(switches.size(), 7u); // the master switch comes first
+    // The master switch comes first and the Present Mode switch of the next section last.
+    ASSERT_EQ(switches.size(), 8u);
+    EXPECT_EQ(inspector.accessibleName(*switches.back()), "Present Mode");
     const Node* list = nullptr;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(kTitles[i]);

@@ -9,7 +9,10 @@
 
 #include <QImage>
 #include <QScrollBar>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace qc::test {
 namespace {
@@ -54,6 +57,81 @@ TEST_F(PopoverRender, DrawsWithPrivacyModeOffAndOn) {
         }
         host.hide();
     }
+}
+
+// Every card the popover can show at once, with the live rows counting: what the README shows.
+TEST_F(PopoverRender, DrawsEveryCardAtOnce) {
+    // A screen tall enough that nothing scrolls.
+    sim.windowServer.screenList = {ScreenInfo{{0, 0, 1440, 2000}, {0, 0, 1440, 1975}}};
+    sim.windowServer.mouse = {100, 100};
+    const Date now = sim.runLoop.now();
+    state.isPrivacyActive = true;
+    state.pauseAutoArm(3600);
+    state.suppressionSummary =
+        SuppressionSummary{now - 1500,
+                           now - 60,
+                           {"Discord", "Mail", "Messages", "Signal", "Slack", "Telegram"},
+                           FocusOutcome::confirmed()};
+    state.set(Settings::calendarAutoArm, true);
+    state.nextMeeting = UpcomingMeeting{"Quarterly planning with the design team", now + 4500, "Zoom"};
+    state.isMeetingActive = true;
+    state.activeMeetingApp = std::string("Zoom");
+    state.callEndingAt = now + 7;
+    state.peekWindowIDs = {1};
+    state.peekUntil = now + 6;
+    sim.runLoop.runUntilIdle();
+
+    QtHost host(sim.runLoop);
+    host.show(view);
+    const QImage image = grabWidget(*host.widget(), 360, 2);
+    EXPECT_TRUE(image.save(QString::fromStdString(outputPath("popover-cards.png"))));
+    const auto scrolls = widgetsOf<ScrollWidget>(*host.widget());
+    ASSERT_FALSE(scrolls.empty());
+    EXPECT_EQ(scrolls.front()->verticalScrollBar()->maximum(), 0) << "everything shows";
+    std::vector<std::string> shown;
+    for (TextWidget* text : widgetsOf<TextWidget>(*host.widget())) {
+        if (!text->isVisible()) continue;
+        shown.push_back(text->text().toStdString());
+        SCOPED_TRACE(shown.back());
+        const QRect inPopover(text->mapTo(host.widget(), QPoint(0, 0)), text->size());
+        EXPECT_TRUE(host.widget()->rect().contains(inPopover));
+    }
+    for (const char* expected :
+         {"Notifications held while sharing", "Auto-arm in 1 hr", "Only this window is visible",
+          "Showing this window for 6s", "In meeting: Zoom", "Call went quiet — protection stays for 7s",
+          "Auto-arm paused", "1:00:00 left", "Telegram"}) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), expected), shown.end());
+    }
+    host.hide();
+}
+
+// The snooze card of a meeting that armed early, whose long title stays on one line.
+TEST_F(PopoverRender, DrawsTheSnoozeCardWithinThePopover) {
+    sim.windowServer.screenList = {ScreenInfo{{0, 0, 1440, 2000}, {0, 0, 1440, 1975}}};
+    sim.windowServer.mouse = {100, 100};
+    const Date start = sim.runLoop.now() + 600;
+    state.armAutomatically({"Planning (Zoom)", PrivacySession::Source::calendar});
+    state.addCalendarSessionEvent({"planning-1",
+                                   "Quarterly planning with the design team and everyone else invited",
+                                   "Zoom", start, start + 3600});
+    sim.runLoop.runUntilIdle();
+    ASSERT_TRUE(state.isPreMeetingArm());
+
+    QtHost host(sim.runLoop);
+    host.show(view);
+    const QImage image = grabWidget(*host.widget(), 360, 2);
+    EXPECT_TRUE(image.save(QString::fromStdString(outputPath("popover-snooze.png"))));
+    bool sawButton = false;
+    for (TextWidget* text : widgetsOf<TextWidget>(*host.widget())) {
+        if (!text->isVisible()) continue;
+        SCOPED_TRACE(text->text().toStdString());
+        sawButton = sawButton || text->text().startsWith(QStringLiteral("Not now — protection returns at "));
+        const QRect inPopover(text->mapTo(host.widget(), QPoint(0, 0)), text->size());
+        EXPECT_TRUE(host.widget()->rect().contains(inPopover));
+    }
+    EXPECT_TRUE(sawButton);
+    host.hide();
 }
 
 // A click on a checklist switch, delivered by Qt through the card drawn over it, writes the setting.

@@ -1,5 +1,6 @@
 #include "RenderFixture.h"
 
+#include "adapters/qt/GraphicWidgets.h"
 #include "adapters/qt/TextWidget.h"
 #include "kit/Builders.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace qc::test {
 namespace {
@@ -216,6 +218,31 @@ TEST(Primitives, TextIsNeverCutShort) {
                 text->hasHeightForWidth() ? text->heightForWidth(text->width()) : text->sizeHint().height();
             EXPECT_GE(text->height(), needed);
         }
+    }
+}
+
+// Qt places a flow's children as the kit's placement says: wrapping behind the gap, rows aligned at their
+// top, and a child wider than the row on a row of its own at its full width.
+TEST(Primitives, FlowPlacesItsChildrenByTheKitsPlacement) {
+    SimRunLoop runLoop;
+    Scene scene([] {
+        return FlowLayout(6, {Rectangle().fill(Color::red).frame(97, 20),
+                              Rectangle().fill(Color::red).frame(98, 18),
+                              Rectangle().fill(Color::red).frame(30, 10),
+                              Rectangle().fill(Color::red).frame(260, 22)})
+            .frame(Frame{.width = 200, .alignment = Alignment::topLeading});
+    });
+    QtHost host(runLoop);
+    host.show(scene);
+    grabWidget(*host.widget(), 200);
+    const auto shapes = widgetsOf<ShapeWidget>(*host.widget());
+    ASSERT_EQ(shapes.size(), 4u);
+    const QPoint origin = shapes[0]->mapTo(host.widget(), QPoint(0, 0));
+    const std::vector<QRect> expected{{0, 0, 97, 20}, {0, 26, 98, 18}, {104, 26, 30, 10}, {0, 50, 260, 22}};
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect placed(shapes[i]->mapTo(host.widget(), QPoint(0, 0)) - origin, shapes[i]->size());
+        EXPECT_EQ(placed, expected[i]);
     }
 }
 

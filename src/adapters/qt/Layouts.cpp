@@ -1,5 +1,7 @@
 #include "adapters/qt/Layouts.h"
 
+#include "kit/FlowPlacement.h"
+
 #include <QWidget>
 #include <QWidgetItem>
 #include <algorithm>
@@ -408,36 +410,23 @@ void FlowItemsLayout::setGeometry(const QRect& rect) {
 }
 
 int FlowItemsLayout::arrange(const QRect& rect, bool apply) const {
-    // Rows fill from the leading edge; each item is centred vertically in its row.
-    std::vector<std::vector<std::pair<QLayoutItem*, QSize>>> rows(1);
-    int rowWidth = 0;
-    for (QLayoutItem* item : shownItems()) {
-        QSize hint = item->sizeHint().boundedTo(QSize(std::max(1, rect.width()), QLAYOUTSIZE_MAX));
-        if (!rows.back().empty() && rowWidth + gap_ + hint.width() > rect.width()) {
-            rows.emplace_back();
-            rowWidth = 0;
-        }
-        rowWidth += (rows.back().empty() ? 0 : gap_) + hint.width();
-        rows.back().emplace_back(item, hint);
+    const std::vector<QLayoutItem*> items = shownItems();
+    std::vector<FlowPlacement::Size> sizes;
+    sizes.reserve(items.size());
+    for (QLayoutItem* item : items) {
+        const QSize hint = item->sizeHint();
+        sizes.push_back({static_cast<double>(hint.width()), static_cast<double>(hint.height())});
     }
-    int y = rect.top();
-    bool first = true;
-    for (const auto& row : rows) {
-        if (row.empty()) continue;
-        if (!first) y += gap_;
-        first = false;
-        int rowHeight = 0;
-        for (const auto& [item, hint] : row)
-            rowHeight = std::max(rowHeight, hint.height());
-        int x = rect.left();
-        for (const auto& [item, hint] : row) {
-            if (apply)
-                item->setGeometry(QRect(x, y + (rowHeight - hint.height()) / 2, hint.width(), hint.height()));
-            x += hint.width() + gap_;
+    const FlowPlacement placement = FlowPlacement::arrange(sizes, rect.width(), gap_);
+    if (apply) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const FlowPlacement::Point origin = placement.origins[i];
+            items[i]->setGeometry(QRect(rect.left() + static_cast<int>(origin.x),
+                                        rect.top() + static_cast<int>(origin.y),
+                                        static_cast<int>(sizes[i].width), static_cast<int>(sizes[i].height)));
         }
-        y += rowHeight;
     }
-    return y - rect.top();
+    return static_cast<int>(placement.size.height);
 }
 
 } // namespace qc
