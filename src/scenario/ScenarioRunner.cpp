@@ -51,6 +51,7 @@ ScenarioRunner::ScenarioRunner(std::ostream& log, bool verbose)
     registerPasteCommands(*this);
     registerShellCommands(*this);
     registerHotKeyCommands(*this);
+    registerSettingsCommands(*this);
     for (const char* verb : {"expect", "restart", "defaults", "env"})
         allowAfterQuit(verb);
     launch();

@@ -102,6 +102,7 @@ void registerFocusCommands(ScenarioRunner& runner);
 void registerShellCommands(ScenarioRunner& runner);
 // Registers the hot-key verbs: presses, combinations other applications hold, rebinding.
 void registerHotKeyCommands(ScenarioRunner& runner);
+void registerSettingsCommands(ScenarioRunner& runner);
 // Registers the call verbs: microphone capture, cameras, the recording indicator, inbound screen sharing,
 // the meeting and ignored applications, and expectations on what call detection publishes.
 void registerCallCommands(ScenarioRunner& runner);

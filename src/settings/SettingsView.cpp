@@ -4,8 +4,12 @@
 #include "core/Services.h"
 #include "kit/Builders.h"
 #include "permissions/PermissionsModel.h"
+#include "settings/AppBlurringSettingsView.h"
+#include "settings/AutoDetectSettingsView.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/HotkeySettingsView.h"
+#include "settings/IgnoredAppsSettingsView.h"
+#include "settings/MoreAppsSettingsView.h"
 #include "settings/PermissionsSettingsView.h"
 #include "settings/ProtectionSettingsView.h"
 #include "settings/SettingsBlocks.h"
@@ -55,11 +59,15 @@ Node SettingsView::pane(SettingsTab tab) {
     case SettingsTab::hotkeys:
         return Embed<HotkeySettingsView>("hotkeys");
     case SettingsTab::blurring:
+        return Embed<AppBlurringSettingsView>("blurring");
     case SettingsTab::autodetect:
+        return Embed<AutoDetectSettingsView>("autodetect");
     case SettingsTab::ignored:
+        return Embed<IgnoredAppsSettingsView>("ignored");
+    case SettingsTab::moreApps:
+        return Embed<MoreAppsSettingsView>("moreApps");
     case SettingsTab::calendar:
     case SettingsTab::history:
-    case SettingsTab::moreApps:
         break;
     }
     // Seam: these panes arrive with the second half of the settings window.

@@ -4,8 +4,8 @@
 // the default settings: one picture per pane (OUTDIR/settings-<pane>.png, the whole pane however tall)
 // and the Permissions pane's info popover (OUTDIR/settings-permission-info.png). The Permissions pane is
 // drawn with sample rows of a first launch (Accessibility not granted, calendar auto-arm off, both Focus
-// Shortcuts found), as the permissions model publishes them. Needs no display (it draws offscreen
-// unless QT_QPA_PLATFORM says otherwise).
+// Shortcuts found), as the permissions model publishes them; the meeting and ignored applications have
+// sample entries. Needs no display (it draws offscreen unless QT_QPA_PLATFORM says otherwise).
 #include "adapters/qt/QtHost.h"
 #include "adapters/qt/RenderToPng.h"
 #include "app/Composition.h"
@@ -125,11 +125,18 @@ bool renderPane(qc::SettingsTab tab, const std::string& path, const qc::RenderOp
         return outcome;
     });
     qc::AppState& state = qc::AppState::shared();
+    // The user's own lists, so that their panes show rows.
+    state.customMeetingApps = std::vector<qc::CustomMeetingApp>{{"org.example.Huddle", "Huddle"}};
+    state.ignoredApps = std::vector<qc::IgnoredApp>{{"org.example.Dictation", "Dictation", false},
+                                                    {"org.example.Streamer", "Streamer", true}};
     state.pendingSettingsTab = qc::SettingsTabs::title(tab);
     qc::SettingsView view;
     qc::QtHost host(sim.runLoop, options.appearance);
     host.show(view);
     sim.runLoop.runUntilIdle(); // the pending pane is selected by the evaluation after the first
+    // A web view reports its page on Qt's own loop.
+    QCoreApplication::processEvents();
+    sim.runLoop.runUntilIdle();
     const QImage image = qc::grabWidget(*host.widget(), 860, options.scale);
     host.hide();
     return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
@@ -150,10 +157,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<std::pair<qc::SettingsTab, const char*>> panes{
-        {qc::SettingsTab::general, "general"},
-        {qc::SettingsTab::protection, "protection"},
-        {qc::SettingsTab::hotkeys, "hotkeys"},
-        {qc::SettingsTab::permissions, "permissions"}};
+        {qc::SettingsTab::general, "general"},   {qc::SettingsTab::protection, "protection"},
+        {qc::SettingsTab::hotkeys, "hotkeys"},   {qc::SettingsTab::permissions, "permissions"},
+        {qc::SettingsTab::blurring, "blurring"}, {qc::SettingsTab::autodetect, "autodetect"},
+        {qc::SettingsTab::ignored, "ignored"},   {qc::SettingsTab::moreApps, "more-apps"}};
     const std::string suffix = arguments.options.appearance == qc::Appearance::dark ? "-dark" : "";
     for (const auto& [tab, name] : panes) {
         const std::string path = arguments.outDir + "/settings-" + name + suffix + ".png";

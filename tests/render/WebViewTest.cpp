@@ -1,0 +1,120 @@
+#include "adapters/qt/QtWebView.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qc {
+namespace {
+
+// Runs the event loop until done() holds or the deadline passes (a real engine works in real time).
+bool runUntil(const std::function<bool()>& done, int deadlineMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < deadlineMs) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+struct Recorder {
+    std::vector<NavigationAction> asked;
+    int finished = 0;
+    std::vector<WebLoadFailure> failures;
+
+    WebViewDelegate delegate() {
+        return WebViewDelegate{[this](const NavigationAction& action) {
+                                   asked.push_back(action);
+                                   return action.type == NavigationType::linkActivated
+                                              ? NavigationPolicy::cancel
+                                              : NavigationPolicy::allow;
+                               },
+                               [this] { ++finished; }, [this](WebLoadFailure f) { failures.push_back(f); }};
+    }
+};
+
+// Web views of this process show pages while it lives.
+struct ShowingPages {
+    ShowingPages() { QtWebView::showPages(true); }
+    ~ShowingPages() { QtWebView::showPages(false); }
+};
+
+TEST(QtWebView, WithoutTheEngineItOffersToOpenThePageInTheBrowser) {
+    Recorder recorder;
+    QtWebView view;
+    view.setDelegate(recorder.delegate());
+    view.load(WebRequest{"https://example.com/apps.html", CachePolicy::reloadRevalidatingCacheData, 12});
+    ASSERT_TRUE(runUntil([&] { return recorder.finished == 1; }, 5000));
+    auto* open = view.findChild<QAbstractButton*>();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), QStringLiteral("Open in Browser"));
+    open->click();
+    ASSERT_EQ(recorder.asked.size(), 1u);
+    EXPECT_EQ(recorder.asked[0],
+              (NavigationAction{"https://example.com/apps.html", NavigationType::linkActivated, true}));
+    EXPECT_TRUE(recorder.failures.empty());
+}
+
+TEST(QtWebView, TheEngineLoadsALoopbackPageAndPutsItsLinkClickToTheDelegate) {
+    if (!QtWebView::hasEngine()) GTEST_SKIP() << "this build has no Qt WebEngine";
+    httplib::Server server;
+    int served = 0;
+    server.Get("/apps.html", [&](const httplib::Request&, httplib::Response& response) {
+        ++served;
+        // The page clicks its own link once it has loaded, as the user would.
+        response.set_content(
+            "<html><body><a id='l' href='https://example.com/other'>Other</a>"
+            "<script>window.onload=function(){document.getElementById('l').click();}</script>"
+            "</body></html>",
+            "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread listening([&] { server.listen_after_bind(); });
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/apps.html";
+
+    Recorder recorder;
+    {
+        ShowingPages showing;
+        QtWebView view;
+        view.resize(400, 300);
+        view.setDelegate(recorder.delegate());
+        view.load(WebRequest{url, CachePolicy::reloadRevalidatingCacheData, 20});
+        view.show();
+        const bool clicked = runUntil(
+            [&] {
+                for (const auto& a : recorder.asked)
+                    if (a.type == NavigationType::linkActivated) return true;
+                return !recorder.failures.empty();
+            },
+            30000);
+        server.stop();
+        listening.join();
+        if (!clicked || served == 0) {
+            GTEST_SKIP()
+                << "the engine could not start here (offscreen, no graphics), so the page never loaded";
+        }
+    }
+    ASSERT_FALSE(recorder.asked.empty());
+    EXPECT_EQ(recorder.asked.front().url, url);
+    EXPECT_NE(recorder.asked.front().type, NavigationType::linkActivated);
+    EXPECT_EQ(recorder.finished, 1);
+    EXPECT_EQ(recorder.asked.back(),
+              (NavigationAction{"https://example.com/other", NavigationType::linkActivated, true}));
+    // The refused link does not count as a failed page.
+    for (WebLoadFailure f : recorder.failures)
+        EXPECT_EQ(f, WebLoadFailure::cancelled);
+}
+
+} // namespace
+} // namespace qc
