@@ -76,7 +76,9 @@ TEST(DesktopEntry, OnlyAnApplicationWithANameIsChosen) {
         SCOPED_TRACE(c.name);
         const auto app = DesktopEntry::parse(c.text, "org.example.App");
         ASSERT_EQ(app.has_value(), c.shown.has_value());
-        if (app) EXPECT_EQ(*app, (ChosenApplication{"org.example.App", *c.shown}));
+        if (app) {
+            EXPECT_EQ(*app, (ChosenApplication{"org.example.App", *c.shown}));
+        }
     }
 }
 

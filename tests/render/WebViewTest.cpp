@@ -6,7 +6,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -45,7 +47,12 @@ struct Recorder {
 
 // Web views of this process show pages while it lives.
 struct ShowingPages {
-    ShowingPages() { QtWebView::showPages(true); }
+    ShowingPages() {
+        // The engine's sandbox refuses to start for root, as tests in containers run; the page is the
+        // test's own, from a loopback server.
+        if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        QtWebView::showPages(true);
+    }
     ~ShowingPages() { QtWebView::showPages(false); }
 };
 
@@ -71,12 +78,12 @@ TEST(QtWebView, TheEngineLoadsALoopbackPageAndPutsItsLinkClickToTheDelegate) {
     int served = 0;
     server.Get("/apps.html", [&](const httplib::Request&, httplib::Response& response) {
         ++served;
-        // The page clicks its own link once it has loaded, as the user would.
-        response.set_content(
-            "<html><body><a id='l' href='https://example.com/other'>Other</a>"
-            "<script>window.onload=function(){document.getElementById('l').click();}</script>"
-            "</body></html>",
-            "text/html");
+        // The page clicks its own link a moment after it has loaded, as the user would.
+        response.set_content("<html><body><a id='l' href='https://example.com/other'>Other</a>"
+                             "<script>window.onload=function(){setTimeout(function(){"
+                             "document.getElementById('l').click();},100);}</script>"
+                             "</body></html>",
+                             "text/html");
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
@@ -91,16 +98,21 @@ TEST(QtWebView, TheEngineLoadsALoopbackPageAndPutsItsLinkClickToTheDelegate) {
         view.setDelegate(recorder.delegate());
         view.load(WebRequest{url, CachePolicy::reloadRevalidatingCacheData, 20});
         view.show();
-        const bool clicked = runUntil(
+        const auto clicked = [&] {
+            for (const auto& a : recorder.asked)
+                if (a.type == NavigationType::linkActivated) return true;
+            return false;
+        };
+        const bool settled = runUntil(
             [&] {
-                for (const auto& a : recorder.asked)
-                    if (a.type == NavigationType::linkActivated) return true;
-                return !recorder.failures.empty();
+                const bool failed = std::any_of(recorder.failures.begin(), recorder.failures.end(),
+                                                [](WebLoadFailure f) { return f == WebLoadFailure::failed; });
+                return failed || (clicked() && recorder.finished > 0);
             },
             30000);
         server.stop();
         listening.join();
-        if (!clicked || served == 0) {
+        if (!settled && served == 0) {
             GTEST_SKIP()
                 << "the engine could not start here (offscreen, no graphics), so the page never loaded";
         }

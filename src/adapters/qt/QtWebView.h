@@ -16,8 +16,6 @@ namespace qc {
 // browser, which it asks of the delegate as a click on a link to the page. A load that has not finished
 // within the request's time-out is stopped and reported as failed.
 class QtWebView final : public QWidget, public WebView {
-    Q_OBJECT
-
 public:
     explicit QtWebView(QWidget* parent = nullptr);
     ~QtWebView() override;
