@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Records.h"
 #include "kit/Component.h"
 #include "kit/Node.h"
 
@@ -21,7 +22,7 @@ public:
 
 private:
     void addCustomApp();
-    Node ruleRow(const struct AppBlurRule& rule);
+    Node ruleRow(const AppBlurRule& rule);
 
     AppState& state_;
     OpenPanel& openPanel_;

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     // window a long wait where there is none.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     // The More Apps page shows in the engine where the build has it.
-    QtWebView::prepareEngine();
+    qc::QtWebView::prepareEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quietcurtain"));
     // Closing the last window never quits: the application lives in the status bar.
