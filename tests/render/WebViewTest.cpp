@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +129,44 @@ TEST(QtWebView, TheEngineLoadsALoopbackPageAndPutsItsLinkClickToTheDelegate) {
     // The refused link does not count as a failed page.
     for (WebLoadFailure f : recorder.failures)
         EXPECT_EQ(f, WebLoadFailure::cancelled);
+}
+
+TEST(QtWebView, APageThatNeverAnswersFailsAtTheRequestTimeOut) {
+    if (!QtWebView::hasEngine()) GTEST_SKIP() << "this build has no Qt WebEngine";
+    httplib::Server server;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool done = false;
+    std::atomic<int> asked{0};
+    // Holds every request until the test ends, as a server that went silent.
+    server.Get("/apps.html", [&](const httplib::Request&, httplib::Response&) {
+        ++asked;
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return done; });
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread listening([&] { server.listen_after_bind(); });
+
+    Recorder recorder;
+    {
+        ShowingPages showing;
+        QtWebView view;
+        view.setDelegate(recorder.delegate());
+        view.load(WebRequest{"http://127.0.0.1:" + std::to_string(port) + "/apps.html",
+                             CachePolicy::reloadRevalidatingCacheData, 1});
+        runUntil([&] { return !recorder.failures.empty() || recorder.finished > 0; }, 20000);
+    }
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    released.notify_all();
+    server.stop();
+    listening.join();
+    if (asked == 0) GTEST_SKIP() << "the engine could not start here, so the page was never asked for";
+    EXPECT_EQ(recorder.finished, 0);
+    EXPECT_EQ(recorder.failures, std::vector<WebLoadFailure>{WebLoadFailure::failed});
 }
 
 } // namespace
