@@ -175,9 +175,18 @@ Node DisclosureGroup(std::string title, Binding<bool> isExpanded, std::vector<No
     return node;
 }
 
-Node WebView(std::string url) {
+Node WebPage(std::string url) {
     Node node = make(NodeKind::webView);
-    node.props.url = std::move(url);
+    node.props.url = url;
+    node.props.webRequest.url = std::move(url);
+    return node;
+}
+
+Node WebPage(WebRequest request, WebViewDelegate delegate) {
+    Node node = make(NodeKind::webView);
+    node.props.url = request.url;
+    node.props.webRequest = std::move(request);
+    node.props.webDelegate = std::move(delegate);
     return node;
 }
 

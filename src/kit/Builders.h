@@ -55,7 +55,9 @@ Node Picker(std::string title, Binding<std::string> selection, std::vector<Node>
 Node TextField(std::string placeholder, Binding<std::string> value);
 Node TextEditor(Binding<std::string> value);
 Node DisclosureGroup(std::string title, Binding<bool> isExpanded, std::vector<Node> content);
-Node WebView(std::string url);
+Node WebPage(std::string url);
+// A web view that loads request once, when it is made, and puts every navigation to delegate.
+Node WebPage(WebRequest request, WebViewDelegate delegate);
 // An indeterminate activity indicator (a spinner); .controlSize(ControlSize::small) for one beside text.
 Node ProgressView();
 // A modal sheet: while isPresented reads true, content() is shown over the window of the view that

@@ -8,6 +8,7 @@
 #include "kit/Modifiers.h"
 #include "kit/Paint.h"
 #include "kit/Shape.h"
+#include "platform/WebView.h"
 
 #include <functional>
 #include <memory>
@@ -42,7 +43,8 @@ enum class NodeKind {
     textField,  // text is the placeholder, props.value the contents
     textEditor, // props.value is the contents
     disclosure, // text is the title, props.isExpanded whether children show
-    webView,    // props.url
+    webView,    // props.url; props.webRequest is loaded when the view is made, props.webDelegate decides
+                // and hears (replaced at every evaluation, never reloading)
     progress,   // an activity indicator that spins while shown; sized by the control size
     sheet,      // a modal view over its window while props.isPresented; children[0] is its content
                 // then, and it has none otherwise. It takes no room where it stands.
@@ -106,6 +108,8 @@ struct Props {
     std::function<void()> onSubmit; // text field: Return pressed
     Binding<bool> isExpanded;       // disclosure
     std::string url;                // web view
+    WebRequest webRequest;          // web view: the page loaded when it is made
+    WebViewDelegate webDelegate;    // web view
     Binding<bool> isPresented;      // sheet: written false when the user dismisses it
 };
 

@@ -28,6 +28,13 @@ struct FileChoice {
     bool operator==(const FileChoice&) const = default;
 };
 
+// An application the user chose: the identifier that names it to the rest of the system, and its name.
+struct ChosenApplication {
+    std::string bundleId;
+    std::string name;
+    bool operator==(const ChosenApplication&) const = default;
+};
+
 // The system's panel for choosing files to open. It is modal to the window it is shown for: nothing
 // else there takes input until the user answers.
 class OpenPanel {
@@ -39,6 +46,10 @@ public:
     // Shows the panel; done runs once on the main run loop with the answer (it may run before this
     // returns).
     virtual void chooseFiles(const FileChoice& choice, std::function<void(Answer)> done) = 0;
+    // Shows the panel for one application, opening at the system's folder of applications; done runs
+    // once on the main run loop with the chosen application, or with none when the user cancelled or
+    // chose an item that is not an application or has no identifier.
+    virtual void chooseApplication(std::function<void(std::optional<ChosenApplication>)> done) = 0;
 };
 
 } // namespace qc

@@ -49,12 +49,27 @@ Query titled(const Inspector& in, const std::string& title) {
 }
 
 std::string openAt(ScenarioRunner& r, const Words& w) {
-    if (w.size() != 1) return "usage: settings open \"PANE\"";
+    if (w.empty()) {
+        r.delegate().openPreferences();
+        return settingsHost(r) ? "" : "the settings window did not open";
+    }
+    if (w.size() != 1) return "usage: settings open [\"PANE\"]";
     if (!SettingsTabs::fromTitle(w[0])) return "no pane is titled " + quoted(w[0]);
     // As the popover's permission card does: name the pane, then ask for the window.
     r.services().get<AppState>().pendingSettingsTab = w[0];
     r.sim().shell.sendAction(ShellActions::openPreferences);
     return settingsHost(r) ? "" : "the settings window did not open";
+}
+
+// The application picker's next answers, as the user will give them.
+std::string pickerAnswer(ScenarioRunner& r, const Words& w) {
+    if (w.size() == 1 && w[0] == "cancel") {
+        r.sim().openPanel.applications.push_back(std::nullopt);
+        return "";
+    }
+    if (w.size() != 2) return "usage: picker answer BUNDLEID NAME | picker answer cancel";
+    r.sim().openPanel.applications.push_back(ChosenApplication{w[0], w[1]});
+    return "";
 }
 
 std::string tap(ScenarioRunner&, SimHost& host, const Words& w) {
@@ -200,6 +215,8 @@ SimHost* settingsHost(ScenarioRunner& runner) {
 void registerSettingsWindowCommands(ScenarioRunner& runner) {
     runner.addCommand("settings open", openAt);
     runner.addCommand("settings tap", whileShown(tap));
+    // The sidebar's rows are tapped by their tabs' titles.
+    runner.addCommand("settings tab", whileShown(tap));
     runner.addCommand("settings toggle", whileShown(toggle));
     runner.addCommand("settings dump", whileShown([](ScenarioRunner& r, SimHost& host, const Words&) {
                           r.log() << dump(host.tree());
@@ -220,6 +237,8 @@ void registerSettingsWindowCommands(ScenarioRunner& runner) {
     runner.addCommand("expect loginitem", expectLoginItem);
     // The login item belongs to the desktop: it stays while the application is not running.
     runner.allowAfterQuit("loginitem");
+    runner.addCommand("picker answer", pickerAnswer);
+    runner.allowAfterQuit("picker answer");
 }
 
 } // namespace qc

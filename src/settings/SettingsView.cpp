@@ -5,10 +5,14 @@
 #include "kit/Builders.h"
 #include "permissions/PermissionsModel.h"
 #include "report/BugReportView.h"
+#include "settings/AppBlurringSettingsView.h"
+#include "settings/AutoDetectSettingsView.h"
 #include "settings/CalendarSettingsView.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/HistorySettingsView.h"
 #include "settings/HotkeySettingsView.h"
+#include "settings/IgnoredAppsSettingsView.h"
+#include "settings/MoreAppsSettingsView.h"
 #include "settings/PermissionsSettingsView.h"
 #include "settings/ProtectionSettingsView.h"
 #include "settings/SettingsBlocks.h"
@@ -57,9 +61,13 @@ Node SettingsView::pane(SettingsTab tab) {
     case SettingsTab::history:
         return Embed<HistorySettingsView>("history");
     case SettingsTab::blurring:
+        return Embed<AppBlurringSettingsView>("blurring");
     case SettingsTab::autodetect:
+        return Embed<AutoDetectSettingsView>("autodetect");
     case SettingsTab::ignored:
+        return Embed<IgnoredAppsSettingsView>("ignored");
     case SettingsTab::moreApps:
+        return Embed<MoreAppsSettingsView>("moreApps");
         break;
     }
     // Seam: these panes arrive with the second half of the settings window.

@@ -5,8 +5,8 @@
 // and the Permissions pane's info popover (OUTDIR/settings-permission-info.png). The Permissions pane is
 // drawn with sample rows of a first launch (Accessibility not granted, calendar auto-arm off, both Focus
 // Shortcuts found), as the permissions model publishes them; the Calendar Auto-Arm and History panes with
-// sample calendars and sessions. Needs no display (it draws offscreen
-// unless QT_QPA_PLATFORM says otherwise).
+// sample calendars and sessions, the meeting and ignored applications with sample entries. Needs no display
+// (it draws offscreen unless QT_QPA_PLATFORM says otherwise).
 #include "adapters/qt/QtHost.h"
 #include "adapters/qt/RenderToPng.h"
 #include "app/Composition.h"
@@ -155,11 +155,18 @@ bool renderPane(qc::SettingsTab tab, const std::string& path, const qc::RenderOp
     });
     qc::AppState& state = qc::AppState::shared();
     arrangeSample(tab, sim, state);
+    // The user's own lists, so that their panes show rows.
+    state.customMeetingApps = std::vector<qc::CustomMeetingApp>{{"org.example.Huddle", "Huddle"}};
+    state.ignoredApps = std::vector<qc::IgnoredApp>{{"org.example.Dictation", "Dictation", false},
+                                                    {"org.example.Streamer", "Streamer", true}};
     state.pendingSettingsTab = qc::SettingsTabs::title(tab);
     qc::SettingsView view;
     qc::QtHost host(sim.runLoop, options.appearance);
     host.show(view);
     sim.runLoop.runUntilIdle(); // the pending pane is selected by the evaluation after the first
+    // A web view reports its page on Qt's own loop.
+    QCoreApplication::processEvents();
+    sim.runLoop.runUntilIdle();
     const QImage image = qc::grabWidget(*host.widget(), 860, options.scale);
     host.hide();
     return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
@@ -182,7 +189,9 @@ int main(int argc, char** argv) {
     const std::vector<std::pair<qc::SettingsTab, const char*>> panes{
         {qc::SettingsTab::general, "general"},   {qc::SettingsTab::protection, "protection"},
         {qc::SettingsTab::hotkeys, "hotkeys"},   {qc::SettingsTab::permissions, "permissions"},
-        {qc::SettingsTab::calendar, "calendar"}, {qc::SettingsTab::history, "history"}};
+        {qc::SettingsTab::calendar, "calendar"}, {qc::SettingsTab::history, "history"},
+        {qc::SettingsTab::blurring, "blurring"}, {qc::SettingsTab::autodetect, "autodetect"},
+        {qc::SettingsTab::ignored, "ignored"},   {qc::SettingsTab::moreApps, "more-apps"}};
     const std::string suffix = arguments.options.appearance == qc::Appearance::dark ? "-dark" : "";
     for (const auto& [tab, name] : panes) {
         const std::string path = arguments.outDir + "/settings-" + name + suffix + ".png";

@@ -140,7 +140,7 @@ struct Sample {
                             Text("Trailing, limited to one line that is far too long to fit")
                                 .lineLimit(1)
                                 .frame(Frame{.maxWidth = kInfinity, .alignment = Alignment::trailing})}),
-                    WebView("https://example.com/page").frame(Frame{.height = 28}),
+                    WebPage("https://example.com/page").frame(Frame{.height = 28}),
                     Empty(),
                     HStack({ProgressView().controlSize(ControlSize::small), ProgressView(),
                             Text("{\"selectable\": true}")

@@ -17,7 +17,7 @@ constexpr const char* kToggleCap = "Toggle Privacy Mode: \u2318\u21E7P. Click to
 constexpr const char* kPeekCap = "Reveal current window: \u2318\u21E7E. Click to record a new shortcut.";
 
 LocalKeyEvent keyDown(std::uint16_t code, std::uint32_t flags,
-                 std::optional<std::string> characters = std::nullopt) {
+                      std::optional<std::string> characters = std::nullopt) {
     return LocalKeyEvent{LocalKeyEvent::Type::keyDown, code, flags, std::move(characters)};
 }
 

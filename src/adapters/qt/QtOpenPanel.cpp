@@ -1,7 +1,10 @@
 #include "adapters/qt/QtOpenPanel.h"
 
+#include "adapters/qt/DesktopEntry.h"
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QUrl>
 #include <memory>
 #include <utility>
 
@@ -63,6 +66,34 @@ void QtOpenPanel::chooseFiles(const FileChoice& choice, std::function<void(Answe
         for (const QString& file : dialog->selectedFiles())
             paths.emplace_back(file.toStdString());
         reply(std::move(paths));
+    });
+    dialog->open();
+}
+
+void QtOpenPanel::chooseApplication(std::function<void(std::optional<ChosenApplication>)> done) {
+    const std::vector<std::filesystem::path> folders = DesktopEntry::applicationFolders();
+    auto* dialog = new QFileDialog(QApplication::activeWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(QStringLiteral("Applications (*.desktop)"));
+    // The system's folder first (the last of the list), the user's own beside it.
+    QList<QUrl> places;
+    for (const auto& folder : folders) {
+        if (std::filesystem::is_directory(folder))
+            places << QUrl::fromLocalFile(QString::fromStdString(folder));
+    }
+    dialog->setSidebarUrls(places);
+    if (!places.isEmpty()) dialog->setDirectory(places.back().toLocalFile());
+    dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+
+    auto answer = std::make_shared<std::function<void(std::optional<ChosenApplication>)>>(std::move(done));
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer, folders](int result) {
+        if (!*answer) return;
+        auto reply = std::exchange(*answer, nullptr);
+        const QStringList files = dialog->selectedFiles();
+        if (result != QDialog::Accepted || files.isEmpty()) return reply(std::nullopt);
+        reply(DesktopEntry::read(files.front().toStdString(), folders));
     });
     dialog->open();
 }

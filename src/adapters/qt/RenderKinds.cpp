@@ -3,6 +3,7 @@
 #include "adapters/qt/Layouts.h"
 #include "adapters/qt/PopoverWidget.h"
 #include "adapters/qt/QtFonts.h"
+#include "adapters/qt/QtWebView.h"
 #include "adapters/qt/RenderPass.h"
 #include "adapters/qt/SheetWidget.h"
 #include "adapters/qt/SpinnerWidget.h"
@@ -197,7 +198,7 @@ QWidget* RenderPass::makeCore(NodeKind kind) {
     case NodeKind::disclosure:
         return new DisclosureWidget;
     case NodeKind::webView:
-        return new WebViewWidget;
+        return new QtWebView;
     case NodeKind::progress:
         return new SpinnerWidget;
     case NodeKind::sheet:
@@ -337,9 +338,13 @@ Flex RenderPass::applyKind(Element& element, const Node& node, const RenderConte
     }
     case NodeKind::disclosure:
         return applyDisclosure(element, node, own);
-    case NodeKind::webView:
-        static_cast<WebViewWidget*>(core)->setUrl(qstr(node.props.url));
+    case NodeKind::webView: {
+        auto* view = static_cast<QtWebView*>(core);
+        view->setDelegate(node.props.webDelegate);
+        // Loaded once, when made: a later evaluation changes who hears it, never the page.
+        if (!view->hasLoaded()) view->load(node.props.webRequest);
         return {true, true};
+    }
     case NodeKind::progress:
         // In the colour of the text around it (white on a filled button), else in the secondary style.
         static_cast<SpinnerWidget*>(core)->setLook(

@@ -271,17 +271,4 @@ void DisclosureWidget::setHeader(const QString& title, bool expanded, const QFon
     content_->setVisible(expanded);
 }
 
-// WebViewWidget
-
-WebViewWidget::WebViewWidget(QWidget* parent) : QTextBrowser(parent) {
-    setOpenLinks(false);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-}
-
-void WebViewWidget::setUrl(const QString& url) {
-    if (url_ == url) return;
-    url_ = url;
-    setPlainText(url);
-}
-
 } // namespace qc

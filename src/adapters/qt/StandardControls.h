@@ -4,7 +4,6 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
@@ -135,18 +134,6 @@ private:
     QBoxLayout* contentLayout_;
     bool expanded_ = false;
     std::function<void(bool)> onToggle_;
-};
-
-// A web page's place. Pages are fetched through the application's web port; here the address is shown.
-class WebViewWidget final : public QTextBrowser {
-    Q_OBJECT
-
-public:
-    explicit WebViewWidget(QWidget* parent = nullptr);
-    void setUrl(const QString& url);
-
-private:
-    QString url_;
 };
 
 } // namespace qc

@@ -2,6 +2,7 @@
 // window forward and ends; without a display it says so and ends (scripts/run plays the demo timeline
 // instead).
 #include "adapters/qt/QtViewWindows.h"
+#include "adapters/qt/QtWebView.h"
 #include "adapters/qt/SingleInstance.h"
 #include "app/AppDelegate.h"
 #include "app/Composition.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
     // Menus belong to their window here; asking the desktop for a global menu bar costs the first
     // window a long wait where there is none.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // The More Apps page shows in the engine where the build has it.
+    qc::QtWebView::prepareEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quietcurtain"));
     // Closing the last window never quits: the application lives in the status bar.

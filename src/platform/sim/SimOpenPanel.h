@@ -8,8 +8,8 @@
 
 namespace qc {
 
-// An open panel answered from a script: each request takes the oldest scripted answer at once; with
-// none left, the user cancels. Every request is recorded.
+// An open panel answered from a script: each request takes the oldest scripted answer of its kind at
+// once; with none left, the user cancels. Every request is recorded.
 class SimOpenPanel final : public OpenPanel {
 public:
     void chooseFiles(const FileChoice& choice, std::function<void(Answer)> done) override {
@@ -22,9 +22,23 @@ public:
         done(std::move(answer));
     }
 
+    void chooseApplication(std::function<void(std::optional<ChosenApplication>)> done) override {
+        ++applicationRequests;
+        std::optional<ChosenApplication> answer;
+        if (!applications.empty()) {
+            answer = std::move(applications.front());
+            applications.pop_front();
+        }
+        done(std::move(answer));
+    }
+
     // The user's next answers, oldest first: paths for OK, std::nullopt for Cancel.
     std::deque<Answer> answers;
     std::vector<FileChoice> requests;
+    // The same for the application panel: the application chosen, std::nullopt for Cancel or an item
+    // that is no application.
+    std::deque<std::optional<ChosenApplication>> applications;
+    int applicationRequests = 0;
 };
 
 } // namespace qc

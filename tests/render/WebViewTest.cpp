@@ -1,0 +1,173 @@
+#include "adapters/qt/QtWebView.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qc {
+namespace {
+
+// Runs the event loop until done() holds or the deadline passes (a real engine works in real time).
+bool runUntil(const std::function<bool()>& done, int deadlineMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < deadlineMs) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+struct Recorder {
+    std::vector<NavigationAction> asked;
+    int finished = 0;
+    std::vector<WebLoadFailure> failures;
+
+    WebViewDelegate delegate() {
+        return WebViewDelegate{[this](const NavigationAction& action) {
+                                   asked.push_back(action);
+                                   return action.type == NavigationType::linkActivated
+                                              ? NavigationPolicy::cancel
+                                              : NavigationPolicy::allow;
+                               },
+                               [this] { ++finished; }, [this](WebLoadFailure f) { failures.push_back(f); }};
+    }
+};
+
+// Web views of this process show pages while it lives.
+struct ShowingPages {
+    ShowingPages() {
+        // The engine's sandbox refuses to start for root, as tests in containers run; the page is the
+        // test's own, from a loopback server.
+        if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        QtWebView::showPages(true);
+    }
+    ~ShowingPages() { QtWebView::showPages(false); }
+};
+
+TEST(QtWebView, WithoutTheEngineItOffersToOpenThePageInTheBrowser) {
+    Recorder recorder;
+    QtWebView view;
+    view.setDelegate(recorder.delegate());
+    view.load(WebRequest{"https://example.com/apps.html", CachePolicy::reloadRevalidatingCacheData, 12});
+    ASSERT_TRUE(runUntil([&] { return recorder.finished == 1; }, 5000));
+    auto* open = view.findChild<QAbstractButton*>();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), QStringLiteral("Open in Browser"));
+    open->click();
+    ASSERT_EQ(recorder.asked.size(), 1u);
+    EXPECT_EQ(recorder.asked[0],
+              (NavigationAction{"https://example.com/apps.html", NavigationType::linkActivated, true}));
+    EXPECT_TRUE(recorder.failures.empty());
+}
+
+TEST(QtWebView, TheEngineLoadsALoopbackPageAndPutsItsLinkClickToTheDelegate) {
+    if (!QtWebView::hasEngine()) GTEST_SKIP() << "this build has no Qt WebEngine";
+    httplib::Server server;
+    int served = 0;
+    server.Get("/apps.html", [&](const httplib::Request&, httplib::Response& response) {
+        ++served;
+        // The page clicks its own link a moment after it has loaded, as the user would.
+        response.set_content("<html><body><a id='l' href='https://example.com/other'>Other</a>"
+                             "<script>window.onload=function(){setTimeout(function(){"
+                             "document.getElementById('l').click();},100);}</script>"
+                             "</body></html>",
+                             "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread listening([&] { server.listen_after_bind(); });
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/apps.html";
+
+    Recorder recorder;
+    {
+        ShowingPages showing;
+        QtWebView view;
+        view.resize(400, 300);
+        view.setDelegate(recorder.delegate());
+        view.load(WebRequest{url, CachePolicy::reloadRevalidatingCacheData, 20});
+        view.show();
+        const auto clicked = [&] {
+            for (const auto& a : recorder.asked)
+                if (a.type == NavigationType::linkActivated) return true;
+            return false;
+        };
+        const bool settled = runUntil(
+            [&] {
+                const bool failed = std::any_of(recorder.failures.begin(), recorder.failures.end(),
+                                                [](WebLoadFailure f) { return f == WebLoadFailure::failed; });
+                return failed || (clicked() && recorder.finished > 0);
+            },
+            30000);
+        server.stop();
+        listening.join();
+        if (!settled && served == 0) {
+            GTEST_SKIP()
+                << "the engine could not start here (offscreen, no graphics), so the page never loaded";
+        }
+    }
+    ASSERT_FALSE(recorder.asked.empty());
+    EXPECT_EQ(recorder.asked.front().url, url);
+    EXPECT_NE(recorder.asked.front().type, NavigationType::linkActivated);
+    EXPECT_EQ(recorder.finished, 1);
+    EXPECT_EQ(recorder.asked.back(),
+              (NavigationAction{"https://example.com/other", NavigationType::linkActivated, true}));
+    // The refused link does not count as a failed page.
+    for (WebLoadFailure f : recorder.failures)
+        EXPECT_EQ(f, WebLoadFailure::cancelled);
+}
+
+TEST(QtWebView, APageThatNeverAnswersFailsAtTheRequestTimeOut) {
+    if (!QtWebView::hasEngine()) GTEST_SKIP() << "this build has no Qt WebEngine";
+    httplib::Server server;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool done = false;
+    std::atomic<int> asked{0};
+    // Holds every request until the test ends, as a server that went silent.
+    server.Get("/apps.html", [&](const httplib::Request&, httplib::Response&) {
+        ++asked;
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return done; });
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread listening([&] { server.listen_after_bind(); });
+
+    Recorder recorder;
+    {
+        ShowingPages showing;
+        QtWebView view;
+        view.setDelegate(recorder.delegate());
+        view.load(WebRequest{"http://127.0.0.1:" + std::to_string(port) + "/apps.html",
+                             CachePolicy::reloadRevalidatingCacheData, 1});
+        runUntil([&] { return !recorder.failures.empty() || recorder.finished > 0; }, 20000);
+    }
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    released.notify_all();
+    server.stop();
+    listening.join();
+    if (asked == 0) GTEST_SKIP() << "the engine could not start here, so the page was never asked for";
+    EXPECT_EQ(recorder.finished, 0);
+    EXPECT_EQ(recorder.failures, std::vector<WebLoadFailure>{WebLoadFailure::failed});
+}
+
+} // namespace
+} // namespace qc
