@@ -193,9 +193,11 @@ TEST_F(X11Keys, ASwallowedPasteGoesNowhereAndOneThatPassesReachesTheFocusedWindo
     EXPECT_EQ(seen[0].flags, KeyFlags::command);
     EXPECT_FALSE(seen[0].isAutorepeat);
 
+    // Passed while the keys are still held, as a person's fingers are.
     answer = KeyDisposition::pass;
-    ASSERT_TRUE(xdotool({"key", "shift+Insert"}));
+    ASSERT_TRUE(xdotool({"keydown", "shift+Insert"}));
     ASSERT_TRUE(readUntil(*ours, [&] { return seen.size() == 2; }));
+    ASSERT_TRUE(xdotool({"keyup", "shift+Insert"}));
     EXPECT_EQ(seen[1].flags, KeyFlags::command | KeyFlags::shift) << "Shift-Insert is a paste here";
     // The first change of the field is the paste that passed: the swallowed one never arrived.
     EXPECT_TRUE(field.waitForLine("field: pasted", 10s)) << field.output();

@@ -196,6 +196,9 @@ bool X11Connection::replay(const XKeyPress& press, const std::vector<XKeyGrab>& 
     };
     for (std::uint8_t code : held)
         fake(XCB_KEY_PRESS, code);
+    // A key still down would make the replay a repeat of it, which the server may drop: it is let go
+    // first (the window with the focus sees only a release).
+    if (isDown(press.keycode)) fake(XCB_KEY_RELEASE, press.keycode);
     fake(XCB_KEY_PRESS, press.keycode);
     fake(XCB_KEY_RELEASE, press.keycode);
     for (auto it = held.rbegin(); it != held.rend(); ++it)
