@@ -14,8 +14,10 @@ struct XModifierBits {
     std::uint16_t scrollLock = 0;
 };
 
-// The X keysym of the key at a virtual key code's position (the US layout: the code of "P" gives the
-// keysym "p"); none for a code with no key here.
+// The X keysym a virtual key code stands for: what its key types on the US layout (the code of "P" gives
+// the keysym "p"); none for a code with no key here. The program's hot-key recorder reads keys by what
+// they type, so the key that types this keysym in the current keyboard map is the key the user pressed,
+// whatever the layout.
 std::optional<std::uint32_t> keysymOfKeyCode(std::uint32_t keyCode);
 
 // The X modifier mask of a modifier mask of the stored settings. Control acts as Command (the menus of
