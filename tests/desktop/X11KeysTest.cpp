@@ -127,6 +127,39 @@ TEST_F(X11Keys, ACombinationAnotherClientHoldsIsRefusedAndOneLetGoIsFreeAgain) {
     other->ungrab(othersGrab);
 }
 
+TEST_F(X11Keys, GrabsFollowTheirKeysToAnotherKeyboardLayout) {
+    if (onPath("setxkbmap").empty()) GTEST_SKIP() << "setxkbmap is not installed";
+    auto ours = connect();
+    X11HotKeys hotKeys(*ours);
+    std::vector<std::optional<HotKeyID>> heard;
+    ASSERT_TRUE(hotKeys.installPressedHandler([&](std::optional<HotKeyID> id) { heard.push_back(id); }));
+    ASSERT_TRUE(hotKeys.registerHotKey(kToggle, kToggleID));
+    X11KeyEvents keys(*ours);
+    std::vector<KeyEvent> seen;
+    auto tap = keys.tapKeyDowns([&](const KeyEvent& event) {
+        seen.push_back(event);
+        return KeyDisposition::swallow;
+    });
+    ASSERT_TRUE(tap);
+    tap->setEnabled(true);
+    const auto usP = ours->keycodesOf(kKeysymP);
+    const auto usV = ours->keycodesOf(kKeysymV);
+
+    // Dvorak puts P and V on other keys.
+    const std::vector<std::string> env{"DISPLAY=" + screen->display()};
+    ASSERT_EQ(runToEnd(onPath("setxkbmap"), {"-layout", "us", "-variant", "dvorak"}, env, 15s), 0);
+    ASSERT_TRUE(readUntil(*ours, [&] { return ours->keycodesOf(kKeysymP) != usP; }));
+    EXPECT_NE(ours->keycodesOf(kKeysymV), usV);
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+p"}));
+    EXPECT_TRUE(readUntil(*ours, [&] { return !heard.empty(); })) << "the hot key moved with its letter";
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+    EXPECT_TRUE(readUntil(*ours, [&] { return !seen.empty(); })) << "and so did the paste key";
+    EXPECT_TRUE(tap->isEnabled());
+
+    ASSERT_EQ(runToEnd(onPath("setxkbmap"), {"-layout", "us"}, env, 15s), 0);
+    EXPECT_TRUE(readUntil(*ours, [&] { return ours->keycodesOf(kKeysymP) == usP; }));
+}
+
 TEST_F(X11Keys, CombinationsThisDesktopCannotExpressAreRefused) {
     auto ours = connect();
     X11HotKeys hotKeys(*ours);

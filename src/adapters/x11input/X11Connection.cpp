@@ -80,6 +80,16 @@ void X11Connection::removeListener(int token) {
     listeners_.erase(token);
 }
 
+int X11Connection::addMapListener(MapListener listener) {
+    const int token = nextToken_++;
+    mapListeners_[token] = std::move(listener);
+    return token;
+}
+
+void X11Connection::removeMapListener(int token) {
+    mapListeners_.erase(token);
+}
+
 void X11Connection::readModifierMap() {
     xcb_connection_t* c = connection_.get();
     XcbReply<xcb_get_modifier_mapping_reply_t> reply(
@@ -230,10 +240,15 @@ void X11Connection::dispatchPending() {
             continue;
         }
         if (type == XCB_MAPPING_NOTIFY) {
-            if (symbols_)
-                xcb_refresh_keyboard_mapping(symbols_.get(),
-                                             reinterpret_cast<xcb_mapping_notify_event_t*>(event.get()));
+            auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event.get());
+            if (mapping->request == XCB_MAPPING_POINTER) continue;
+            if (symbols_) xcb_refresh_keyboard_mapping(symbols_.get(), mapping);
             readModifierMap();
+            std::vector<MapListener> listeners;
+            for (const auto& entry : mapListeners_)
+                listeners.push_back(entry.second);
+            for (const auto& listener : listeners)
+                listener();
             continue;
         }
         if (type != XCB_KEY_PRESS) continue;

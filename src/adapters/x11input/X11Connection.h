@@ -58,6 +58,12 @@ public:
     int addListener(Listener listener);
     void removeListener(int token);
 
+    // Hears that the keyboard map changed (another layout, a remapped key): grabs name keys by their
+    // keycode, so a grab made for a keysym may have to move.
+    using MapListener = std::function<void()>;
+    int addMapListener(MapListener listener);
+    void removeMapListener(int token);
+
     const XModifierBits& modifierBits() const { return bits_; }
     // The modifier bits that only say which locks are on: a grab holds whatever their state.
     std::uint16_t lockMask() const;
@@ -96,6 +102,7 @@ private:
     // The keys that act as each of the eight modifiers (Shift, Lock, Control, Mod1..Mod5).
     std::vector<std::vector<std::uint8_t>> modifierKeys_;
     std::map<int, Listener> listeners_;
+    std::map<int, MapListener> mapListeners_;
     int nextToken_ = 1;
     // The last release seen: X repeats a held key as a release and a press at the same server time.
     std::uint8_t lastReleasedKey_ = 0;

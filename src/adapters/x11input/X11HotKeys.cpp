@@ -6,10 +6,12 @@ namespace qc {
 
 X11HotKeys::X11HotKeys(X11Connection& connection) : connection_(connection) {
     listener_ = connection_.addListener([this](const XKeyPress& press) { return heard(press); });
+    mapListener_ = connection_.addMapListener([this] { keyboardMapChanged(); });
 }
 
 X11HotKeys::~X11HotKeys() {
     connection_.removeListener(listener_);
+    connection_.removeMapListener(mapListener_);
     for (const auto& entry : live_)
         connection_.ungrab(entry.second.grabs);
 }
@@ -24,16 +26,33 @@ std::optional<HotKeyRef> X11HotKeys::registerHotKey(KeyCombination combination, 
     const bool ours = std::any_of(live_.begin(), live_.end(),
                                   [&](const auto& entry) { return entry.second.combination == combination; });
     if (ours) return std::nullopt;
-    const auto keysym = keysymOfKeyCode(combination.keyCode);
-    const auto modifiers = xModifiersOf(combination.modifiers, connection_.modifierBits());
-    if (!keysym || !modifiers) return std::nullopt;
-    std::vector<XKeyGrab> grabs;
-    for (std::uint8_t code : connection_.keycodesOf(*keysym))
-        grabs.push_back(XKeyGrab{code, *modifiers});
+    std::vector<XKeyGrab> grabs = grabsFor(combination);
     if (grabs.empty() || !connection_.grab(grabs)) return std::nullopt;
     const HotKeyRef ref{nextRef_++};
     live_[ref] = Registration{combination, id, std::move(grabs)};
     return ref;
+}
+
+std::vector<XKeyGrab> X11HotKeys::grabsFor(KeyCombination combination) const {
+    std::vector<XKeyGrab> grabs;
+    const auto keysym = keysymOfKeyCode(combination.keyCode);
+    const auto modifiers = xModifiersOf(combination.modifiers, connection_.modifierBits());
+    if (!keysym || !modifiers) return grabs;
+    for (std::uint8_t code : connection_.keycodesOf(*keysym))
+        grabs.push_back(XKeyGrab{code, *modifiers});
+    return grabs;
+}
+
+void X11HotKeys::keyboardMapChanged() {
+    for (auto& entry : live_) {
+        Registration& registration = entry.second;
+        std::vector<XKeyGrab> grabs = grabsFor(registration.combination);
+        if (grabs == registration.grabs) continue;
+        connection_.ungrab(registration.grabs);
+        // A key another client holds in the new map leaves the hot key silent until it is bound again.
+        if (grabs.empty() || !connection_.grab(grabs)) grabs.clear();
+        registration.grabs = std::move(grabs);
+    }
 }
 
 bool X11HotKeys::unregisterHotKey(HotKeyRef ref) {

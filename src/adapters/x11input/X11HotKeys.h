@@ -10,7 +10,8 @@ namespace qc {
 
 // Global hot keys on X11: each combination is a key grab on the root window, so its presses come to
 // this program whichever window has the focus. A combination is grabbed in every state of Caps Lock,
-// Num Lock and Scroll Lock, so that a lock left on does not silence it. Another client holding it (the
+// Num Lock and Scroll Lock, so that a lock left on does not silence it, and moves to the key that types
+// its character when the keyboard map changes. Another client holding it (the
 // server answers BadAccess) makes the registration fail. Presses reach the handler on the main thread.
 class X11HotKeys final : public HotKeys {
 public:
@@ -25,6 +26,8 @@ public:
 
 private:
     bool heard(const XKeyPress& press);
+    std::vector<XKeyGrab> grabsFor(KeyCombination combination) const;
+    void keyboardMapChanged();
 
     struct Registration {
         KeyCombination combination;
@@ -33,6 +36,7 @@ private:
     };
     X11Connection& connection_;
     int listener_ = 0;
+    int mapListener_ = 0;
     PressedHandler handler_;
     std::map<HotKeyRef, Registration> live_;
     std::uint64_t nextRef_ = 1;

@@ -43,11 +43,13 @@ private:
 
 X11KeyEvents::X11KeyEvents(X11Connection& connection) : connection_(connection) {
     listener_ = connection_.addListener([this](const XKeyPress& press) { return heard(press); });
+    mapListener_ = connection_.addMapListener([this] { keyboardMapChanged(); });
 }
 
 X11KeyEvents::~X11KeyEvents() {
     *self_ = nullptr;
     connection_.removeListener(listener_);
+    connection_.removeMapListener(mapListener_);
     releaseGrabs();
 }
 
@@ -62,13 +64,7 @@ std::unique_ptr<KeyTap> X11KeyEvents::tapKeyDowns(Handler handler) {
 void X11KeyEvents::setEnabled(TapState& tap, bool enabled) {
     if (enabled) {
         if (grabs_.empty()) {
-            std::vector<XKeyGrab> grabs;
-            for (std::uint8_t code : connection_.keycodesOf(kKeysymV)) {
-                grabs.push_back({code, kControl});
-                grabs.push_back({code, static_cast<std::uint16_t>(kControl | kShift)});
-            }
-            for (std::uint8_t code : connection_.keycodesOf(kKeysymInsert))
-                grabs.push_back({code, kShift});
+            std::vector<XKeyGrab> grabs = pasteGrabs();
             if (connection_.grab(grabs)) grabs_ = std::move(grabs);
         }
         tap.enabled = !grabs_.empty();
@@ -76,6 +72,32 @@ void X11KeyEvents::setEnabled(TapState& tap, bool enabled) {
     }
     tap.enabled = false;
     if (std::none_of(taps_.begin(), taps_.end(), [](const auto& t) { return t->enabled; })) releaseGrabs();
+}
+
+std::vector<XKeyGrab> X11KeyEvents::pasteGrabs() const {
+    std::vector<XKeyGrab> grabs;
+    for (std::uint8_t code : connection_.keycodesOf(kKeysymV)) {
+        grabs.push_back({code, kControl});
+        grabs.push_back({code, static_cast<std::uint16_t>(kControl | kShift)});
+    }
+    for (std::uint8_t code : connection_.keycodesOf(kKeysymInsert))
+        grabs.push_back({code, kShift});
+    return grabs;
+}
+
+void X11KeyEvents::keyboardMapChanged() {
+    if (grabs_.empty()) return;
+    std::vector<XKeyGrab> grabs = pasteGrabs();
+    if (grabs == grabs_) return;
+    connection_.ungrab(grabs_);
+    grabs_.clear();
+    if (connection_.grab(grabs)) {
+        grabs_ = std::move(grabs);
+        return;
+    }
+    // The taps no longer see every paste; the guard's health check enables them again.
+    for (const auto& tap : taps_)
+        tap->enabled = false;
 }
 
 void X11KeyEvents::remove(const std::shared_ptr<TapState>& tap) {

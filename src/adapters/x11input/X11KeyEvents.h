@@ -14,6 +14,7 @@ namespace qc {
 // Shift-Control-V and Shift-Insert) are grabbed, so each press comes here first. A swallowed press goes
 // no further. A press that passes is typed again into the window with the focus through XTest, with the
 // grabs lifted for that moment so that it is not caught a second time. Taps only ever see these keys.
+// The grabs follow the keys that type V and Insert when the keyboard map changes.
 //
 // Enabling fails (the tap stays off) when another client holds one of the keys; a tap is refused
 // outright where the server cannot replay keys, since every paste that passes would be lost there.
@@ -40,9 +41,12 @@ private:
     void remove(const std::shared_ptr<TapState>& tap);
     bool heard(const XKeyPress& press);
     void releaseGrabs();
+    std::vector<XKeyGrab> pasteGrabs() const;
+    void keyboardMapChanged();
 
     X11Connection& connection_;
     int listener_ = 0;
+    int mapListener_ = 0;
     std::vector<std::shared_ptr<TapState>> taps_; // the newest first
     std::vector<XKeyGrab> grabs_;                 // held while any tap is enabled
     std::shared_ptr<X11KeyEvents*> self_ = std::make_shared<X11KeyEvents*>(this);
