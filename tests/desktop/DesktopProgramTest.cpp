@@ -2,14 +2,16 @@
 // desktop would drive it (xdotool presses keys and finds windows). Skipped, saying why, only where Xvfb
 // cannot start.
 #include "ChildProcess.h"
+#include "VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -28,58 +30,9 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
-// One virtual display for the whole suite.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        const std::string xvfb = onPath("Xvfb");
-        if (xvfb.empty()) {
-            problem_ = "Xvfb is not installed (scripts/setup installs it)";
-            return;
-        }
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            problem_ = "no pipe for Xvfb";
-            return;
-        }
-        // Xvfb picks a free display and writes its number to the descriptor we give it.
-        server_ = std::make_unique<ChildProcess>(
-            xvfb,
-            std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
-                                     "-nolisten", "tcp"},
-            std::vector<std::string>{}, false, fds[1]);
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (!server_->started() || number.empty()) {
-            problem_ = "Xvfb did not start";
-            server_.reset();
-            return;
-        }
-        display_ = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (server_) {
-            server_->signal(SIGTERM);
-            server_->waitForExit(5s);
-        }
-    }
-
-    const std::string& display() const { return display_; }
-    const std::string& problem() const { return problem_; }
-
-private:
-    std::unique_ptr<ChildProcess> server_;
-    std::string display_;
-    std::string problem_;
-};
-
 class DesktopProgram : public ::testing::Test {
 protected:
+    // One virtual display for the whole suite.
     static void SetUpTestSuite() { screen = std::make_unique<VirtualDisplay>(); }
     static void TearDownTestSuite() { screen.reset(); }
 
@@ -127,6 +80,24 @@ protected:
         auto found = xdotool({"search", "--sync", "--name", "^" + title + "$"});
         if (!found) return {};
         return found->substr(0, found->find('\n'));
+    }
+
+    // How many of the program's windows are on screen now.
+    std::size_t windowsShownBy(const ChildProcess& program) {
+        // xdotool says "not found" with a failure.
+        const auto found = xdotool({"search", "--onlyvisible", "--pid", std::to_string(program.pid())});
+        if (!found) return 0;
+        return static_cast<std::size_t>(std::count(found->begin(), found->end(), '\n'));
+    }
+
+    // Asks again until done() holds; false when twenty seconds pass first.
+    static bool eventually(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) return true;
+            ::poll(nullptr, 0, 50);
+        }
+        return false;
     }
 
     // The defaults file parses and holds what the launch wrote.
@@ -191,6 +162,56 @@ TEST_F(DesktopProgram, StartsWithStoredHotKeysOutsideTheirRange) {
     EXPECT_EQ(program->waitForExit(20s), 0) << program->output();
     EXPECT_NE(readFile(defaultsFile()).find("99999999999"), std::string::npos)
         << "the stored value is left alone";
+}
+
+// The toggle hot key (Control-Shift-P here, Command-Shift-P in the stored settings) pressed on the X server
+// reaches the program whichever window has the focus: the covers come up, and go again on the second press.
+TEST_F(DesktopProgram, TheToggleHotKeyPressedOnTheServerSwitchesPrivacyMode) {
+    if (onPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+    auto program = start();
+    ASSERT_TRUE(program->waitForLine("quietcurtain: shown", 20s)) << program->output();
+    const std::size_t off = windowsShownBy(*program);
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+p"}));
+    EXPECT_TRUE(eventually([&] { return windowsShownBy(*program) > off; }))
+        << "Privacy Mode covers the screen";
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+p"}));
+    EXPECT_TRUE(eventually([&] { return windowsShownBy(*program) == off; })) << "and lets it go again";
+
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(20s), 0) << program->output();
+    EXPECT_NE(readFile(defaultsFile()).find("privacySessions"), std::string::npos)
+        << "the session is recorded";
+}
+
+// With a token on the clipboard, Control-V into another application's field is held and the notice shows;
+// the same keys again within four seconds paste it.
+TEST_F(DesktopProgram, AHeldPasteStaysOutOfTheFieldAndTheRepeatArrives) {
+    if (onPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+    auto program = start();
+    ASSERT_TRUE(program->waitForLine("quietcurtain: shown", 20s)) << program->output();
+    const std::size_t off = windowsShownBy(*program);
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+p"}));
+    ASSERT_TRUE(eventually([&] { return windowsShownBy(*program) > off; })) << "Privacy Mode is on";
+    const std::size_t on = windowsShownBy(*program);
+
+    // A code-host token of the published form, made from pieces so that no file holds one.
+    const std::string token = std::string("gh") + "p_" + std::string(36, 'a');
+    ChildProcess field(QC_TEST_FIELD, {token}, environment());
+    ASSERT_TRUE(field.waitForLine("field: ready", 20s)) << field.output();
+    const std::string window = windowTitled("Quietcurtain test field");
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+    EXPECT_TRUE(eventually([&] { return windowsShownBy(*program) > on; })) << "the held-paste notice shows";
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+    // The first change of the field is the repeat's paste: the held one never arrived.
+    EXPECT_TRUE(field.waitForLine("field: pasted", 10s)) << field.output();
+    EXPECT_EQ(field.output().find("field: other"), std::string::npos) << field.output();
+
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(20s), 0) << program->output();
 }
 
 } // namespace

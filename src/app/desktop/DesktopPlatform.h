@@ -13,6 +13,7 @@
 #include "adapters/qt/QtLocalKeyMonitor.h"
 #include "adapters/qt/QtOpenPanel.h"
 #include "adapters/qt/QtPanels.h"
+#include "adapters/qt/QtPasteboard.h"
 #include "adapters/qt/QtRunLoop.h"
 #include "adapters/qt/QtShell.h"
 #include "adapters/qt/QtWindowServer.h"
@@ -22,9 +23,9 @@
 #include "platform/sim/SimEventStore.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimKeyEvents.h"
-#include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimPorts.h"
 
+#include <memory>
 #include <string>
 
 namespace qc {
@@ -32,10 +33,12 @@ namespace qc {
 // The ports of the running program on this desktop: the Qt event loop, worker threads, the defaults
 // file, the process environment, the application shell (tray icon, menus, windows), alerts, the screens,
 // panels, opening addresses, running programs, microphones through the sound server and the video
-// devices, the key events of its own windows, the login item (an autostart entry) and the system's
-// settings pages where this desktop has them. Ports with no real implementation here yet are served by
-// their simulated ones (sounds, the pasteboard, the calendar store, global hot keys, the keyboard tap and
-// the Accessibility trust), so the program runs everywhere and says no more than it knows. Without a
+// devices, the key events of its own windows, the login item (an autostart entry), the system's
+// settings pages where this desktop has them, and the clipboard. When Qt runs on X11, global hot keys and
+// the paste keys of every application come from key grabs on the X server. Ports with no real
+// implementation here yet are served by their simulated ones (sounds, the calendar store, and elsewhere
+// than on X11 global hot keys, the keyboard tap and the Accessibility trust), so the program runs
+// everywhere and says no more than it knows. Without a
 // sound server or a camera the detection simply sees no microphone or camera in use. A QApplication
 // must exist first.
 class DesktopPlatform {
@@ -62,26 +65,33 @@ private:
     PulseAudioHardware audioHardware_;
     LinuxCameras cameras_;
     CurlHttp http_{background_};
-    SimPasteboard pasteboard_;
+    QtPasteboard pasteboard_;
     SimEventStore eventStore_; // no calendar store on this desktop: access is never granted
     QtPanels panels_;
     QtWorkspace workspace_;
     XdgSystemSettings systemSettings_{workspace_, XdgLoginItems::defaultFolder()};
     PosixProcesses processes_{runLoop_};
-    // No global hot keys on this desktop yet: both hot keys show as unavailable.
+    // Without X11 there are no global hot keys: both hot keys show as unavailable.
     SimHotKeys hotKeys_;
     QtLocalKeyMonitor localKeyMonitor_;
     XdgLoginItems loginItems_{XdgLoginItems::defaultFolder(), XdgLoginItems::currentExecutable()};
     QtAlerts alerts_;
-    // No key tap sees this desktop's keyboard yet: taps are refused, so the paste guard reports that it
+    // Without X11 no key tap sees the keyboard: taps are refused, so the paste guard reports that it
     // cannot run rather than guarding keys it never sees.
     SimKeyEvents keyEvents_;
     SimAccessibility accessibility_;
     QtOpenPanel openPanel_;
-    Platform platform_{runLoop_,      background_,      defaults_,       environment_, sounds_,
-                       windowServer_, shell_,           audioHardware_,  cameras_,     http_,
-                       pasteboard_,   eventStore_,      systemSettings_, workspace_,   panels_,
-                       processes_,    hotKeys_,         alerts_,         keyEvents_,   accessibility_,
+    // The keyboard of the X server Qt runs on; null on any other platform.
+    struct X11Keyboard;
+    static std::unique_ptr<X11Keyboard> x11Keyboard(RunLoop& runLoop);
+    std::unique_ptr<X11Keyboard> x11_;
+    HotKeys& hotKeysPort();
+    KeyEvents& keyEventsPort();
+    Accessibility& accessibilityPort();
+    Platform platform_{runLoop_,      background_,      defaults_,       environment_,    sounds_,
+                       windowServer_, shell_,           audioHardware_,  cameras_,        http_,
+                       pasteboard_,   eventStore_,      systemSettings_, workspace_,      panels_,
+                       processes_,    hotKeysPort(),    alerts_,         keyEventsPort(), accessibilityPort(),
                        openPanel_,    localKeyMonitor_, loginItems_};
 };
 

@@ -1,0 +1,9 @@
+#include "adapters/x11input/X11Accessibility.h"
+
+namespace qc {
+
+bool X11Accessibility::isProcessTrusted(bool /*prompt*/) {
+    return true;
+}
+
+} // namespace qc
