@@ -2,15 +2,14 @@
 // desktop would drive it (xdotool presses keys and finds windows). Skipped, saying why, only where Xvfb
 // cannot start.
 #include "ChildProcess.h"
+#include "VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,56 +26,6 @@ std::string readFile(const fs::path& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-// One virtual display for the whole suite.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        const std::string xvfb = onPath("Xvfb");
-        if (xvfb.empty()) {
-            problem_ = "Xvfb is not installed (scripts/setup installs it)";
-            return;
-        }
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            problem_ = "no pipe for Xvfb";
-            return;
-        }
-        // Xvfb picks a free display and writes its number to the descriptor we give it.
-        server_ = std::make_unique<ChildProcess>(
-            xvfb,
-            std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
-                                     "-nolisten", "tcp"},
-            std::vector<std::string>{}, false, fds[1]);
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (!server_->started() || number.empty()) {
-            problem_ = "Xvfb did not start";
-            server_.reset();
-            return;
-        }
-        display_ = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (server_) {
-            server_->signal(SIGTERM);
-            server_->waitForExit(5s);
-        }
-    }
-
-    const std::string& display() const { return display_; }
-    const std::string& problem() const { return problem_; }
-
-private:
-    std::unique_ptr<ChildProcess> server_;
-    std::string display_;
-    std::string problem_;
-};
 
 class DesktopProgram : public ::testing::Test {
 protected:

@@ -1,0 +1,30 @@
+#pragma once
+
+// A virtual X display (Xvfb) that a test or a benchmark starts for itself, on a display number Xvfb
+// picks; problem() says why there is none.
+
+#include "ChildProcess.h"
+
+#include <memory>
+#include <string>
+
+namespace qc::test {
+
+class VirtualDisplay {
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // ":N"; empty when there is no display.
+    const std::string& display() const { return display_; }
+    const std::string& problem() const { return problem_; }
+
+private:
+    std::unique_ptr<ChildProcess> server_;
+    std::string display_;
+    std::string problem_;
+};
+
+} // namespace qc::test

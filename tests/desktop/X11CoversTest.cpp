@@ -1,0 +1,149 @@
+// The running program's ports on a virtual X server the test starts: with Privacy Mode and Present Mode
+// on, another application's window (the helper program's) is covered on screen, the cover standing
+// directly in front of it and the desktop's own panels directly in front of the desktop window; the
+// screen shows the window again once Privacy Mode is off. Pixels are read back from the server.
+#include "VirtualDisplay.h"
+#include "XDisplayTools.h"
+
+#include "adapters/qt/QtPaint.h"
+#include "app/Composition.h"
+#include "app/desktop/DesktopPlatform.h"
+#include "core/AppState.h"
+#include "core/Services.h"
+#include "kit/Color.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <xcb/shape.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace qc::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+class X11Covers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        screen = std::make_unique<VirtualDisplay>();
+        if (!screen->problem().empty()) return;
+        home = fs::temp_directory_path() / ("qc-x11-covers-" + std::to_string(::getpid()));
+        fs::create_directories(home);
+        ::setenv("DISPLAY", screen->display().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        static int argc = 1;
+        static char name[] = "test_desktop";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        app.reset();
+        screen.reset();
+        if (!home.empty()) fs::remove_all(home);
+    }
+    void SetUp() override {
+        if (!screen->problem().empty()) GTEST_SKIP() << "no virtual display: " << screen->problem();
+        probe = xcb_connect(screen->display().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(probe));
+    }
+    void TearDown() override {
+        if (probe) xcb_disconnect(probe);
+    }
+
+    // The Qt event loop's turns, each waiting for work (the covering pass runs five times a second).
+    static void pump() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+
+    // The root's children, bottom to top.
+    std::vector<xcb_window_t> stacking() {
+        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(probe)).data;
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(probe, xcb_query_tree(probe, root->root), nullptr), &std::free);
+        if (!tree) return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        return {children, children + xcb_query_tree_children_length(tree.get())};
+    }
+    bool viewable(xcb_window_t w) {
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(probe, xcb_get_window_attributes(probe, w), nullptr), &std::free);
+        return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    static std::unique_ptr<VirtualDisplay> screen;
+    static std::unique_ptr<QApplication> app;
+    static fs::path home;
+    xcb_connection_t* probe = nullptr;
+};
+
+std::unique_ptr<VirtualDisplay> X11Covers::screen;
+std::unique_ptr<QApplication> X11Covers::app;
+fs::path X11Covers::home;
+
+TEST_F(X11Covers, PresentModeCoversAnotherApplicationsWindowOnScreenUntilPrivacyModeEnds) {
+    TestWindows desk(screen->display(),
+                     {"--type", "desktop", "--class", "Desk", "--color", "00ff00", "0,0,1280,800"});
+    TestWindows other(screen->display(), {"--color", "ff0000", "200,150,400,300"});
+    ASSERT_TRUE(desk.ready() && other.ready()) << desk.output() << other.output();
+    constexpr std::uint32_t red = 0xff0000;
+    // Inside the window's four corners, away from the card's notice in the middle.
+    const std::vector<std::pair<int, int>> inside{{205, 155}, {594, 155}, {205, 444}, {594, 444}};
+    const auto showsEverywhere = [&](std::uint32_t colour) {
+        return std::all_of(inside.begin(), inside.end(),
+                           [&](auto p) { return screenPixel(probe, p.first, p.second) == colour; });
+    };
+    ASSERT_TRUE(showsEverywhere(red));
+
+    DesktopPlatform desktop((home / "config").string());
+    Services services(desktop.platform());
+    Composition::registerServices(services);
+    const std::uint32_t cover = toQColor(Color::windowBackground, Appearance::light).rgb() & 0xffffffu;
+    ASSERT_NE(cover, red);
+
+    AppState::shared().isPrivacyActive = true;
+    EXPECT_TRUE(waitFor([&] { return showsEverywhere(cover); }, pump))
+        << std::hex << "the screen shows " << screenPixel(probe, 205, 155) << " where the cover is " << cover;
+
+    // The cover stands directly in front of the window, this program's other panels between the desktop
+    // window and the other application's window; every panel is override-redirect and lets clicks through.
+    const std::vector<xcb_window_t> order = stacking();
+    const auto at = [&](xcb_window_t w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+    const auto window = at(other.windows()[0]);
+    ASSERT_LT(window + 1, static_cast<std::ptrdiff_t>(order.size()));
+    const xcb_window_t coverWindow = order[static_cast<std::size_t>(window + 1)];
+    std::vector<xcb_window_t> panels{coverWindow};
+    for (std::ptrdiff_t i = 0; i < window; ++i) {
+        const xcb_window_t w = order[static_cast<std::size_t>(i)];
+        if (w != desk.windows()[0] && viewable(w)) {
+            EXPECT_GT(i, at(desk.windows()[0]))
+                << "a panel of the desktop lies in front of the desktop window";
+            panels.push_back(w);
+        }
+    }
+    for (xcb_window_t w : panels) {
+        SCOPED_TRACE(w);
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(probe, xcb_get_window_attributes(probe, w), nullptr), &std::free);
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(a->override_redirect);
+        Reply<xcb_shape_get_rectangles_reply_t> input(
+            xcb_shape_get_rectangles_reply(probe, xcb_shape_get_rectangles(probe, w, XCB_SHAPE_SK_INPUT),
+                                           nullptr),
+            &std::free);
+        ASSERT_TRUE(input);
+        EXPECT_EQ(input->rectangles_len, 0) << "a click reaches the window behind";
+    }
+
+    AppState::shared().isPrivacyActive = false;
+    EXPECT_TRUE(waitFor([&] { return showsEverywhere(red); }, pump))
+        << std::hex << "the screen shows " << screenPixel(probe, 205, 155);
+}
+
+} // namespace
+} // namespace qc::test
