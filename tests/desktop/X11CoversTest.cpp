@@ -6,6 +6,8 @@
 #include "XDisplayTools.h"
 
 #include "adapters/qt/QtPaint.h"
+#include "adapters/qt/QtPanels.h"
+#include "adapters/x11/X11Panels.h"
 #include "app/Composition.h"
 #include "app/desktop/DesktopPlatform.h"
 #include "core/AppState.h"
@@ -69,6 +71,16 @@ protected:
         if (!tree) return {};
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         return {children, children + xcb_query_tree_children_length(tree.get())};
+    }
+    // Where each window lies in the stacking, bottom first; -1 for one not there.
+    std::vector<std::ptrdiff_t> positions(const std::vector<xcb_window_t>& windows) {
+        const std::vector<xcb_window_t> order = stacking();
+        std::vector<std::ptrdiff_t> out;
+        for (xcb_window_t w : windows) {
+            auto it = std::find(order.begin(), order.end(), w);
+            out.push_back(it == order.end() ? -1 : it - order.begin());
+        }
+        return out;
     }
     bool viewable(xcb_window_t w) {
         Reply<xcb_get_window_attributes_reply_t> a(
@@ -143,6 +155,54 @@ TEST_F(X11Covers, PresentModeCoversAnotherApplicationsWindowOnScreenUntilPrivacy
     AppState::shared().isPrivacyActive = false;
     EXPECT_TRUE(waitFor([&] { return showsEverywhere(red); }, pump))
         << std::hex << "the screen shows " << screenPixel(probe, 205, 155);
+}
+
+TEST_F(X11Covers, PanelsKeepTheirPlacesAgainstTheDesktopTheirWindowsAndEachOther) {
+    TestWindows desk(screen->display(), {"--type", "desktop", "--class", "Desk", "0,0,1280,800"});
+    TestWindows other(screen->display(), {"100,100,300,200", "500,100,300,200"});
+    ASSERT_TRUE(desk.ready() && other.ready()) << desk.output() << other.output();
+    auto connection =
+        XcbConnection::borrow(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+    ASSERT_TRUE(connection);
+    QtPanels drawing;
+    X11Panels panels(*connection, drawing);
+    const auto make = [&](int level) {
+        auto panel = panels.makePanel(PanelStyle{.level = level}, PanelContent{});
+        panel->setFrame(ScreenRect{0, 0, 100, 100}, false);
+        return panel;
+    };
+    auto notice = make(25);
+    auto cover = make(-10);
+    auto backdrop = make(-19);
+    auto mask = make(0);
+    notice->orderFront();
+    cover->orderFront();
+    backdrop->orderFront(); // ordered last, still behind the cover: its level is lower
+    mask->orderAbove(other.windows()[0]);
+    const auto bottomToTop = [&] {
+        // A round trip on the panels' connection: the server has done what they asked before the probe looks.
+        std::free(
+            xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+        return positions({desk.windows()[0], backdrop->windowNumber(), cover->windowNumber(),
+                          other.windows()[0], mask->windowNumber(), other.windows()[1],
+                          notice->windowNumber()});
+    };
+    auto places = bottomToTop();
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end()) && places.front() >= 0)
+        << testing::PrintToString(places);
+    EXPECT_EQ(places[4], places[3] + 1) << "the mask stands directly in front of its window";
+    EXPECT_EQ(places[1], places[0] + 1) << "the backdrop stands directly in front of the desktop window";
+
+    // A new level may give the panel a new window; it keeps its place and its ways.
+    mask->setLevel(3);
+    places = bottomToTop();
+    EXPECT_EQ(places[4], places[3] + 1) << testing::PrintToString(places);
+    Reply<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(probe, xcb_get_window_attributes(probe, mask->windowNumber()),
+                                        nullptr),
+        &std::free);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->override_redirect);
 }
 
 } // namespace

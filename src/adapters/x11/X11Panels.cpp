@@ -18,13 +18,10 @@ public:
 
     void setFrame(const ScreenRect& frame, bool redisplay) override { drawn_->setFrame(frame, redisplay); }
     void setLevel(int level) override {
-        // The toolkit may make a new window for another level and show it at once; hidden meanwhile, the
-        // new window is prepared before it is shown again.
-        const bool wasShown = shown_;
-        if (wasShown) drawn_->orderOut();
-        drawn_->setLevel(level);
+        // The stacking is kept here, so the drawing panel keeps the level it was made with: a toolkit may
+        // make a new window for another level, shown before it could be made override-redirect.
         level_ = level;
-        if (wasShown) show();
+        if (shown_ && anchor_ == Anchor::front) owner_.restack();
     }
     void orderFront() override {
         anchor_ = Anchor::front;
