@@ -2,12 +2,14 @@
 // on, another application's window (the helper program's) is covered on screen, the cover standing
 // directly in front of it and the desktop's own panels directly in front of the desktop window; the
 // screen shows the window again once Privacy Mode is off. Pixels are read back from the server.
+#include "ChildProcess.h"
 #include "VirtualDisplay.h"
 #include "XDisplayTools.h"
 
 #include "adapters/qt/QtPaint.h"
 #include "adapters/qt/QtPanels.h"
 #include "adapters/x11/X11Panels.h"
+#include "adapters/x11/XcbConnection.h"
 #include "app/Composition.h"
 #include "app/desktop/DesktopPlatform.h"
 #include "core/AppState.h"
@@ -203,6 +205,65 @@ TEST_F(X11Covers, PanelsKeepTheirPlacesAgainstTheDesktopTheirWindowsAndEachOther
         &std::free);
     ASSERT_TRUE(a);
     EXPECT_TRUE(a->override_redirect);
+}
+
+// A window manager frames its clients and publishes the stacking: the list comes from it, bounds are the
+// client's own, and the cover stands directly in front of the frame. Skipped where no window manager of
+// the kind is installed (openbox; the other tests need none).
+TEST_F(X11Covers, UnderAWindowManagerTheCoverStandsInFrontOfTheFrame) {
+    const std::string openbox = onPath("openbox");
+    if (openbox.empty()) GTEST_SKIP() << "openbox is not installed";
+    // The window is there before the window manager, which takes over the windows it finds when it
+    // starts (one mapped while it starts may be left unmanaged).
+    TestWindows other(screen->display(), {"--color", "ff0000", "200,150,400,300"});
+    ASSERT_TRUE(other.ready()) << other.output();
+    ChildProcess manager(openbox, {"--sm-disable"},
+                         {"DISPLAY=" + screen->display(), "HOME=" + home.string()});
+    auto connection = XcbConnection::open(screen->display());
+    ASSERT_TRUE(connection);
+    const auto roundTrip = [&] {
+        std::free(
+            xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+    };
+    const xcb_window_t client = other.windows()[0];
+    // Managed: framed, and in the stacking list the window manager publishes.
+    const X11WindowList managed(*connection);
+    std::vector<X11Window> seen;
+    const auto isManaged = [&] {
+        return connection->topLevelOf(client) != client && managed.read(seen) &&
+               std::any_of(seen.begin(), seen.end(), [&](const X11Window& w) { return w.id == client; });
+    };
+    ASSERT_TRUE(waitFor(isManaged, roundTrip)) << manager.output();
+
+    DesktopPlatform desktop((home / "config-wm").string());
+    Services services(desktop.platform());
+    Composition::registerServices(services);
+    std::vector<WindowInfo> list;
+    ASSERT_TRUE(desktop.platform().windowServer.readOnScreenWindows(list, true));
+    auto listed =
+        std::find_if(list.begin(), list.end(), [&](const WindowInfo& w) { return w.number == client; });
+    ASSERT_NE(listed, list.end());
+    EXPECT_EQ(listed->ownerPid, other.pid());
+
+    // On the blur list, so that it is covered even when the window manager makes it the active window.
+    std::vector<AppBlurRule> rules = AppState::shared().appBlurRules();
+    rules.push_back(AppBlurRule{"QcTestWindows", "Test windows", "lock.fill"});
+    AppState::shared().appBlurRules = rules;
+    AppState::shared().isPrivacyActive = true;
+    const std::uint32_t cover = toQColor(Color::windowBackground, Appearance::light).rgb() & 0xffffffu;
+    const int x = static_cast<int>(listed->bounds.x) + 5;
+    const int y = static_cast<int>(listed->bounds.y) + 5;
+    EXPECT_TRUE(waitFor([&] { return screenPixel(probe, x, y) == cover; }, pump))
+        << std::hex << "the screen shows " << screenPixel(probe, x, y);
+    const auto frame = connection->topLevelOf(client);
+    ASSERT_TRUE(frame);
+    const std::vector<xcb_window_t> order = stacking();
+    auto at = std::find(order.begin(), order.end(), *frame);
+    ASSERT_NE(at, order.end());
+    ASSERT_NE(at + 1, order.end());
+    EXPECT_TRUE(viewable(*(at + 1)));
+    EXPECT_EQ(managed.pidOf(*(at + 1)), ::getpid()) << "the cover lies directly in front of the frame";
+    AppState::shared().isPrivacyActive = false;
 }
 
 } // namespace
