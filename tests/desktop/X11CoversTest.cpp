@@ -263,6 +263,12 @@ TEST_F(X11Covers, UnderAWindowManagerTheCoverStandsInFrontOfTheFrame) {
     ASSERT_NE(at + 1, order.end());
     EXPECT_TRUE(viewable(*(at + 1)));
     EXPECT_EQ(managed.pidOf(*(at + 1)), ::getpid()) << "the cover lies directly in front of the frame";
+    // The window list shows it there too, so that the next pass finds it in place and leaves it.
+    ASSERT_TRUE(desktop.platform().windowServer.readOnScreenWindows(list, true));
+    listed = std::find_if(list.begin(), list.end(), [&](const WindowInfo& w) { return w.number == client; });
+    ASSERT_NE(listed, list.end());
+    ASSERT_NE(listed, list.begin());
+    EXPECT_EQ((listed - 1)->ownerPid, ::getpid());
     AppState::shared().isPrivacyActive = false;
 }
 

@@ -87,21 +87,31 @@ TEST_F(X11Windows, ListsAnotherProcesssWindowsFrontToBackWithTheirBounds) {
     EXPECT_EQ(app->activationPolicy, ActivationPolicy::regular);
 }
 
-TEST_F(X11Windows, FollowsTheWindowManagersStackingListWhereOneIsPublished) {
-    TestWindows helper(screen->display(), {"10,10,100,100", "20,20,100,100", "30,30,100,100"});
+TEST_F(X11Windows, AWindowManagersFrameStandsForItsClientInTheStacking) {
+    TestWindows helper(screen->display(), {"10,10,100,100", "20,20,100,100"});
     ASSERT_TRUE(helper.ready()) << helper.output();
     const std::vector<xcb_window_t>& w = helper.windows();
+    xcb_connection_t* c = connection->get();
 
-    // Bottom to top, as the window manager publishes it: the first window in front, the second left out.
-    const std::vector<xcb_window_t> stacking{w[2], w[0]};
-    xcb_change_property(connection->get(), XCB_PROP_MODE_REPLACE, connection->root(),
-                        connection->atoms().clientListStacking, XCB_ATOM_WINDOW, 32,
-                        static_cast<std::uint32_t>(stacking.size()), stacking.data());
-    xcb_flush(connection->get());
-    std::vector<std::uint32_t> numbers;
-    for (const WindowInfo& info : windowsOf(helper.pid()))
-        numbers.push_back(info.number);
-    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{w[0], w[2]}));
+    // Acting as a window manager: the first window goes into a frame of ours, in front of everything,
+    // and the stacking list names it.
+    const xcb_window_t frame = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, frame, connection->root(), 300, 200, 120, 140, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_reparent_window(c, w[0], frame, 10, 30);
+    xcb_map_window(c, w[0]);
+    xcb_map_window(c, frame);
+    const std::vector<xcb_window_t> stacking{w[1], w[0]};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, connection->root(), connection->atoms().clientListStacking,
+                        XCB_ATOM_WINDOW, 32, static_cast<std::uint32_t>(stacking.size()), stacking.data());
+    xcb_flush(c);
+
+    const std::vector<WindowInfo> list = windowsOf(helper.pid());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].number, w[0]) << "the client, in its frame's place";
+    EXPECT_EQ(list[0].bounds, (DisplayRect{310, 230, 100, 100}));
+    EXPECT_EQ(list[1].number, w[1]);
+    xcb_destroy_window(c, frame);
 }
 
 TEST_F(X11Windows, PalettesAreAccessoriesAndTheDesktopWindowIsLeftOutOnRequest) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace qc {
 
@@ -75,19 +76,38 @@ int X11WindowList::layerOf(const std::vector<Type>& types, bool overrideRedirect
 bool X11WindowList::stacking(std::vector<xcb_window_t>& into) const {
     into.clear();
     const XcbAtoms& atoms = connection_.atoms();
+    xcb_connection_t* c = connection_.get();
     auto list = connection_.property(
         connection_.askProperty(connection_.root(), atoms.clientListStacking, XCB_ATOM_WINDOW, 65536));
-    if (list && list->format == 32) {
-        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
-        into.assign(ids, ids + xcb_get_property_value_length(list.get()) / 4);
-        return true;
-    }
-    xcb_connection_t* c = connection_.get();
     auto tree =
         xcbReply<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, connection_.root()));
     if (!tree) return false;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     into.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    if (!list || list->format != 32) return true; // no window manager: the root's children are the windows
+
+    // A window manager stacks frames, and its list leaves out the windows it does not manage (pop-ups,
+    // this program's own panels): the root's children give the order, each frame standing for its
+    // client. A client's frame is looked up once.
+    const auto* clients = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+    const int count = xcb_get_property_value_length(list.get()) / 4;
+    std::unordered_map<xcb_window_t, xcb_window_t> frames;
+    frames.reserve(static_cast<std::size_t>(count));
+    clientOfFrame_.clear();
+    for (int i = 0; i < count; ++i) {
+        auto known = frameOf_.find(clients[i]);
+        xcb_window_t frame = known != frameOf_.end() ? known->second : xcb_window_t{XCB_WINDOW_NONE};
+        if (frame == XCB_WINDOW_NONE) {
+            if (auto found = connection_.topLevelOf(clients[i])) frame = *found;
+        }
+        if (frame == XCB_WINDOW_NONE) continue; // gone
+        frames.emplace(clients[i], frame);
+        clientOfFrame_[frame] = clients[i];
+    }
+    frameOf_ = std::move(frames);
+    for (xcb_window_t& w : into) {
+        if (auto client = clientOfFrame_.find(w); client != clientOfFrame_.end()) w = client->second;
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qc {
@@ -30,10 +31,12 @@ struct X11Window {
     }
 };
 
-// Reads the viewable top-level windows of an X server, front to back: the window manager's stacking
-// client list where one publishes it, else the root window's children (a server without a window
-// manager). Every property of every window is asked for at once, so a read costs two round trips
-// whatever the number of windows.
+// Reads the viewable top-level windows of an X server, front to back, in the order the root window's
+// children stack: where a window manager publishes its stacking client list, each of its frames stands
+// for the client inside it, and the windows it does not manage (pop-ups, this program's panels) keep
+// their own places; without one, the root's children are the windows. Every property of every window is
+// asked for at once, so a read costs three round trips whatever the number of windows (and one more
+// for each new client's frame).
 class X11WindowList {
 public:
     // The window types, in the order of XcbAtoms::windowTypes.
@@ -73,6 +76,9 @@ private:
 
     const XcbConnection& connection_;
     mutable std::vector<xcb_window_t> ids_;
+    // The frames of the window manager's clients, as last read.
+    mutable std::unordered_map<xcb_window_t, xcb_window_t> frameOf_;
+    mutable std::unordered_map<xcb_window_t, xcb_window_t> clientOfFrame_;
 };
 
 } // namespace qc
