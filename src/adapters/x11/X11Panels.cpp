@@ -110,10 +110,21 @@ void X11Panels::placeAbove(xcb_window_t panel, xcb_window_t target) {
 }
 
 std::optional<xcb_window_t> X11Panels::desktopWindow() const {
+    // The desktop window found last serves while it is shown: finding it reads the whole window list.
+    if (desktop_) {
+        xcb_connection_t* c = connection_.get();
+        auto attributes = xcbReply<xcb_get_window_attributes_reply_t>(
+            c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, *desktop_));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) return desktop_;
+        desktop_.reset();
+    }
     if (!list_.read(scratch_)) return std::nullopt;
     // The list runs front to back: the desktop window in front of any other desktop-level window.
     for (const X11Window& w : scratch_) {
-        if (w.layer <= X11WindowList::iconLevel) return connection_.topLevelOf(w.id);
+        if (w.layer <= X11WindowList::iconLevel) {
+            desktop_ = connection_.topLevelOf(w.id);
+            return desktop_;
+        }
     }
     return std::nullopt;
 }

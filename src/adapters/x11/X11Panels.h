@@ -51,6 +51,7 @@ private:
     std::vector<X11Panel*> live_;
     std::uint64_t nextOrder_ = 0;
     mutable std::vector<X11Window> scratch_;
+    mutable std::optional<xcb_window_t> desktop_;
 };
 
 } // namespace qc
