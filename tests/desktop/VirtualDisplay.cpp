@@ -22,14 +22,14 @@ VirtualDisplay::VirtualDisplay() {
         problem_ = "no pipe for Xvfb";
         return;
     }
-    // Xvfb picks a free display and writes its number to the descriptor we give it.
-    server_ = std::make_unique<ChildProcess>(
-        xvfb,
-        // -noreset: the server would otherwise start over whenever its last client leaves, refusing
-        // the next test's first connection while it does.
-        std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
-                                 "-nolisten", "tcp", "-noreset"},
-        std::vector<std::string>{}, false, fds[1]);
+    // Xvfb picks a free display and writes its number to the descriptor we give it. It keeps running
+    // between clients (-noreset): a server that resets when its last client leaves refuses the next one
+    // for a moment.
+    server_ = std::make_unique<ChildProcess>(xvfb,
+                                             std::vector<std::string>{"-displayfd", std::to_string(fds[1]),
+                                                                      "-screen", "0", "1280x800x24",
+                                                                      "-nolisten", "tcp", "-noreset"},
+                                             std::vector<std::string>{}, false, fds[1]);
     ::close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};

@@ -1,6 +1,7 @@
 #pragma once
 
-// A virtual X display that a test suite starts (Xvfb), for tests against a real X server.
+// A virtual X display (Xvfb) that a test or a benchmark starts for itself, on a display number Xvfb
+// picks; problem() says why there is none.
 
 #include "ChildProcess.h"
 
@@ -11,13 +12,12 @@ namespace qc::test {
 
 class VirtualDisplay {
 public:
-    // Starts Xvfb on a free display; problem() says why when it could not.
     VirtualDisplay();
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    // ":N"
+    // ":N"; empty when there is no display.
     const std::string& display() const { return display_; }
     const std::string& problem() const { return problem_; }
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QWindow>
 #include <algorithm>
 
 namespace qc {
@@ -97,7 +98,12 @@ public:
         fade_->setEndValue(alpha);
         fade_->start();
     }
-    std::uint32_t windowNumber() const override { return static_cast<std::uint32_t>(widget_->winId()); }
+    std::uint32_t windowNumber() const override {
+        // The widget keeps the id of its first native window; its QWindow gives the one it has now (a
+        // change of level can give it another).
+        widget_->winId();
+        return static_cast<std::uint32_t>(widget_->windowHandle()->winId());
+    }
 
     PanelWidget& widget() { return *widget_; }
     int level() const { return level_; }

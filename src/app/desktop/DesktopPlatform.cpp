@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <cstdio>
 
 namespace qc {
 
@@ -27,7 +28,7 @@ struct DesktopPlatform::X11Keyboard {
     std::unique_ptr<QSocketNotifier> readable;
 };
 
-std::unique_ptr<DesktopPlatform::X11Keyboard> DesktopPlatform::x11Keyboard(RunLoop& runLoop) {
+std::unique_ptr<DesktopPlatform::X11Keyboard> DesktopPlatform::openX11Keyboard(RunLoop& runLoop) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     auto keyboard = std::make_unique<X11Keyboard>(runLoop);
     if (!keyboard->connection.usable()) return nullptr;
@@ -38,22 +39,45 @@ std::unique_ptr<DesktopPlatform::X11Keyboard> DesktopPlatform::x11Keyboard(RunLo
 }
 
 HotKeys& DesktopPlatform::hotKeysPort() {
-    if (x11_) return x11_->hotKeys;
+    if (x11Keyboard_) return x11Keyboard_->hotKeys;
     return hotKeys_;
 }
 
 KeyEvents& DesktopPlatform::keyEventsPort() {
-    if (x11_) return x11_->keyEvents;
+    if (x11Keyboard_) return x11Keyboard_->keyEvents;
     return keyEvents_;
 }
 
 Accessibility& DesktopPlatform::accessibilityPort() {
-    if (x11_) return x11_->accessibility;
+    if (x11Keyboard_) return x11Keyboard_->accessibility;
     return accessibility_;
 }
 
+std::unique_ptr<X11Desktop> DesktopPlatform::openX11() {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        X11Desktop::Toolkit toolkit{
+            qtWindowServer_, qtWorkspace_, qtPanels_, x11 ? x11->connection() : nullptr, [] {
+                const QRect main = QtWindowServer::mainGeometry();
+                return ScreenPoint{static_cast<double>(main.x()), static_cast<double>(main.y())};
+            }};
+        return X11Desktop::open(std::move(toolkit));
+    }
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fprintf(stderr,
+                     "quietcurtain: on Wayland other applications' windows cannot be seen, so they are "
+                     "not covered, the desktop cover and the backdrop stay behind every window, and "
+                     "hot keys and held pastes do not work; the other protections run.\n");
+    }
+    return nullptr;
+}
+
 DesktopPlatform::DesktopPlatform(const std::string& configFolder)
-    : defaults_(defaultsPath(configFolder)), x11_(x11Keyboard(runLoop_)) {
+    : defaults_(defaultsPath(configFolder)), x11Keyboard_(openX11Keyboard(runLoop_)) {
+    if (x11_) {
+        x11Events_ = std::make_unique<QSocketNotifier>(x11_->eventDescriptor(), QSocketNotifier::Read);
+        QObject::connect(x11Events_.get(), &QSocketNotifier::activated, [this] { x11_->dispatchEvents(); });
+    }
     hotKeys_.refuseHandler = true;
     keyEvents_.refuseTaps = true;
 }

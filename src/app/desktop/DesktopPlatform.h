@@ -18,6 +18,7 @@
 #include "adapters/qt/QtShell.h"
 #include "adapters/qt/QtWindowServer.h"
 #include "adapters/qt/QtWorkspace.h"
+#include "adapters/x11/X11Desktop.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimEventStore.h"
@@ -27,6 +28,8 @@
 
 #include <memory>
 #include <string>
+
+class QSocketNotifier;
 
 namespace qc {
 
@@ -41,6 +44,10 @@ namespace qc {
 // everywhere and says no more than it knows. Without a
 // sound server or a camera the detection simply sees no microphone or camera in use. A QApplication
 // must exist first.
+//
+// Where Qt runs on X11, other applications' windows, the running applications and the covers' stacking
+// come from the X server (X11Desktop); elsewhere (Wayland) the program says once which protections
+// cannot act and runs the rest.
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
@@ -55,20 +62,27 @@ public:
     QtShell& shell() { return shell_; }
 
 private:
+    std::unique_ptr<X11Desktop> openX11();
+
     QtRunLoop runLoop_;
     ThreadBackground background_{runLoop_};
     FileDefaults defaults_;
     PosixEnvironment environment_;
     SimSounds sounds_;
-    QtWindowServer windowServer_;
+    QtWindowServer qtWindowServer_;
     QtShell shell_;
     PulseAudioHardware audioHardware_;
     LinuxCameras cameras_;
     CurlHttp http_{background_};
     QtPasteboard pasteboard_;
     SimEventStore eventStore_; // no calendar store on this desktop: access is never granted
-    QtPanels panels_;
-    QtWorkspace workspace_;
+    QtPanels qtPanels_;
+    QtWorkspace qtWorkspace_;
+    std::unique_ptr<X11Desktop> x11_ = openX11();
+    std::unique_ptr<QSocketNotifier> x11Events_;
+    WindowServer& windowServer_ = x11_ ? x11_->windowServer() : qtWindowServer_;
+    Workspace& workspace_ = x11_ ? x11_->workspace() : qtWorkspace_;
+    Panels& panels_ = x11_ ? x11_->panels() : qtPanels_;
     XdgSystemSettings systemSettings_{workspace_, XdgLoginItems::defaultFolder()};
     PosixProcesses processes_{runLoop_};
     // Without X11 there are no global hot keys: both hot keys show as unavailable.
@@ -83,8 +97,8 @@ private:
     QtOpenPanel openPanel_;
     // The keyboard of the X server Qt runs on; null on any other platform.
     struct X11Keyboard;
-    static std::unique_ptr<X11Keyboard> x11Keyboard(RunLoop& runLoop);
-    std::unique_ptr<X11Keyboard> x11_;
+    static std::unique_ptr<X11Keyboard> openX11Keyboard(RunLoop& runLoop);
+    std::unique_ptr<X11Keyboard> x11Keyboard_;
     HotKeys& hotKeysPort();
     KeyEvents& keyEventsPort();
     Accessibility& accessibilityPort();

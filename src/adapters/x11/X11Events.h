@@ -1,0 +1,38 @@
+#pragma once
+
+#include "adapters/x11/XcbConnection.h"
+#include "platform/Signal.h"
+
+#include <memory>
+
+namespace qc {
+
+// What changes on the desktop, heard from the root window rather than found by reading the window list
+// again: its properties (the window manager's client list, active window and current workspace) and the
+// windows that appear on it or leave it (a server without a window manager publishes no list, so a
+// window mapped or unmapped at the root is the change). Events arrive on a connection of its own, which
+// nothing else reads, so its descriptor is readable exactly when events wait.
+class X11Events {
+public:
+    // None when no connection could be made or the root refused the selection.
+    static std::unique_ptr<X11Events> open(const std::string& display = {});
+
+    // Readable when events wait; the owner watches it in its event loop and calls dispatch().
+    int descriptor() const;
+    // Takes every waiting event and sends each signal at most once for them.
+    void dispatch();
+
+    // The windows or applications changed (a window appeared, went, or the client list changed).
+    Signal<> windowsChanged;
+    // The active window changed.
+    Signal<> activeWindowChanged;
+    // The current workspace changed.
+    Signal<> workspaceChanged;
+
+private:
+    explicit X11Events(std::unique_ptr<XcbConnection> connection) : connection_(std::move(connection)) {}
+
+    std::unique_ptr<XcbConnection> connection_;
+};
+
+} // namespace qc

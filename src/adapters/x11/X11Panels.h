@@ -1,0 +1,57 @@
+#pragma once
+
+#include "adapters/x11/X11WindowList.h"
+#include "platform/Panels.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qc {
+
+class X11Panel;
+
+// Panels drawn by the panels this is given (the toolkit's windows) and stacked by X11 itself, which can
+// place a window directly in front of another application's window: a panel ordered above a window
+// stands directly in front of that window (or of the window manager's frame around it); panels of a
+// level below 0 (the desktop cover, the backdrop) stand directly in front of the desktop window, in the
+// order of their levels, or at the bottom of the stack where there is no desktop window; panels of a
+// level above 0 (the held-paste notice) stay in front of everything. Every panel is override-redirect,
+// so that no window manager restacks, decorates or focuses it, and has an empty input shape, so that
+// the pointer goes through it.
+//
+// X11 has no way to keep a window out of screen captures: a panel that asks for it is captured like any
+// other.
+class X11Panels final : public Panels {
+public:
+    // connection: the one the drawing panels' windows are made on, so that every request about them
+    // reaches the server in the order it was made.
+    X11Panels(const XcbConnection& connection, Panels& drawing);
+    ~X11Panels() override;
+    X11Panels(const X11Panels&) = delete;
+    X11Panels& operator=(const X11Panels&) = delete;
+
+    std::unique_ptr<Panel> makePanel(const PanelStyle& style, const PanelContent& content) override;
+
+private:
+    friend class X11Panel;
+    // Makes the panel's window override-redirect and click-through, once per window.
+    void prepare(X11Panel& panel);
+    void placeAbove(xcb_window_t panel, xcb_window_t target);
+    // Puts the panels ordered front back in their bands after the drawing panels raised some of them.
+    void restack();
+    std::optional<xcb_window_t> desktopWindow() const;
+    void forget(X11Panel* panel);
+
+    const XcbConnection& connection_;
+    Panels& drawing_;
+    X11WindowList list_;
+    bool hasShape_ = false;
+    std::vector<X11Panel*> live_;
+    std::uint64_t nextOrder_ = 0;
+    mutable std::vector<X11Window> scratch_;
+    mutable std::optional<xcb_window_t> desktop_;
+};
+
+} // namespace qc

@@ -1,0 +1,276 @@
+// The running program's ports on a virtual X server the test starts: with Privacy Mode and Present Mode
+// on, another application's window (the helper program's) is covered on screen, the cover standing
+// directly in front of it and the desktop's own panels directly in front of the desktop window; the
+// screen shows the window again once Privacy Mode is off. Pixels are read back from the server.
+#include "ChildProcess.h"
+#include "VirtualDisplay.h"
+#include "XDisplayTools.h"
+
+#include "adapters/qt/QtPaint.h"
+#include "adapters/qt/QtPanels.h"
+#include "adapters/x11/X11Panels.h"
+#include "adapters/x11/XcbConnection.h"
+#include "app/Composition.h"
+#include "app/desktop/DesktopPlatform.h"
+#include "core/AppState.h"
+#include "core/Services.h"
+#include "kit/Color.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <xcb/shape.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace qc::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+class X11Covers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        screen = std::make_unique<VirtualDisplay>();
+        if (!screen->problem().empty()) return;
+        home = fs::temp_directory_path() / ("qc-x11-covers-" + std::to_string(::getpid()));
+        fs::create_directories(home);
+        ::setenv("DISPLAY", screen->display().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        static int argc = 1;
+        static char name[] = "test_desktop";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        app.reset();
+        screen.reset();
+        if (!home.empty()) fs::remove_all(home);
+    }
+    void SetUp() override {
+        if (!screen->problem().empty()) GTEST_SKIP() << "no virtual display: " << screen->problem();
+        probe = xcb_connect(screen->display().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(probe));
+    }
+    void TearDown() override {
+        if (probe) xcb_disconnect(probe);
+    }
+
+    // The Qt event loop's turns, each waiting for work (the covering pass runs five times a second).
+    static void pump() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+
+    // The root's children, bottom to top.
+    std::vector<xcb_window_t> stacking() {
+        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(probe)).data;
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(probe, xcb_query_tree(probe, root->root), nullptr), &std::free);
+        if (!tree) return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        return {children, children + xcb_query_tree_children_length(tree.get())};
+    }
+    // Where each window lies in the stacking, bottom first; -1 for one not there.
+    std::vector<std::ptrdiff_t> positions(const std::vector<xcb_window_t>& windows) {
+        const std::vector<xcb_window_t> order = stacking();
+        std::vector<std::ptrdiff_t> out;
+        for (xcb_window_t w : windows) {
+            auto it = std::find(order.begin(), order.end(), w);
+            out.push_back(it == order.end() ? -1 : it - order.begin());
+        }
+        return out;
+    }
+    bool viewable(xcb_window_t w) {
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(probe, xcb_get_window_attributes(probe, w), nullptr), &std::free);
+        return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    static std::unique_ptr<VirtualDisplay> screen;
+    static std::unique_ptr<QApplication> app;
+    static fs::path home;
+    xcb_connection_t* probe = nullptr;
+};
+
+std::unique_ptr<VirtualDisplay> X11Covers::screen;
+std::unique_ptr<QApplication> X11Covers::app;
+fs::path X11Covers::home;
+
+TEST_F(X11Covers, PresentModeCoversAnotherApplicationsWindowOnScreenUntilPrivacyModeEnds) {
+    TestWindows desk(screen->display(),
+                     {"--type", "desktop", "--class", "Desk", "--color", "00ff00", "0,0,1280,800"});
+    TestWindows other(screen->display(), {"--color", "ff0000", "200,150,400,300"});
+    ASSERT_TRUE(desk.ready() && other.ready()) << desk.output() << other.output();
+    constexpr std::uint32_t red = 0xff0000;
+    // Inside the window's four corners, away from the card's notice in the middle.
+    const std::vector<std::pair<int, int>> inside{{205, 155}, {594, 155}, {205, 444}, {594, 444}};
+    const auto showsEverywhere = [&](std::uint32_t colour) {
+        return std::all_of(inside.begin(), inside.end(),
+                           [&](auto p) { return screenPixel(probe, p.first, p.second) == colour; });
+    };
+    ASSERT_TRUE(showsEverywhere(red));
+
+    DesktopPlatform desktop((home / "config").string());
+    Services services(desktop.platform());
+    Composition::registerServices(services);
+    const std::uint32_t cover = toQColor(Color::windowBackground, Appearance::light).rgb() & 0xffffffu;
+    ASSERT_NE(cover, red);
+
+    AppState::shared().isPrivacyActive = true;
+    EXPECT_TRUE(waitFor([&] { return showsEverywhere(cover); }, pump))
+        << std::hex << "the screen shows " << screenPixel(probe, 205, 155) << " where the cover is " << cover;
+
+    // The cover stands directly in front of the window, this program's other panels between the desktop
+    // window and the other application's window; every panel is override-redirect and lets clicks through.
+    const std::vector<xcb_window_t> order = stacking();
+    const auto at = [&](xcb_window_t w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+    const auto window = at(other.windows()[0]);
+    ASSERT_LT(window + 1, static_cast<std::ptrdiff_t>(order.size()));
+    const xcb_window_t coverWindow = order[static_cast<std::size_t>(window + 1)];
+    std::vector<xcb_window_t> panels{coverWindow};
+    for (std::ptrdiff_t i = 0; i < window; ++i) {
+        const xcb_window_t w = order[static_cast<std::size_t>(i)];
+        if (w != desk.windows()[0] && viewable(w)) {
+            EXPECT_GT(i, at(desk.windows()[0]))
+                << "a panel of the desktop lies in front of the desktop window";
+            panels.push_back(w);
+        }
+    }
+    for (xcb_window_t w : panels) {
+        SCOPED_TRACE(w);
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(probe, xcb_get_window_attributes(probe, w), nullptr), &std::free);
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(a->override_redirect);
+        Reply<xcb_shape_get_rectangles_reply_t> input(
+            xcb_shape_get_rectangles_reply(probe, xcb_shape_get_rectangles(probe, w, XCB_SHAPE_SK_INPUT),
+                                           nullptr),
+            &std::free);
+        ASSERT_TRUE(input);
+        EXPECT_EQ(input->rectangles_len, 0) << "a click reaches the window behind";
+    }
+
+    AppState::shared().isPrivacyActive = false;
+    EXPECT_TRUE(waitFor([&] { return showsEverywhere(red); }, pump))
+        << std::hex << "the screen shows " << screenPixel(probe, 205, 155);
+}
+
+TEST_F(X11Covers, PanelsKeepTheirPlacesAgainstTheDesktopTheirWindowsAndEachOther) {
+    TestWindows desk(screen->display(), {"--type", "desktop", "--class", "Desk", "0,0,1280,800"});
+    TestWindows other(screen->display(), {"100,100,300,200", "500,100,300,200"});
+    ASSERT_TRUE(desk.ready() && other.ready()) << desk.output() << other.output();
+    auto connection =
+        XcbConnection::borrow(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+    ASSERT_TRUE(connection);
+    QtPanels drawing;
+    X11Panels panels(*connection, drawing);
+    const auto make = [&](int level) {
+        auto panel = panels.makePanel(PanelStyle{.level = level}, PanelContent{});
+        panel->setFrame(ScreenRect{0, 0, 100, 100}, false);
+        return panel;
+    };
+    auto notice = make(25);
+    auto cover = make(-10);
+    auto backdrop = make(-19);
+    auto mask = make(0);
+    notice->orderFront();
+    cover->orderFront();
+    backdrop->orderFront(); // ordered last, still behind the cover: its level is lower
+    mask->orderAbove(other.windows()[0]);
+    const auto bottomToTop = [&] {
+        // A round trip on the panels' connection: the server has done what they asked before the probe looks.
+        std::free(
+            xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+        return positions({desk.windows()[0], backdrop->windowNumber(), cover->windowNumber(),
+                          other.windows()[0], mask->windowNumber(), other.windows()[1],
+                          notice->windowNumber()});
+    };
+    auto places = bottomToTop();
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end()) && places.front() >= 0)
+        << testing::PrintToString(places);
+    EXPECT_EQ(places[4], places[3] + 1) << "the mask stands directly in front of its window";
+    EXPECT_EQ(places[1], places[0] + 1) << "the backdrop stands directly in front of the desktop window";
+
+    // A new level may give the panel a new window; it keeps its place and its ways.
+    mask->setLevel(3);
+    places = bottomToTop();
+    EXPECT_EQ(places[4], places[3] + 1) << testing::PrintToString(places);
+    Reply<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(probe, xcb_get_window_attributes(probe, mask->windowNumber()),
+                                        nullptr),
+        &std::free);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->override_redirect);
+}
+
+// A window manager frames its clients and publishes the stacking: the list comes from it, bounds are the
+// client's own, and the cover stands directly in front of the frame. Skipped where no window manager of
+// the kind is installed (openbox; the other tests need none).
+TEST_F(X11Covers, UnderAWindowManagerTheCoverStandsInFrontOfTheFrame) {
+    const std::string openbox = onPath("openbox");
+    if (openbox.empty()) GTEST_SKIP() << "openbox is not installed";
+    // The window is there before the window manager, which takes over the windows it finds when it
+    // starts (one mapped while it starts may be left unmanaged).
+    TestWindows other(screen->display(), {"--color", "ff0000", "200,150,400,300"});
+    ASSERT_TRUE(other.ready()) << other.output();
+    ChildProcess manager(openbox, {"--sm-disable"},
+                         {"DISPLAY=" + screen->display(), "HOME=" + home.string()});
+    auto connection = XcbConnection::open(screen->display());
+    ASSERT_TRUE(connection);
+    const auto roundTrip = [&] {
+        std::free(
+            xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+    };
+    const xcb_window_t client = other.windows()[0];
+    // Managed: framed, and in the stacking list the window manager publishes.
+    const X11WindowList managed(*connection);
+    std::vector<X11Window> seen;
+    const auto isManaged = [&] {
+        return connection->topLevelOf(client) != client && managed.read(seen) &&
+               std::any_of(seen.begin(), seen.end(), [&](const X11Window& w) { return w.id == client; });
+    };
+    ASSERT_TRUE(waitFor(isManaged, roundTrip)) << manager.output();
+
+    DesktopPlatform desktop((home / "config-wm").string());
+    Services services(desktop.platform());
+    Composition::registerServices(services);
+    std::vector<WindowInfo> list;
+    ASSERT_TRUE(desktop.platform().windowServer.readOnScreenWindows(list, true));
+    auto listed =
+        std::find_if(list.begin(), list.end(), [&](const WindowInfo& w) { return w.number == client; });
+    ASSERT_NE(listed, list.end());
+    EXPECT_EQ(listed->ownerPid, other.pid());
+
+    // On the blur list, so that it is covered even when the window manager makes it the active window.
+    std::vector<AppBlurRule> rules = AppState::shared().appBlurRules();
+    rules.push_back(AppBlurRule{"QcTestWindows", "Test windows", "lock.fill"});
+    AppState::shared().appBlurRules = rules;
+    AppState::shared().isPrivacyActive = true;
+    const std::uint32_t cover = toQColor(Color::windowBackground, Appearance::light).rgb() & 0xffffffu;
+    const int x = static_cast<int>(listed->bounds.x) + 5;
+    const int y = static_cast<int>(listed->bounds.y) + 5;
+    EXPECT_TRUE(waitFor([&] { return screenPixel(probe, x, y) == cover; }, pump))
+        << std::hex << "the screen shows " << screenPixel(probe, x, y);
+    const auto frame = connection->topLevelOf(client);
+    ASSERT_TRUE(frame);
+    const std::vector<xcb_window_t> order = stacking();
+    auto at = std::find(order.begin(), order.end(), *frame);
+    ASSERT_NE(at, order.end());
+    ASSERT_NE(at + 1, order.end());
+    EXPECT_TRUE(viewable(*(at + 1)));
+    EXPECT_EQ(managed.pidOf(*(at + 1)), ::getpid()) << "the cover lies directly in front of the frame";
+    // The window list shows it there too, so that the next pass finds it in place and leaves it.
+    ASSERT_TRUE(desktop.platform().windowServer.readOnScreenWindows(list, true));
+    listed = std::find_if(list.begin(), list.end(), [&](const WindowInfo& w) { return w.number == client; });
+    ASSERT_NE(listed, list.end());
+    ASSERT_NE(listed, list.begin());
+    EXPECT_EQ((listed - 1)->ownerPid, ::getpid());
+    AppState::shared().isPrivacyActive = false;
+}
+
+} // namespace
+} // namespace qc::test

@@ -1,0 +1,44 @@
+#pragma once
+
+// Tools of the X11 desktop tests: the helper program that plays another application, a bounded wait for
+// a condition, and the screen's pixels read back from the server.
+
+#include "ChildProcess.h"
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qc::test {
+
+// qc-test-windows on a display: another process with windows (see its source for the arguments).
+class TestWindows {
+public:
+    TestWindows(const std::string& display, const std::vector<std::string>& args);
+
+    // Every window is mapped and drawn.
+    bool ready() const { return !windows_.empty(); }
+    int pid() const { return process_->pid(); }
+    // In the order opened.
+    const std::vector<xcb_window_t>& windows() const { return windows_; }
+    const std::string& output() const { return process_->output(); }
+
+private:
+    std::unique_ptr<ChildProcess> process_;
+    std::vector<xcb_window_t> windows_;
+};
+
+// Calls step until done says yes, for at most the time limit; with a descriptor, waits for it to be
+// readable before each step (else the step waits for work itself). Whether it finished in time.
+bool waitFor(const std::function<bool()>& done, const std::function<void()>& step, int descriptor = -1,
+             std::chrono::milliseconds limit = std::chrono::seconds(15));
+
+// The screen's pixel at (x, y) as 0xRRGGBB, read from the root window (the server composes nothing else
+// on a display without a compositor); 0xFFFFFFFF when it cannot be read.
+std::uint32_t screenPixel(xcb_connection_t* connection, int x, int y);
+
+} // namespace qc::test
