@@ -29,7 +29,8 @@ QTextOption wrapOption(bool wrap) {
 
 } // namespace
 
-TextWidget::TextWidget(QWidget* parent) : QWidget(parent) {
+TextWidget::TextWidget(QWidget* parent)
+    : FadingWidget(parent), color_(QColor(Qt::black), &mixColors, [this] { update(); }) {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     setSizePolicy(policy);
@@ -47,9 +48,8 @@ void TextWidget::setTextFont(const QFont& font) {
     changed();
 }
 
-void TextWidget::setColor(const QColor& color) {
-    if (color_ == color) return;
-    color_ = color;
+void TextWidget::setColor(const QColor& color, const Motion& motion) {
+    if (!color_.set(color, motion)) return;
     update();
 }
 
@@ -296,8 +296,8 @@ void TextWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font_);
-    painter.setPen(color_);
-    if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
+    painter.setPen(color_.value());
+    painter.setOpacity(paintOpacity());
 
     const QFontMetricsF metrics(font_);
     const int from = std::min(anchor_, cursor_);
