@@ -44,7 +44,8 @@ void ensureApplication() {
     // Repaints are asked for by a posted event rather than on a timer of the platform's, so that the
     // benchmark can have what a change marked painted when it wants.
     qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
-    static QApplication app(argc, argv);
+    // Never destroyed: at exit, Qt's own globals may already be gone.
+    new QApplication(argc, argv);
 }
 
 int paints = 0;
@@ -81,7 +82,7 @@ struct ThreadClock {
     static time_point now() {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return time_point(duration(static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec));
+        return time_point(std::chrono::seconds(t.tv_sec) + duration(t.tv_nsec));
     }
 };
 

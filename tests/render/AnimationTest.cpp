@@ -128,6 +128,12 @@ TEST(PulseRingDrawn, GrowsAgainInEveryCycleWhileShownAndStopsWhenGone) {
     EXPECT_NEAR(ringScale(*host.widget()), midCycle, 1e-6);
     EXPECT_EQ(host.frameClock().activeCount(), 1u);
 
+    // Hidden, it keeps no timer going; shown again, it goes on.
+    host.hide();
+    EXPECT_FALSE(host.frameClock().isTicking());
+    host.show(scene);
+    EXPECT_TRUE(host.frameClock().isTicking());
+
     shown = false;
     scene.changed();
     runLoop.runUntilIdle();

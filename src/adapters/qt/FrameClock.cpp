@@ -27,7 +27,7 @@ double FrameClock::now() const {
 std::shared_ptr<FrameClock::Frame> FrameClock::subscribe(Frame frame) {
     auto held = std::make_shared<Frame>(std::move(frame));
     frames_.push_back(held);
-    if (!timer_.held()) {
+    if (!timer_.held() && !paused_) {
         now(); // the first frame's step counts from here
         timer_ = runLoop_.every(interval_, [this] { tick(); });
     }
@@ -37,6 +37,17 @@ std::shared_ptr<FrameClock::Frame> FrameClock::subscribe(Frame frame) {
 std::size_t FrameClock::activeCount() const {
     return static_cast<std::size_t>(
         std::count_if(frames_.begin(), frames_.end(), [](const auto& weak) { return !weak.expired(); }));
+}
+
+void FrameClock::setPaused(bool paused) {
+    paused_ = paused;
+    std::erase_if(frames_, [](const std::weak_ptr<Frame>& weak) { return weak.expired(); });
+    if (paused) {
+        timer_.stop();
+    } else if (!frames_.empty() && !timer_.held()) {
+        now();
+        timer_ = runLoop_.every(interval_, [this] { tick(); });
+    }
 }
 
 void FrameClock::tick() {

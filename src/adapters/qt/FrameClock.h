@@ -28,6 +28,9 @@ public:
     [[nodiscard]] std::shared_ptr<Frame> subscribe(Frame frame);
     // The animations still running.
     std::size_t activeCount() const;
+    // While paused (the views are not shown), no frame fires; animations take up again on resuming.
+    void setPaused(bool paused);
+    bool isTicking() const { return timer_.held(); }
 
 private:
     void tick();
@@ -36,6 +39,7 @@ private:
     double interval_;
     std::vector<std::weak_ptr<Frame>> frames_;
     Timer timer_;
+    bool paused_ = false;
     mutable double lastWall_;
     mutable double time_ = 0;
 };

@@ -31,10 +31,12 @@ bool sameGeometry(const LinearGradient& a, const LinearGradient& b) {
 QColor mix(const QColor& a, const QColor& b, double t) {
     if (t <= 0) return a;
     if (t >= 1) return b;
-    const double alpha = lerp(a.alphaF(), b.alphaF(), t);
+    const double alphaA = a.alphaF();
+    const double alphaB = b.alphaF();
+    const double alpha = lerp(alphaA, alphaB, t);
     if (alpha <= 0) return QColor::fromRgbF(0, 0, 0, 0);
     auto channel = [&](double x, double y) {
-        return std::clamp(lerp(x * a.alphaF(), y * b.alphaF(), t) / alpha, 0.0, 1.0);
+        return std::clamp(lerp(x * alphaA, y * alphaB, t) / alpha, 0.0, 1.0);
     };
     return QColor::fromRgbF(static_cast<float>(channel(a.redF(), b.redF())),
                             static_cast<float>(channel(a.greenF(), b.greenF())),

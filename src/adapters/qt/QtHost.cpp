@@ -67,10 +67,13 @@ QtHost::~QtHost() {
 }
 
 void QtHost::show(Component& root) {
+    clock_.setPaused(false);
     evaluator_.show(root);
 }
 
 void QtHost::hide() {
+    // Nothing animates unseen: a ring repeating for ever would otherwise keep a timer going.
+    clock_.setPaused(true);
     evaluator_.hide();
 }
 

@@ -34,7 +34,8 @@ public:
 
     // Evaluates root and renders it, then runs onAppear. The root is not owned.
     void show(Component& root);
-    // Runs onDisappear for every component shown; the widgets stay as they were.
+    // Runs onDisappear for every component shown; the widgets stay as they were, and their animations
+    // wait for the next show().
     void hide();
     bool isVisible() const { return evaluator_.isVisible(); }
     // Evaluates and renders at once instead of on the next turn.
