@@ -62,6 +62,7 @@ void TextWidget::setLineLimit(std::optional<int> lines) {
 void TextWidget::setTextAlignment(TextAlignment alignment) {
     if (alignment_ == alignment) return;
     alignment_ = alignment;
+    drawn_.reset();
     update();
 }
 
@@ -135,6 +136,7 @@ void TextWidget::drawLine(QPainter& painter, QPointF baseline, const QString& li
 }
 
 void TextWidget::changed() {
+    drawn_.reset();
     naturalWidth_.reset();
     heightAt_.reset();
     QSizePolicy policy = sizePolicy();
@@ -226,7 +228,12 @@ int TextWidget::heightForWidth(int width) const {
     return heightAt_->second;
 }
 
-std::vector<TextWidget::DrawnLine> TextWidget::drawnLines() const {
+const std::vector<TextWidget::DrawnLine>& TextWidget::drawnLines() const {
+    if (!drawn_ || drawn_->first != size()) drawn_.emplace(size(), layOutLines());
+    return drawn_->second;
+}
+
+std::vector<TextWidget::DrawnLine> TextWidget::layOutLines() const {
     const QFontMetricsF metrics(font_);
     const double height = lineHeight();
     const int available = width();

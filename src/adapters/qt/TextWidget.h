@@ -75,7 +75,10 @@ private:
         int start = 0;
         QPointF origin;
     };
-    std::vector<DrawnLine> drawnLines() const;
+    // The lines at the widget's present size: laid out once, then kept until the text, its look or the
+    // size changes (every repaint around the text would otherwise lay it out again).
+    const std::vector<DrawnLine>& drawnLines() const;
+    std::vector<DrawnLine> layOutLines() const;
     // The position in text_ nearest to a point: between the characters either side of it.
     int indexAt(QPointF point) const;
     void copySelection() const;
@@ -87,6 +90,7 @@ private:
     double advance(const QString& line) const;
     void drawLine(QPainter& painter, QPointF baseline, const QString& line) const;
 
+    mutable std::optional<std::pair<QSize, std::vector<DrawnLine>>> drawn_;
     QString text_;
     QFont font_;
     Tween<QColor> color_;
