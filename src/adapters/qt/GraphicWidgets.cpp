@@ -75,6 +75,13 @@ void ShapeWidget::setShape(const Shape& shape, std::optional<Paint> fill, std::o
     if (changed) update();
 }
 
+const QPainterPath& ShapeWidget::outline(const Shape& shape, const QRectF& rect,
+                                         std::optional<Outline>& kept) const {
+    if (!kept || kept->shape != shape || kept->rect != rect)
+        kept = Outline{shape, rect, shapePath(shape, rect)};
+    return kept->path;
+}
+
 void ShapeWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -82,15 +89,15 @@ void ShapeWidget::paintEvent(QPaintEvent*) {
     const QRectF bounds(rect());
     const std::optional<Paint> fill = fill_.value();
     const std::optional<Stroke> stroke = stroke_.value();
-    if (fill) painter.fillPath(shapePath(shape_, bounds), toBrush(*fill, bounds, appearance_));
+    if (fill) painter.fillPath(outline(shape_, bounds, fillOutline_), toBrush(*fill, bounds, appearance_));
     if (stroke && stroke->lineWidth > 0) {
         const double half = stroke->lineWidth / 2;
         const QRectF inset = bounds.adjusted(half, half, -half, -half);
-        Shape outline = shape_;
-        outline.cornerRadius = std::max(0.0, outline.cornerRadius - half);
+        Shape inner = shape_;
+        inner.cornerRadius = std::max(0.0, inner.cornerRadius - half);
         QPen pen(toBrush(stroke->paint, bounds, appearance_), stroke->lineWidth);
         pen.setJoinStyle(Qt::RoundJoin);
-        painter.strokePath(shapePath(outline, inset), pen);
+        painter.strokePath(outline(inner, inset, strokeOutline_), pen);
     }
 }
 

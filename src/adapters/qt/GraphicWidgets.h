@@ -8,6 +8,8 @@
 #include "kit/Shape.h"
 
 #include <QColor>
+#include <QPainterPath>
+#include <QRectF>
 #include <QWidget>
 #include <optional>
 
@@ -70,6 +72,16 @@ private:
     Tween<std::optional<Paint>> fill_;
     Tween<std::optional<Stroke>> stroke_;
     Appearance appearance_ = Appearance::light;
+    // The outline for a shape in a rectangle, kept while both stay: continuous corners are curves that
+    // are costly to make again at every repaint.
+    struct Outline {
+        Shape shape;
+        QRectF rect;
+        QPainterPath path;
+    };
+    const QPainterPath& outline(const Shape& shape, const QRectF& rect, std::optional<Outline>& kept) const;
+    mutable std::optional<Outline> fillOutline_;
+    mutable std::optional<Outline> strokeOutline_;
 };
 
 // A one-pixel line across a stack: horizontal in a vertical stack, vertical in a horizontal one.
