@@ -61,7 +61,7 @@ TEST(PulseRing, StartsOnlyWhenItComesOnScreenActive) {
             std::function<Node()> make;
             Node body() override { return make(); }
         } root;
-        root.make = [&] { return Embed<PulseRing>("ring", active, Color::green, 4.0, 2.0, cycle); };
+        root.make = [&] { return Embed<PulseRing>("ring", active, Color::green, 4.0, 8.0, 2.0, cycle); };
         SimHost host(runLoop);
         host.show(root);
         runLoop.runUntilIdle();

@@ -9,7 +9,10 @@
 #include "platform/sim/SimPlatform.h"
 #include "popover/PopoverView.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qc::test {
 namespace {
@@ -110,10 +113,9 @@ TEST(PulseRingDrawn, GrowsAgainInEveryCycleWhileShownAndStopsWhenGone) {
     bool shown = true;
     const Animation cycle = Animation::easeOut(1.2).repeatForever(false);
     Scene scene([&] {
-        return When(shown,
-                    ZStack({Circle().fill(Color::green),
-                            Embed<PulseRing>("ring", true, Color::green.opacity(0.5), 4.0, 2.0, cycle)})
-                        .frame(8, 8));
+        return When(
+            shown, ZStack({Circle().fill(Color::green).frame(8, 8),
+                           Embed<PulseRing>("ring", true, Color::green.opacity(0.5), 4.0, 8.0, 2.0, cycle)}));
     });
     QtHost host(runLoop);
     host.show(scene);
@@ -139,6 +141,37 @@ TEST(PulseRingDrawn, GrowsAgainInEveryCycleWhileShownAndStopsWhenGone) {
     runLoop.runUntilIdle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(host.frameClock().activeCount(), 0u);
+}
+
+// A widget cannot draw past its parent: the ring must be given the room it grows into, or it would stay
+// the size of the dot.
+TEST(PulseRingDrawn, GrowsPastTheDotItSurrounds) {
+    SimRunLoop runLoop;
+    const Animation cycle = Animation::linear(1.2).repeatForever(false);
+    Scene scene([&] {
+        return HStack({Text("x"),
+                       ZStack({Circle().fill(Color::green).frame(8, 8),
+                               Embed<PulseRing>("ring", true, Color::red, 2.0, 8.0, 2.0, cycle)}),
+                       Text("y")})
+            .padding(20);
+    });
+    QtHost host(runLoop);
+    host.show(scene);
+    runLoop.runUntilIdle();
+    runLoop.advance(0.6); // half way: 1.5 times the dot, half faded
+    const QImage image = grabWidget(*host.widget(), 100, 1);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > c.green() + 30) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    EXPECT_GE(right - left + 1, 11);
 }
 
 // Flipping Privacy Mode: the master card's colours take a quarter second, the background's tint 0.35 s.
