@@ -39,6 +39,12 @@ Node& Node::tag(std::string value) {
     return *this;
 }
 
+Node& Node::animation(Animation value, std::int64_t key) {
+    props.animation = value;
+    props.animationValue = key;
+    return *this;
+}
+
 Node& Node::font(double size, Weight weight, Design design) {
     return font(Font{size, weight, design});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/Animation.h"
 #include "kit/Binding.h"
 #include "kit/Color.h"
 #include "kit/ControlStyles.h"
@@ -10,6 +11,7 @@
 #include "kit/Shape.h"
 #include "platform/WebView.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +65,12 @@ struct Props {
     std::function<void()> onTap;
     std::optional<Shape> contentShape; // the hit area, when it is not just what is drawn
     std::string tag;                   // a picker option's value
+    // Inherited: when animationValue differs from what it was at the evaluation before, the changes of
+    // what this node and the nodes in it draw (colours, fills, strokes, opacity, scale, offset) move
+    // from the old value to the new over the animation instead of at once; an animation that repeats
+    // forever keeps going until the next such change. Hosts that do not draw show the new value at once.
+    std::optional<Animation> animation;
+    std::int64_t animationValue = 0;
 
     // Stacks, flow layouts, spacers and scroll areas.
     std::optional<double> spacing;   // between children; none: the platform's default spacing
@@ -135,6 +143,8 @@ struct Node {
     Node& onTap(std::function<void()> fn);
     Node& contentShape(Shape shape);
     Node& tag(std::string value);
+    // Animates what changes with value (a Boolean or a number the view derives from its state).
+    Node& animation(Animation animation, std::int64_t value);
 
     // Text style.
     Node& font(double size, Weight weight = Weight::regular, Design design = Design::standard);

@@ -34,7 +34,8 @@ Node MasterStatusCard(Binding<bool> isActive, const AppState& state) {
         .background(RoundedRectangle(14, CornerStyle::continuous)
                         .fill(active ? Color::green.opacity(0.1) : Color::primary.opacity(0.045)))
         .overlay(RoundedRectangle(14, CornerStyle::continuous)
-                     .stroke(active ? Color::green.opacity(0.35) : Color::primary.opacity(0.08), 1));
+                     .stroke(active ? Color::green.opacity(0.35) : Color::primary.opacity(0.08), 1))
+        .animation(Animation::easeInOut(0.25), active);
 }
 
 } // namespace qc

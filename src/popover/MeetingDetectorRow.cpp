@@ -1,16 +1,19 @@
 #include "popover/MeetingDetectorRow.h"
 
+#include "kit/Animation.h"
 #include "kit/Builders.h"
+#include "kit/PulseRing.h"
 #include "popover/IconChip.h"
 
 #include <cmath>
 
 namespace qc {
 
+// The ring keeps its place in the stack whatever the state, so that it keeps its pulse across changes.
 Node LiveDot(bool active) {
     return ZStack({Circle().fill(active ? Color::green : Color::gray.opacity(0.45)).frame(8, 8),
-                   Circle().stroke(Color::green.opacity(active ? 0.5 : 0), 4).frame(8, 8)})
-        .frame(8, 8)
+                   Embed<PulseRing>("ring", active, Color::green.opacity(active ? 0.5 : 0), 4.0, 8.0, 2.0,
+                                    Animation::easeOut(1.2).repeatForever(false))})
         .accessibilityLabel(active ? "Call detected" : "No call detected");
 }
 

@@ -118,13 +118,13 @@ Node PopoverView::body() {
                          ScrollView(VStack(14, cardList(), HAlign::center), Axis::vertical, true),
                          FooterBar(state_.get(Settings::globalHotkeyDisplay), bind(state_.isPrivacyActive))},
                         HAlign::center);
-    // A faint accent tint rises towards the bottom edge while Privacy Mode is on.
+    // A faint accent tint rises towards the bottom edge while Privacy Mode is on, fading in and out.
     LinearGradient tint({Color::windowBackground.opacity(0), Color::accent.opacity(active ? 0.06 : 0)},
                         UnitPoint::top, UnitPoint::bottom);
     stack.padding(EdgeInsets{14, 16, 14, 16})
         .frame(Frame{.width = 360})
         .frame(Frame{.maxHeight = popoverMaxHeight(windowServer_)})
-        .background(std::move(tint));
+        .background(Rectangle().fill(std::move(tint)).animation(Animation::easeInOut(0.35), active));
     return stack;
 }
 

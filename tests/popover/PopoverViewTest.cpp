@@ -4,7 +4,9 @@
 #include "popover/HeaderBar.h"
 #include "popover/IconChip.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qc::test {
@@ -95,6 +97,46 @@ TEST_F(PopoverTest, AccentTintRisesOnlyWhilePrivacyModeIsOn) {
     state.isPrivacyActive = true;
     settle();
     EXPECT_DOUBLE_EQ(bottomOpacity(), 0.06);
+}
+
+// Every node that animates its changes, with the first text inside it (its modifiers' layers included).
+void collectAnimated(const Node& node, std::vector<std::pair<const Node*, std::string>>& found) {
+    std::function<std::string(const Node&)> firstText = [&](const Node& n) -> std::string {
+        if (n.kind == NodeKind::text) return n.text;
+        for (const Node& child : n.children) {
+            if (std::string text = firstText(child); !text.empty()) return text;
+        }
+        return {};
+    };
+    // Changes that play once; the live dot's ring pulses on its own.
+    if (node.props.animation && !node.props.animation->repeatsForever)
+        found.emplace_back(&node, firstText(node));
+    for (const Node& child : node.children)
+        collectAnimated(child, found);
+    for (const auto* layer : node.modifiersOf<BackgroundLayer>())
+        collectAnimated(*layer->content, found);
+    for (const auto* layer : node.modifiersOf<Overlay>())
+        collectAnimated(*layer->content, found);
+}
+
+TEST_F(PopoverTest, TheMasterCardAndTheBackgroundAnimateEachChangeOfPrivacyMode) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        state.isPrivacyActive = on;
+        settle();
+        std::vector<std::pair<const Node*, std::string>> animated;
+        collectAnimated(host.tree(), animated);
+        ASSERT_EQ(animated.size(), 2u);
+        // The card: its colours over a quarter second; the tint behind everything over 0.35 s.
+        const Node& card = *animated[0].first;
+        const Node& tint = *animated[1].first;
+        EXPECT_EQ(animated[0].second, on ? "Privacy Mode Active" : "Privacy Mode Off");
+        EXPECT_EQ(*card.props.animation, Animation::easeInOut(0.25));
+        EXPECT_TRUE(tint.props.fill && std::holds_alternative<LinearGradient>(*tint.props.fill));
+        EXPECT_EQ(*tint.props.animation, Animation::easeInOut(0.35));
+        EXPECT_EQ(card.props.animationValue, on ? 1 : 0);
+        EXPECT_EQ(tint.props.animationValue, on ? 1 : 0);
+    }
 }
 
 TEST_F(PopoverTest, PermissionsAreReadAgainOnAppearingAndWhenADependentSettingChanges) {

@@ -150,9 +150,7 @@ void blurImage(QImage& image, double sigma) {
     }
 }
 
-DrawEffect::DrawEffect(QObject* parent) : QGraphicsEffect(parent) {}
-
-void DrawEffect::setOps(std::vector<DrawOp> ops, Appearance appearance) {
+bool DrawOps::operator==(const DrawOps& other) const {
     auto same = [](const DrawOp& a, const DrawOp& b) {
         if (a.index() != b.index()) return false;
         return std::visit(
@@ -169,18 +167,57 @@ void DrawEffect::setOps(std::vector<DrawOp> ops, Appearance appearance) {
             },
             a);
     };
-    const bool unchanged = appearance == appearance_ && ops.size() == ops_.size() &&
-                           std::equal(ops.begin(), ops.end(), ops_.begin(), same);
-    if (unchanged) return;
-    ops_ = std::move(ops);
+    return ops.size() == other.ops.size() && std::equal(ops.begin(), ops.end(), other.ops.begin(), same);
+}
+
+DrawOps mix(const DrawOps& a, const DrawOps& b, double t, Appearance appearance) {
+    if (t >= 1 || a.ops.size() != b.ops.size()) return b;
+    DrawOps mixed = b;
+    auto lerp = [t](double x, double y) { return x + (y - x) * t; };
+    for (std::size_t i = 0; i < b.ops.size(); ++i) {
+        if (a.ops[i].index() != b.ops[i].index()) return b;
+        std::visit(
+            [&](auto& to) {
+                using T = std::decay_t<decltype(to)>;
+                const T& from = std::get<T>(a.ops[i]);
+                if constexpr (std::is_same_v<T, Opacity>) {
+                    to.value = lerp(from.value, to.value);
+                } else if constexpr (std::is_same_v<T, Offset> || std::is_same_v<T, Scale>) {
+                    to.x = lerp(from.x, to.x);
+                    to.y = lerp(from.y, to.y);
+                } else if constexpr (std::is_same_v<T, Shadow>) {
+                    to.color = mix(from.color, to.color, t, appearance);
+                    to.radius = lerp(from.radius, to.radius);
+                    to.x = lerp(from.x, to.x);
+                    to.y = lerp(from.y, to.y);
+                }
+            },
+            mixed.ops[i]);
+    }
+    return mixed;
+}
+
+DrawEffect::DrawEffect(QObject* parent)
+    : QGraphicsEffect(parent),
+      ops_(
+          DrawOps{},
+          [this](const DrawOps& a, const DrawOps& b, double t) { return mix(a, b, t, appearance_); },
+          [this] {
+              updateBoundingRect();
+              update();
+          }) {}
+
+void DrawEffect::setOps(std::vector<DrawOp> ops, Appearance appearance, const Motion& motion) {
+    const bool restyled = appearance != appearance_;
     appearance_ = appearance;
+    if (!ops_.set(DrawOps{std::move(ops)}, motion) && !restyled) return;
     updateBoundingRect();
     update();
 }
 
 QRectF DrawEffect::boundingRectFor(const QRectF& rect) const {
     QRectF bounds = rect;
-    for (const DrawOp& op : ops_) {
+    for (const DrawOp& op : ops_.value().ops) {
         if (const auto* offset = std::get_if<Offset>(&op)) bounds.translate(offset->x, offset->y);
         if (const auto* scale = std::get_if<Scale>(&op)) bounds = scaleAbout(*scale, rect).mapRect(bounds);
         if (const auto* shadow = std::get_if<Shadow>(&op)) {
@@ -199,7 +236,7 @@ void DrawEffect::draw(QPainter* painter) {
     const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
     Layer layer{source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), QPointF(offset)};
     layer.image.setDevicePixelRatio(source.devicePixelRatio());
-    for (const DrawOp& op : ops_)
+    for (const DrawOp& op : ops_.value().ops)
         layer = std::visit([&](const auto& one) { return apply(layer, one, bounds, appearance_); }, op);
     painter->drawImage(layer.origin, layer.image);
 }

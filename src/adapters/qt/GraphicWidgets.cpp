@@ -9,7 +9,8 @@ namespace qc {
 
 // SymbolWidget
 
-SymbolWidget::SymbolWidget(QWidget* parent) : QWidget(parent) {
+SymbolWidget::SymbolWidget(QWidget* parent)
+    : FadingWidget(parent), color_(QColor(Qt::black), &mixColors, [this] { update(); }) {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
 }
 
@@ -19,10 +20,8 @@ void SymbolWidget::setSymbol(const QString& name) {
     update();
 }
 
-void SymbolWidget::setColor(const QColor& color) {
-    if (color_ == color) return;
-    color_ = color;
-    update();
+void SymbolWidget::setColor(const QColor& color, const Motion& motion) {
+    if (color_.set(color, motion)) update();
 }
 
 void SymbolWidget::setGlyphFont(double size, Weight weight) {
@@ -43,48 +42,68 @@ QSize SymbolWidget::sizeHint() const {
 void SymbolWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
+    painter.setOpacity(paintOpacity());
     const QSize hint = sizeHint();
     const QRectF box(QPointF((width() - hint.width()) / 2.0, (height() - hint.height()) / 2.0), QSizeF(hint));
-    Symbols::paint(painter, box, symbol_, color_, weight_);
+    Symbols::paint(painter, box, symbol_, color_.value(), weight_);
 }
 
 // ShapeWidget
 
-ShapeWidget::ShapeWidget(QWidget* parent) : QWidget(parent) {
+ShapeWidget::ShapeWidget(QWidget* parent)
+    : FadingWidget(parent), fill_(
+                                std::nullopt,
+                                [this](const std::optional<Paint>& a, const std::optional<Paint>& b,
+                                       double t) { return mix(a, b, t, appearance_); },
+                                [this] { update(); }),
+      stroke_(
+          std::nullopt,
+          [this](const std::optional<Stroke>& a, const std::optional<Stroke>& b, double t) {
+              return mix(a, b, t, appearance_);
+          },
+          [this] { update(); }) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 void ShapeWidget::setShape(const Shape& shape, std::optional<Paint> fill, std::optional<Stroke> stroke,
-                           Appearance appearance) {
-    if (shape_ == shape && fill_ == fill && stroke_ == stroke && appearance_ == appearance) return;
+                           Appearance appearance, const Motion& motion) {
+    bool changed = shape_ != shape || appearance_ != appearance;
     shape_ = shape;
-    fill_ = std::move(fill);
-    stroke_ = std::move(stroke);
     appearance_ = appearance;
-    update();
+    changed = fill_.set(fill, motion) || changed;
+    changed = stroke_.set(stroke, motion) || changed;
+    if (changed) update();
+}
+
+const QPainterPath& ShapeWidget::outline(const Shape& shape, const QRectF& rect,
+                                         std::optional<Outline>& kept) const {
+    if (!kept || kept->shape != shape || kept->rect != rect)
+        kept = Outline{shape, rect, shapePath(shape, rect)};
+    return kept->path;
 }
 
 void ShapeWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
+    painter.setOpacity(paintOpacity());
     const QRectF bounds(rect());
-    if (fill_) painter.fillPath(shapePath(shape_, bounds), toBrush(*fill_, bounds, appearance_));
-    if (stroke_ && stroke_->lineWidth > 0) {
-        const double half = stroke_->lineWidth / 2;
+    const std::optional<Paint> fill = fill_.value();
+    const std::optional<Stroke> stroke = stroke_.value();
+    if (fill) painter.fillPath(outline(shape_, bounds, fillOutline_), toBrush(*fill, bounds, appearance_));
+    if (stroke && stroke->lineWidth > 0) {
+        const double half = stroke->lineWidth / 2;
         const QRectF inset = bounds.adjusted(half, half, -half, -half);
-        Shape outline = shape_;
-        outline.cornerRadius = std::max(0.0, outline.cornerRadius - half);
-        QPen pen(toBrush(stroke_->paint, bounds, appearance_), stroke_->lineWidth);
+        Shape inner = shape_;
+        inner.cornerRadius = std::max(0.0, inner.cornerRadius - half);
+        QPen pen(toBrush(stroke->paint, bounds, appearance_), stroke->lineWidth);
         pen.setJoinStyle(Qt::RoundJoin);
-        painter.strokePath(shapePath(outline, inset), pen);
+        painter.strokePath(outline(inner, inset, strokeOutline_), pen);
     }
 }
 
 // DividerWidget
 
-DividerWidget::DividerWidget(QWidget* parent) : QWidget(parent) {
+DividerWidget::DividerWidget(QWidget* parent) : FadingWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setLine(Qt::Horizontal, QColor(0, 0, 0, 26));
 }
@@ -105,7 +124,7 @@ QSize DividerWidget::sizeHint() const {
 
 void DividerWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
+    painter.setOpacity(paintOpacity());
     if (orientation_ == Qt::Horizontal) {
         painter.fillRect(QRect(0, height() / 2, width(), 1), color_);
     } else {

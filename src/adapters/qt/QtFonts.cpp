@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace qc {
 
@@ -56,6 +58,15 @@ QStringList fontFamilies(Design design) {
 }
 
 QFont toQFont(const Font& font, double tracking) {
+    // Every render asks again for the font of every text; views use a handful of fonts, each made once
+    // (per screen resolution) rather than each time. Never destroyed: fonts must not outlive the
+    // application object's font machinery in static destructors.
+    using Key = std::tuple<double, Weight, Design, double, double>;
+    static auto& made = *new std::map<Key, QFont>;
+    const double dpi = logicalDpi();
+    const Key key{font.size, font.weight, font.design, tracking, dpi};
+    if (auto found = made.find(key); found != made.end()) return found->second;
+
     QFont qfont;
     qfont.setFamilies(fontFamilies(font.design));
     qfont.setStyleHint(font.design == Design::monospaced ? QFont::Monospace
@@ -63,13 +74,13 @@ QFont toQFont(const Font& font, double tracking) {
                                                          : QFont::SansSerif);
     // Qt pixel sizes are whole numbers, and views use half sizes (12.5); a point size scaled by the
     // screen's logical resolution keeps the fraction and still draws one pixel per kit point.
-    qfont.setPointSizeF(std::max(1.0, font.size) * 72.0 / logicalDpi());
+    qfont.setPointSizeF(std::max(1.0, font.size) * 72.0 / dpi);
     qfont.setWeight(toQWeight(font.weight));
     // Hinting snaps glyphs to whole pixels and changes their widths with the size; unhinted text keeps
     // the proportions the sizes were chosen for.
     qfont.setHintingPreference(QFont::PreferNoHinting);
     if (tracking != 0) qfont.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    return qfont;
+    return made.emplace(key, qfont).first->second;
 }
 
 } // namespace qc

@@ -3,7 +3,9 @@
 #include "adapters/qt/GraphicWidgets.h"
 #include "adapters/qt/QtFonts.h"
 
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 
 namespace qc {
 
@@ -38,10 +40,19 @@ QPalette paletteFor(Appearance appearance) {
     return palette;
 }
 
+// The rate the main display shows frames at; animations draw no more often than that.
+double displayFrameRate() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double rate = screen ? screen->refreshRate() : 0;
+    return rate > 0 ? rate : 60;
+}
+
 } // namespace
 
 QtHost::QtHost(RunLoop& runLoop, Appearance appearance)
-    : view_(new QWidget), renderer_(std::make_unique<Renderer>(*view_, appearance)), evaluator_(runLoop) {
+    : clock_(runLoop, displayFrameRate()), view_(new QWidget),
+      renderer_(std::make_unique<Renderer>(*view_, appearance)), evaluator_(runLoop) {
+    renderer_->setFrameClock(&clock_);
     view_->setAutoFillBackground(true);
     view_->setPalette(paletteFor(appearance));
     // Standard widgets (text fields, pop-up buttons, menus) use the views' system font too.
@@ -56,10 +67,13 @@ QtHost::~QtHost() {
 }
 
 void QtHost::show(Component& root) {
+    clock_.setPaused(false);
     evaluator_.show(root);
 }
 
 void QtHost::hide() {
+    // Nothing animates unseen: a ring repeating for ever would otherwise keep a timer going.
+    clock_.setPaused(true);
     evaluator_.hide();
 }
 

@@ -248,7 +248,7 @@ Flex RenderPass::applyKind(Element& element, const Node& node, const RenderConte
         text->setText(qstr(node.text));
         text->setTextFont(toQFont(own.resolvedFont(), node.props.tracking));
         text->setTabularDigits(own.monospacedDigit);
-        text->setColor(own.foregroundColor());
+        text->setColor(own.foregroundColor(), own.motion());
         text->setLineLimit(node.props.lineLimit);
         text->setTextAlignment(node.props.multilineAlignment);
         text->setFixedSize(node.props.fixedWidth, node.props.fixedHeight);
@@ -259,7 +259,7 @@ Flex RenderPass::applyKind(Element& element, const Node& node, const RenderConte
         auto* symbol = static_cast<SymbolWidget*>(core);
         const Font font = own.resolvedFont();
         symbol->setSymbol(qstr(node.props.symbol));
-        symbol->setColor(own.foregroundColor());
+        symbol->setColor(own.foregroundColor(), own.motion());
         symbol->setGlyphFont(font.size, font.weight);
         return {};
     }
@@ -267,7 +267,8 @@ Flex RenderPass::applyKind(Element& element, const Node& node, const RenderConte
         // A shape with neither fill nor stroke is filled with the foreground, as in the kit.
         std::optional<Paint> fill = node.props.fill;
         if (!fill && !node.props.stroke) fill = Paint{own.foreground.value_or(Color::primary)};
-        static_cast<ShapeWidget*>(core)->setShape(node.props.shape, fill, node.props.stroke, own.appearance);
+        static_cast<ShapeWidget*>(core)->setShape(node.props.shape, fill, node.props.stroke, own.appearance,
+                                                  own.motion());
         return {true, true};
     }
     case NodeKind::toggle: {

@@ -1,6 +1,7 @@
 #include "adapters/qt/Renderer.h"
 
 #include "adapters/qt/DrawEffect.h"
+#include "adapters/qt/FadingWidget.h"
 #include "adapters/qt/Interaction.h"
 #include "adapters/qt/Layouts.h"
 #include "adapters/qt/RenderPass.h"
@@ -8,6 +9,7 @@
 #include <QBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace qc {
@@ -41,6 +43,15 @@ std::vector<std::size_t> modifierKinds(const Node& node) {
     for (const Modifier& modifier : node.modifiers)
         kinds.push_back(modifier.index());
     return kinds;
+}
+
+int px(double points) {
+    return static_cast<int>(std::lround(points));
+}
+
+// Kinds whose own widget lays its children out in a QBoxLayout.
+bool hasBoxLayout(NodeKind kind) {
+    return kind == NodeKind::vstack || kind == NodeKind::hstack || kind == NodeKind::list;
 }
 
 bool takesInputItself(const Node& node) {
@@ -182,7 +193,24 @@ void RenderPass::wrap(Element& element, const Node& node) {
     QWidget* current = element.core;
     bool drawing = false;
     std::size_t layers = 0;
-    for (const Modifier& modifier : node.modifiers) {
+    // Opacities applied to a widget that paints itself in one pass are its own painter's opacity: no
+    // image of it is drawn at every repaint.
+    element.coreOpacities = 0;
+    if (dynamic_cast<FadingWidget*>(element.core)) {
+        while (element.coreOpacities < node.modifiers.size() &&
+               std::holds_alternative<Opacity>(node.modifiers[element.coreOpacities]))
+            ++element.coreOpacities;
+    }
+    // Padding right around a stack is its layout's margins: no widget and layout of its own.
+    element.corePaddings = 0;
+    if (hasBoxLayout(element.kind)) {
+        while (element.corePaddings < node.modifiers.size() &&
+               std::holds_alternative<Padding>(node.modifiers[element.corePaddings]))
+            ++element.corePaddings;
+    }
+    for (std::size_t index = element.coreOpacities + element.corePaddings; index < node.modifiers.size();
+         ++index) {
+        const Modifier& modifier = node.modifiers[index];
         if (isDrawing(modifier)) {
             if (!drawing) {
                 auto* effect = new DrawEffect(current);
@@ -239,6 +267,10 @@ void RenderPass::unwrap(Element& element) {
         core->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     }
     core->setGraphicsEffect(nullptr);
+    if (auto* fading = dynamic_cast<FadingWidget*>(core)) fading->setFade(1);
+    if (element.corePaddings > 0) core->layout()->setContentsMargins(0, 0, 0, 0);
+    element.coreOpacities = 0;
+    element.corePaddings = 0;
     element.interaction = nullptr;
     element.wrappers.clear();
     element.effects.clear();
@@ -246,7 +278,14 @@ void RenderPass::unwrap(Element& element) {
 }
 
 void RenderPass::apply(Element& element, const Node& node, const RenderContext& context) {
-    const RenderContext own = context.inside(node);
+    RenderContext own = context.inside(node);
+    if (node.props.animation) {
+        // Only a change of the value the animation follows animates; the first render has nothing to
+        // move from.
+        const bool changed = element.animationValue && *element.animationValue != node.props.animationValue;
+        own.animation = changed ? node.props.animation : std::nullopt;
+        element.animationValue = node.props.animationValue;
+    }
     const Flex flex = applyKind(element, node, own, context);
     applyFlex(*element.core, flex);
     element.interactive = takesInputItself(node) || anyInteractive(element.children);
@@ -261,14 +300,35 @@ void RenderPass::applyModifiers(Element& element, const Node& node, const Render
     std::vector<DrawOp> run;
     auto flush = [&] {
         if (run.empty()) return;
-        element.effects[effectIndex++]->setOps(std::move(run), own.appearance);
+        element.effects[effectIndex++]->setOps(std::move(run), own.appearance, own.motion());
         run.clear();
     };
     // Backgrounds and overlays inherit what the node passes on, but are not laid out by its stack.
     RenderContext layerContext = own;
     layerContext.stackAxis.reset();
 
-    for (const Modifier& modifier : node.modifiers) {
+    if (element.coreOpacities > 0) {
+        double fade = 1;
+        for (std::size_t i = 0; i < element.coreOpacities; ++i)
+            fade *= std::get<Opacity>(node.modifiers[i]).value;
+        static_cast<FadingWidget*>(element.core)->setFade(std::clamp(fade, 0.0, 1.0), own.motion());
+    }
+    if (element.corePaddings > 0) {
+        EdgeInsets sum{};
+        for (std::size_t i = 0; i < element.corePaddings; ++i) {
+            const EdgeInsets& insets = std::get<Padding>(node.modifiers[i]).insets;
+            sum.top += insets.top;
+            sum.leading += insets.leading;
+            sum.bottom += insets.bottom;
+            sum.trailing += insets.trailing;
+        }
+        const QMargins margins(px(sum.leading), px(sum.top), px(sum.trailing), px(sum.bottom));
+        if (element.core->layout()->contentsMargins() != margins)
+            element.core->layout()->setContentsMargins(margins);
+    }
+    for (std::size_t index = element.coreOpacities + element.corePaddings; index < node.modifiers.size();
+         ++index) {
+        const Modifier& modifier = node.modifiers[index];
         if (isDrawing(modifier)) {
             run.push_back(toDrawOp(modifier));
             continue;
@@ -363,6 +423,7 @@ void Renderer::render(const Node& tree) {
     RenderPass pass(builtLast_);
     RenderContext context;
     context.appearance = appearance_;
+    context.clock = clock_;
     root_ = pass.reconcile(std::move(root_), tree, context);
     layout_->setWidgets({root_->outer});
     // The root keeps its own size unless it grows; then it is placed at the top, centred.

@@ -11,6 +11,7 @@
 namespace qc {
 
 struct Element;
+class FrameClock;
 class LayerLayout;
 
 // Turns kit trees into Qt widgets inside a container widget, and keeps them: each later tree updates
@@ -33,6 +34,9 @@ public:
     // The outermost widget of the root node; null before the first render.
     QWidget* rootWidget() const;
     void setAppearance(Appearance appearance) { appearance_ = appearance; }
+    // Where the animations that views ask for are drawn; without one (the default), every change shows
+    // at once. The clock must outlive the renderer's widgets.
+    void setFrameClock(FrameClock* clock) { clock_ = clock; }
     Appearance appearance() const { return appearance_; }
 
     // Nodes whose widgets were built (rather than updated) by the last render, and by all of them.
@@ -43,6 +47,7 @@ private:
     QPointer<QWidget> container_;
     LayerLayout* layout_;
     Appearance appearance_;
+    FrameClock* clock_ = nullptr;
     std::unique_ptr<Element> root_;
     std::size_t builtLast_ = 0;
     std::size_t builtTotal_ = 0;

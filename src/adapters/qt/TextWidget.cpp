@@ -29,7 +29,8 @@ QTextOption wrapOption(bool wrap) {
 
 } // namespace
 
-TextWidget::TextWidget(QWidget* parent) : QWidget(parent) {
+TextWidget::TextWidget(QWidget* parent)
+    : FadingWidget(parent), color_(QColor(Qt::black), &mixColors, [this] { update(); }) {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     setSizePolicy(policy);
@@ -47,9 +48,8 @@ void TextWidget::setTextFont(const QFont& font) {
     changed();
 }
 
-void TextWidget::setColor(const QColor& color) {
-    if (color_ == color) return;
-    color_ = color;
+void TextWidget::setColor(const QColor& color, const Motion& motion) {
+    if (!color_.set(color, motion)) return;
     update();
 }
 
@@ -62,6 +62,7 @@ void TextWidget::setLineLimit(std::optional<int> lines) {
 void TextWidget::setTextAlignment(TextAlignment alignment) {
     if (alignment_ == alignment) return;
     alignment_ = alignment;
+    drawn_.reset();
     update();
 }
 
@@ -135,6 +136,7 @@ void TextWidget::drawLine(QPainter& painter, QPointF baseline, const QString& li
 }
 
 void TextWidget::changed() {
+    drawn_.reset();
     naturalWidth_.reset();
     heightAt_.reset();
     QSizePolicy policy = sizePolicy();
@@ -226,7 +228,12 @@ int TextWidget::heightForWidth(int width) const {
     return heightAt_->second;
 }
 
-std::vector<TextWidget::DrawnLine> TextWidget::drawnLines() const {
+const std::vector<TextWidget::DrawnLine>& TextWidget::drawnLines() const {
+    if (!drawn_ || drawn_->first != size()) drawn_.emplace(size(), layOutLines());
+    return drawn_->second;
+}
+
+std::vector<TextWidget::DrawnLine> TextWidget::layOutLines() const {
     const QFontMetricsF metrics(font_);
     const double height = lineHeight();
     const int available = width();
@@ -296,8 +303,8 @@ void TextWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font_);
-    painter.setPen(color_);
-    if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
+    painter.setPen(color_.value());
+    painter.setOpacity(paintOpacity());
 
     const QFontMetricsF metrics(font_);
     const int from = std::min(anchor_, cursor_);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "adapters/qt/FadingWidget.h"
+#include "adapters/qt/Motion.h"
+
 #include "kit/Font.h"
 
 #include <QColor>
@@ -19,7 +22,7 @@ namespace qc {
 // boundaries when there is not (unless its width is fixed), up to a line limit, the last line shown
 // ending in an ellipsis when text is left over. Its preferred size is its unwrapped size; its height
 // follows the width it is given.
-class TextWidget final : public QWidget {
+class TextWidget final : public FadingWidget {
     Q_OBJECT
 
 public:
@@ -29,8 +32,10 @@ public:
     const QString& text() const { return text_; }
     void setTextFont(const QFont& font);
     const QFont& textFont() const { return font_; }
-    void setColor(const QColor& color);
-    QColor color() const { return color_; }
+    void setColor(const QColor& color, const Motion& motion = {});
+    // The colour it goes to, and the one drawn now (they differ while the colour animates).
+    QColor color() const { return color_.target(); }
+    QColor drawnColor() const { return color_.value(); }
     void setLineLimit(std::optional<int> lines);
     void setTextAlignment(TextAlignment alignment);
     void setFixedSize(bool width, bool height);
@@ -70,7 +75,10 @@ private:
         int start = 0;
         QPointF origin;
     };
-    std::vector<DrawnLine> drawnLines() const;
+    // The lines at the widget's present size: laid out once, then kept until the text, its look or the
+    // size changes (every repaint around the text would otherwise lay it out again).
+    const std::vector<DrawnLine>& drawnLines() const;
+    std::vector<DrawnLine> layOutLines() const;
     // The position in text_ nearest to a point: between the characters either side of it.
     int indexAt(QPointF point) const;
     void copySelection() const;
@@ -82,9 +90,10 @@ private:
     double advance(const QString& line) const;
     void drawLine(QPainter& painter, QPointF baseline, const QString& line) const;
 
+    mutable std::optional<std::pair<QSize, std::vector<DrawnLine>>> drawn_;
     QString text_;
     QFont font_;
-    QColor color_ = Qt::black;
+    Tween<QColor> color_;
     std::optional<int> lineLimit_;
     TextAlignment alignment_ = TextAlignment::leading;
     bool fixedWidth_ = false;
