@@ -25,7 +25,8 @@ void ensureApplication() {
     static char* argv[] = {name, nullptr};
     if (QApplication::instance()) return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    // Never destroyed: at exit, Qt's own globals may already be gone.
+    new QApplication(argc, argv);
 }
 
 // A fresh application with Privacy Mode as the benchmark's argument says, and its popover.
