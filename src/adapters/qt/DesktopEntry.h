@@ -18,7 +18,7 @@ namespace DesktopEntry {
 
 // The applications folders, most important first: $XDG_DATA_HOME (else ~/.local/share), then each of
 // $XDG_DATA_DIRS (else /usr/local/share and /usr/share). Relative entries are ignored, as the
-// specification of those variables asks.
+// XDG base directory rules ask.
 std::vector<std::filesystem::path> applicationFolders(const char* dataHome, const char* home,
                                                       const char* dataDirs);
 // The same from this process's environment.
