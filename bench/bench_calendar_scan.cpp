@@ -31,7 +31,7 @@ struct Fixture {
                                "https://meet.google.com/abc-defg-hij", "https://acme.webex.com/meet/pat.doe"};
         const std::string agenda =
             "Agenda: review the quarterly numbers, agree the next steps and owners. Background reading: "
-            "https://wiki.example.com/team/planning/2024-q1 and https://docs.example.org/specs/roadmap.pdf. "
+            "https://wiki.example.com/team/planning/2024-q1 and https://docs.example.org/plans/roadmap.pdf. "
             "Please add your topics to the shared document before the meeting. Dial-in details below.";
         for (int i = 0; i < kEvents; ++i) {
             qc::CalendarEvent e;

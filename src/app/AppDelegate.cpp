@@ -52,16 +52,16 @@ StatusIcon AppDelegate::statusImage(bool active) {
     return StatusIcon{active, active ? "Privacy Mode on" : "Privacy Mode off"};
 }
 
-WindowSpec AppDelegate::settingsWindowSpec() {
-    WindowSpec spec;
-    spec.initialContent = {720, 500};
-    spec.minimumContent = {720, 500};
-    spec.content = {860, 620};
-    spec.title = "Quietcurtain Preferences";
-    spec.titleVisible = false;
-    spec.transparentTitleBar = true;
-    spec.movableByBackground = true;
-    return spec;
+WindowStyle AppDelegate::settingsWindowStyle() {
+    WindowStyle style;
+    style.initialContent = {720, 500};
+    style.minimumContent = {720, 500};
+    style.content = {860, 620};
+    style.title = "Quietcurtain Preferences";
+    style.titleVisible = false;
+    style.transparentTitleBar = true;
+    style.movableByBackground = true;
+    return style;
 }
 
 std::function<void()> AppDelegate::whileAlive(void (AppDelegate::*method)()) {
@@ -184,7 +184,7 @@ void AppDelegate::openPreferences() {
     if (popover_) popover_->close();
     if (!preferencesWindow_) {
         settingsView_ = services_.get<Subsystems>().makeSettingsView();
-        preferencesWindow_ = windows_.makeWindow(*settingsView_, settingsWindowSpec());
+        preferencesWindow_ = windows_.makeWindow(*settingsView_, settingsWindowStyle());
     }
     preferencesWindow_->orderFront();
     shell_.activate();

@@ -48,7 +48,7 @@ public:
     // The status item's picture for a state.
     static StatusIcon statusImage(bool active);
     // The settings window as it is built on first use.
-    static WindowSpec settingsWindowSpec();
+    static WindowStyle settingsWindowStyle();
 
     // The launch sequence.
     void applicationDidFinishLaunching();

@@ -25,8 +25,8 @@ void SimPopoverWindow::close() {
 }
 
 SimStandardWindow::SimStandardWindow(SimViewWindows& owner, Component& root, RunLoop& runLoop,
-                                     WindowSpec spec)
-    : owner_(owner), root_(root), host_(runLoop), spec_(std::move(spec)) {
+                                     WindowStyle style)
+    : owner_(owner), root_(root), host_(runLoop), style_(std::move(style)) {
     owner_.windows_.push_back(this);
 }
 
@@ -49,9 +49,9 @@ std::unique_ptr<PopoverWindow> SimViewWindows::makePopover(Component& root) {
     return std::make_unique<SimPopoverWindow>(*this, root, runLoop_);
 }
 
-std::unique_ptr<StandardWindow> SimViewWindows::makeWindow(Component& root, const WindowSpec& spec) {
+std::unique_ptr<StandardWindow> SimViewWindows::makeWindow(Component& root, const WindowStyle& style) {
     ++windowsMade;
-    return std::make_unique<SimStandardWindow>(*this, root, runLoop_, spec);
+    return std::make_unique<SimStandardWindow>(*this, root, runLoop_, style);
 }
 
 } // namespace qc

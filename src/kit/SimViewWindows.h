@@ -38,7 +38,7 @@ private:
 // A standard window on the simulated desktop.
 class SimStandardWindow final : public StandardWindow {
 public:
-    SimStandardWindow(SimViewWindows& owner, Component& root, RunLoop& runLoop, WindowSpec spec);
+    SimStandardWindow(SimViewWindows& owner, Component& root, RunLoop& runLoop, WindowStyle style);
     ~SimStandardWindow() override;
 
     void orderFront() override;
@@ -46,7 +46,7 @@ public:
     bool isVisible() const override { return host_.isVisible(); }
 
     SimHost& host() { return host_; }
-    const WindowSpec& spec() const { return spec_; }
+    const WindowStyle& style() const { return style_; }
     // How many times it was brought to the front.
     int orderFrontCount = 0;
 
@@ -54,7 +54,7 @@ private:
     SimViewWindows& owner_;
     Component& root_;
     SimHost host_;
-    WindowSpec spec_;
+    WindowStyle style_;
 };
 
 // The windows of the application on the simulated desktop, for tests and the scenario runner to find.
@@ -63,7 +63,7 @@ public:
     explicit SimViewWindows(RunLoop& runLoop) : runLoop_(runLoop) {}
 
     std::unique_ptr<PopoverWindow> makePopover(Component& root) override;
-    std::unique_ptr<StandardWindow> makeWindow(Component& root, const WindowSpec& spec) override;
+    std::unique_ptr<StandardWindow> makeWindow(Component& root, const WindowStyle& style) override;
 
     // The windows that exist, in the order they were made.
     const std::vector<SimPopoverWindow*>& popovers() const { return popovers_; }

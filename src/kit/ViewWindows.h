@@ -18,7 +18,7 @@ struct WindowSize {
 
 // How a standard window is built. The window is centred at its initial content size, then given its
 // content size from where it was centred, so it grows up and to the right of that place.
-struct WindowSpec {
+struct WindowStyle {
     WindowSize initialContent;
     WindowSize minimumContent;
     WindowSize content;
@@ -61,7 +61,7 @@ class ViewWindows {
 public:
     virtual ~ViewWindows() = default;
     virtual std::unique_ptr<PopoverWindow> makePopover(Component& root) = 0;
-    virtual std::unique_ptr<StandardWindow> makeWindow(Component& root, const WindowSpec& spec) = 0;
+    virtual std::unique_ptr<StandardWindow> makeWindow(Component& root, const WindowStyle& style) = 0;
 };
 
 } // namespace qc

@@ -121,10 +121,10 @@ std::string keyPress(ScenarioRunner& r, Keyboard& keyboard, const Words& w) {
     const char* usage = "usage: key press [cmd+][shift+][opt+][ctrl+][caps+][fn+]KEY|none [code N] [repeat]";
     if (w.empty()) return usage;
     KeyEvent event;
-    std::string spec = w[0];
+    std::string combination = w[0];
     std::size_t plus = 0;
-    while ((plus = spec.find('+')) != std::string::npos && plus + 1 < spec.size()) {
-        const std::string modifier = spec.substr(0, plus);
+    while ((plus = combination.find('+')) != std::string::npos && plus + 1 < combination.size()) {
+        const std::string modifier = combination.substr(0, plus);
         if (modifier == "cmd") {
             event.flags |= KeyFlags::command;
         } else if (modifier == "shift") {
@@ -140,13 +140,13 @@ std::string keyPress(ScenarioRunner& r, Keyboard& keyboard, const Words& w) {
         } else {
             return usage;
         }
-        spec.erase(0, plus + 1);
+        combination.erase(0, plus + 1);
     }
     std::optional<std::uint16_t> code;
-    if (spec != "none") {
-        if (spec.size() != 1) return usage;
-        event.charactersIgnoringModifiers = spec;
-        code = ansiKeyCode(spec[0]);
+    if (combination != "none") {
+        if (combination.size() != 1) return usage;
+        event.charactersIgnoringModifiers = combination;
+        code = ansiKeyCode(combination[0]);
     }
     for (std::size_t i = 1; i < w.size(); ++i) {
         if (w[i] == "repeat") {

@@ -179,10 +179,10 @@ TEST_F(AppDelegateTest, TheSettingsWindowIsBuiltOnceAndBroughtBackEachTime) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.orderFrontCount, 3);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "settings view"), 1);
-    EXPECT_EQ(window.spec().title, "Quietcurtain Preferences");
-    EXPECT_EQ(window.spec().initialContent, (WindowSize{720, 500}));
-    EXPECT_EQ(window.spec().minimumContent, (WindowSize{720, 500}));
-    EXPECT_EQ(window.spec().content, (WindowSize{860, 620}));
+    EXPECT_EQ(window.style().title, "Quietcurtain Preferences");
+    EXPECT_EQ(window.style().initialContent, (WindowSize{720, 500}));
+    EXPECT_EQ(window.style().minimumContent, (WindowSize{720, 500}));
+    EXPECT_EQ(window.style().content, (WindowSize{860, 620}));
     EXPECT_FALSE(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 }
 

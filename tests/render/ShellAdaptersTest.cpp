@@ -28,13 +28,13 @@ Scene fixedView(double width, double height) {
     return Scene([width, height] { return Text("view").frame(width, height); });
 }
 
-WindowSpec settingsSpec() {
-    WindowSpec spec;
-    spec.initialContent = {720, 500};
-    spec.minimumContent = {720, 500};
-    spec.content = {860, 620};
-    spec.title = "Quietcurtain Preferences";
-    return spec;
+WindowStyle settingsSpec() {
+    WindowStyle style;
+    style.initialContent = {720, 500};
+    style.minimumContent = {720, 500};
+    style.content = {860, 620};
+    style.title = "Quietcurtain Preferences";
+    return style;
 }
 
 TEST(QtViewWindows, AStandardWindowIsCentredGrownAndOnlyHiddenWhenClosed) {

@@ -118,26 +118,26 @@ void QtPopoverWindow::fit() {
 // --- Standard windows ---
 
 QtStandardWindow::QtStandardWindow(Component& root, RunLoop& runLoop, Appearance appearance,
-                                   const WindowSpec& spec)
+                                   const WindowStyle& style)
     : root_(root), host_(runLoop, appearance) {
     Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint;
-    if (spec.closable) flags |= Qt::WindowCloseButtonHint;
-    if (spec.miniaturizable) flags |= Qt::WindowMinimizeButtonHint;
-    if (spec.resizable) flags |= Qt::WindowMaximizeButtonHint;
+    if (style.closable) flags |= Qt::WindowCloseButtonHint;
+    if (style.miniaturizable) flags |= Qt::WindowMinimizeButtonHint;
+    if (style.resizable) flags |= Qt::WindowMaximizeButtonHint;
     window_ = frame(host_.widget(), flags);
-    window_->setWindowTitle(QString::fromStdString(spec.title));
-    window_->setMinimumSize(rounded(spec.minimumContent.width), rounded(spec.minimumContent.height));
+    window_->setWindowTitle(QString::fromStdString(style.title));
+    window_->setMinimumSize(rounded(style.minimumContent.width), rounded(style.minimumContent.height));
     // Centred at the initial size; the content size then grows it from its bottom left corner, which
     // stays where the centring put it.
     const QRect room = roomAround(
         QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().center() : QPoint());
-    const QSize initial(rounded(spec.initialContent.width), rounded(spec.initialContent.height));
-    const QSize content(rounded(spec.content.width), rounded(spec.content.height));
+    const QSize initial(rounded(style.initialContent.width), rounded(style.initialContent.height));
+    const QSize content(rounded(style.content.width), rounded(style.content.height));
     const QPoint centred = room.center() - QPoint(initial.width() / 2, initial.height() / 2);
     const int bottom = centred.y() + initial.height();
     window_->setGeometry(centred.x(), std::max(room.top(), bottom - content.height()), content.width(),
                          content.height());
-    if (!spec.resizable) window_->setFixedSize(content);
+    if (!style.resizable) window_->setFixedSize(content);
     window_->installEventFilter(this);
 }
 
@@ -185,8 +185,8 @@ std::unique_ptr<PopoverWindow> QtViewWindows::makePopover(Component& root) {
     return popover;
 }
 
-std::unique_ptr<StandardWindow> QtViewWindows::makeWindow(Component& root, const WindowSpec& spec) {
-    auto window = std::make_unique<QtStandardWindow>(root, runLoop_, appearance_, spec);
+std::unique_ptr<StandardWindow> QtViewWindows::makeWindow(Component& root, const WindowStyle& style) {
+    auto window = std::make_unique<QtStandardWindow>(root, runLoop_, appearance_, style);
     if (windowMade) windowMade(*window->window(), true);
     return window;
 }

@@ -45,7 +45,7 @@ private:
 // content size; closing hides it (and its view disappears) until it is brought to the front again.
 class QtStandardWindow final : public QObject, public StandardWindow {
 public:
-    QtStandardWindow(Component& root, RunLoop& runLoop, Appearance appearance, const WindowSpec& spec);
+    QtStandardWindow(Component& root, RunLoop& runLoop, Appearance appearance, const WindowStyle& style);
     ~QtStandardWindow() override;
 
     void orderFront() override;
@@ -71,7 +71,7 @@ public:
         : runLoop_(runLoop), appearance_(appearance) {}
 
     std::unique_ptr<PopoverWindow> makePopover(Component& root) override;
-    std::unique_ptr<StandardWindow> makeWindow(Component& root, const WindowSpec& spec) override;
+    std::unique_ptr<StandardWindow> makeWindow(Component& root, const WindowStyle& style) override;
 
     // Loads what the first window's text needs (the font database, the views' fonts, a menu bar's
     // metrics), so that a window shown later appears without that wait. For a moment the main loop
