@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace qc {
@@ -101,12 +101,22 @@ TEST(XdgLoginItems, TheDesktopsLauncherStartsTheProgramTheEntryNames) {
     XdgLoginItems items((home.path() / "autostart").string(), program.string());
     ASSERT_EQ(items.registerItem(), std::nullopt);
 
+    // The launcher starts the program without waiting for it: the mark is a pipe that the test reads as
+    // soon as the program writes to it.
+    ASSERT_EQ(::mkfifo(mark.c_str(), 0600), 0);
+    const int fd = ::open(mark.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
     const std::string command = std::string(launcher) + " launch '" + items.entryPath() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << readText(items.entryPath());
-    // The launcher starts the program without waiting for it.
-    for (int i = 0; i < 250 && !fs::exists(mark); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(readText(mark), "started\n");
+    pollfd ready{fd, POLLIN, 0};
+    std::string written;
+    if (::poll(&ready, 1, 5000) == 1) {
+        char buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) written.assign(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    EXPECT_EQ(written, "started\n");
 }
 
 TEST(XdgSystemSettings, OnlyTheLoginItemsHaveAPageHere) {
