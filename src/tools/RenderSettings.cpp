@@ -20,7 +20,9 @@
 #include "settings/PermissionRow.h"
 #include "settings/SettingsView.h"
 
+#include "RenderArguments.h"
 #include <QApplication>
+
 #include <QDir>
 #include <cstdio>
 #include <cstdlib>
@@ -29,30 +31,6 @@
 #include <vector>
 
 namespace {
-
-struct Arguments {
-    std::string outDir;
-    qc::RenderOptions options{qc::Appearance::light, 2};
-};
-
-bool parse(int argc, char** argv, Arguments& arguments) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--dark") {
-            arguments.options.appearance = qc::Appearance::dark;
-        } else if (argument == "--scale" && i + 1 < argc) {
-            char* end = nullptr;
-            arguments.options.scale = std::strtod(argv[++i], &end);
-            if (*end != '\0' || !(arguments.options.scale >= 0.5 && arguments.options.scale <= 4))
-                return false;
-        } else if (!argument.starts_with("-") && arguments.outDir.empty()) {
-            arguments.outDir = argument;
-        } else {
-            return false;
-        }
-    }
-    return !arguments.outDir.empty();
-}
 
 using State = qc::PermissionItem::State;
 
@@ -177,8 +155,8 @@ bool renderPane(qc::SettingsTab tab, const std::string& path, const qc::RenderOp
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Arguments arguments;
-    if (!parse(argc, argv, arguments)) {
+    qc::tools::RenderArguments arguments;
+    if (!qc::tools::parseRenderArguments(argc, argv, arguments)) {
         std::fprintf(stderr, "usage: quietcurtain-render-settings OUTDIR [--scale N] [--dark]\n");
         return 2;
     }
