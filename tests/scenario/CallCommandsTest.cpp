@@ -1,3 +1,5 @@
+#include "FailingLines.h"
+
 #include "scenario/ScenarioRunner.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +16,7 @@ TEST(CallCommands, FailWithWhatTheyFound) {
     const std::string call = "microphone capture us.zoom.xos\n"
                              "advance 1\n"
                              "expect privacy on\n";
-    struct Case {
-        const char* name;
-        std::string text;
-        int line;
-        std::string message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<FailingLine> cases{
         {"a release of what does not capture", "microphone release us.zoom.xos\n", 1,
          "nothing of us.zoom.xos captures"},
         {"a process named by a pid that is not a number", "microphone capture pid zoom\n", 1,
@@ -37,16 +33,7 @@ TEST(CallCommands, FailWithWhatTheyFound) {
         {"an ignored application not listed", "list remove ignoredApps us.zoom.xos\n", 1,
          "ignoredApps lacks us.zoom.xos"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::ostringstream log;
-        ScenarioRunner runner(log);
-        std::istringstream in(c.text);
-        ASSERT_FALSE(runner.run(in, "inline.scn"));
-        ASSERT_TRUE(runner.failure());
-        EXPECT_EQ(runner.failure()->line, c.line);
-        EXPECT_EQ(runner.failure()->message, c.message);
-    }
+    expectEachFails(cases);
 }
 
 TEST(CallCommands, ACallGoesOnAcrossARestart) {

@@ -1,3 +1,5 @@
+#include "FailingLines.h"
+
 #include "scenario/ScenarioRunner.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +16,7 @@ TEST(DesktopCommands, FailWithWhatTheyFound) {
     const std::string desktop = "app launch com.tinyspeck.slackmacgap Slack\n"
                                 "window open chat com.tinyspeck.slackmacgap 10 40 400 300\n"
                                 "privacy on\n";
-    struct Case {
-        const char* name;
-        std::string text;
-        int line;
-        std::string message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<FailingLine> cases{
         {"an application that does not run", "window open w com.example.none 0 0 10 10\n", 1,
          "\"com.example.none\" does not run"},
         {"a window never opened", "window close nothing\n", 1, "no open window nothing"},
@@ -34,16 +30,7 @@ TEST(DesktopCommands, FailWithWhatTheyFound) {
         {"a backdrop shown", desktop + "expect backdrop 1 off\n", 4, "expected off, saw 1 backdrops"},
         {"a desktop picture", "expect wallpaper 1 /a.jpg\n", 1, "expected /a.jpg, saw none"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::ostringstream log;
-        ScenarioRunner runner(log);
-        std::istringstream in(c.text);
-        ASSERT_FALSE(runner.run(in, "inline.scn"));
-        ASSERT_TRUE(runner.failure());
-        EXPECT_EQ(runner.failure()->line, c.line);
-        EXPECT_EQ(runner.failure()->message, c.message);
-    }
+    expectEachFails(cases);
 }
 
 TEST(DesktopCommands, TheDesktopOutlivesARestartButTheApplicationsPanelsDoNot) {

@@ -1,3 +1,5 @@
+#include "FailingLines.h"
+
 #include "scenario/ScenarioRunner.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +16,7 @@ TEST(PasteCommands, FailWithWhatTheyFoundAndNeverTheClipboardText) {
     const std::string held = "clipboard set ghp_ repeat 36 q\n"
                              "privacy on\n"
                              "key press cmd+v\n";
-    struct Case {
-        const char* name;
-        std::string text;
-        int line;
-        std::string message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<FailingLine> cases{
         {"a held paste expected to pass", held + "expect paste passed\n", 4, "expected passed, saw held"},
         {"a notice other than expected", held + "expect notice none\n", 4,
          "expected none, saw \"Looks like an API key \u00B7 press \u2318V again to paste anyway\""},

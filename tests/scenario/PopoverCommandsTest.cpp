@@ -1,3 +1,5 @@
+#include "FailingLines.h"
+
 #include "scenario/ScenarioRunner.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +12,7 @@ namespace qc {
 namespace {
 
 TEST(PopoverCommands, FailWithWhatTheyFound) {
-    struct Case {
-        const char* name;
-        const char* text;
-        int line;
-        std::string message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<FailingLine> cases{
         {"closed at launch", "popover expect text \"Protect Now\"\n", 1,
          "the popover is closed (\"popover open\" first)"},
         {"closed again", "popover open\npopover close\npopover toggle \"Privacy Mode\"\n", 3,
@@ -33,16 +29,7 @@ TEST(PopoverCommands, FailWithWhatTheyFound) {
          "expected \"x\", saw \"\""},
         {"no action sent", "expect actions openPreferences\n", 1, "expected openPreferences, saw none"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::ostringstream log;
-        ScenarioRunner runner(log);
-        std::istringstream in(c.text);
-        ASSERT_FALSE(runner.run(in, "inline.scn"));
-        ASSERT_TRUE(runner.failure());
-        EXPECT_EQ(runner.failure()->line, c.line);
-        EXPECT_EQ(runner.failure()->message, c.message);
-    }
+    expectEachFails(cases);
 }
 
 TEST(PopoverCommands, RestartBuildsAFreshPopoverOnTheNewApplication) {

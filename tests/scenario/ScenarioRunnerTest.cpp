@@ -64,7 +64,8 @@ TEST(ScenarioRunner, RestartKeepsDefaultsAndClockButNotLiveState) {
     Date before = runner.sim().runLoop.now();
     runner.restart();
     EXPECT_EQ(runner.sim().runLoop.now(), before);
-    std::istringstream after("expect privacy off\nexpect setting hideWidgets false\nexpect session 0 ended\n");
+    std::istringstream after(
+        "expect privacy off\nexpect setting hideWidgets false\nexpect session 0 ended\n");
     EXPECT_TRUE(runner.run(after, "after.scn"));
 }
 

@@ -1,3 +1,5 @@
+#include "FailingLines.h"
+
 #include "scenario/ScenarioRunner.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +12,7 @@ namespace qc {
 namespace {
 
 TEST(ShellCommands, FailWithWhatTheyFound) {
-    struct Case {
-        const char* name;
-        const char* text;
-        int line;
-        std::string message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<FailingLine> cases{
         {"a hidden status item", "status visible no\npopover open\n", 2,
          "the status item cannot be reached: the settings window opened instead"},
         {"nothing runs after the quit", "quit\nadvance 1\n", 2,
@@ -41,16 +37,7 @@ TEST(ShellCommands, FailWithWhatTheyFound) {
          "Quietcurtain\" "
          "\"Quit Quietcurtain\" \"Undo\" \"Redo\" \"Cut\" \"Copy\" \"Paste\" \"Select All\""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::ostringstream log;
-        ScenarioRunner runner(log);
-        std::istringstream in(c.text);
-        ASSERT_FALSE(runner.run(in, "inline.scn"));
-        ASSERT_TRUE(runner.failure());
-        EXPECT_EQ(runner.failure()->line, c.line);
-        EXPECT_EQ(runner.failure()->message, c.message);
-    }
+    expectEachFails(cases);
 }
 
 TEST(ShellCommands, TheDesktopAndTheDefaultsCanChangeWhileTheApplicationIsGone) {
