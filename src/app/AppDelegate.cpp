@@ -1,6 +1,5 @@
 #include "app/AppDelegate.h"
 
-#include "app/ShortTime.h"
 #include "app/StatusBadge.h"
 #include "app/Subsystems.h"
 #include "core/AppState.h"
@@ -134,10 +133,10 @@ void AppDelegate::refreshStatusItemBadge() {
     inputs.meeting = state.nextMeeting();
     inputs.armTime = state.nextArmDate();
     inputs.now = runLoop_.now();
+    // The pause end reads as every other time of day the program shows: in the user's own time format.
     const Environment& environment = environment_;
-    const StatusBadge badge = statusBadge(inputs, [&environment](Date date) {
-        return shortTimeText(date, environment.localeIdentifier(), environment.timeZoneIdentifier());
-    });
+    const StatusBadge badge =
+        statusBadge(inputs, [&environment](Date date) { return environment.shortTimeOfDay(date); });
 
     // The icon is handed over only when its state changed; the title only when it differs.
     const StatusIcon icon = statusImage(badge.iconActive);

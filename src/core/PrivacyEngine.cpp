@@ -124,7 +124,9 @@ void PrivacyEngine::handleScreenParametersChanged() {
     protections.healStrandedSpaces();
     if (!state().isPrivacyActive()) return;
     protections.reapplyDesktopCover();
-    if (protections.isBackdropShown()) protections.showBackdrop();
+    // Rebuilt whenever the backdrop is wanted, also when it has no window left: after the last display
+    // went away there is none, and the display that comes back must not show the real wallpaper.
+    if (applied_.backdrop || protections.isBackdropShown()) protections.showBackdrop();
 }
 
 void PrivacyEngine::handleActiveSpaceChanged() {

@@ -14,7 +14,21 @@ inline constexpr std::uint32_t option = 2048;
 inline constexpr std::uint32_t control = 4096;
 } // namespace KeyModifiers
 
-// A virtual key code and a modifier mask.
+// Key codes below 128 are the virtual key codes of the keys' places on the US layout (0 is A, 35 is P). A
+// key with no such place (a letter of another layout, a media key) is named by the desktop's own symbol
+// for it, an X keysym here, with this bit set: the hot keys of the desktop that named it read it back.
+namespace KeyCodes {
+inline constexpr std::uint32_t symbolTag = 1u << 30;
+constexpr std::uint32_t ofSymbol(std::uint32_t symbol) {
+    return symbolTag | (symbol & (symbolTag - 1));
+}
+constexpr std::optional<std::uint32_t> symbolOf(std::uint32_t keyCode) {
+    if ((keyCode & symbolTag) == 0) return std::nullopt;
+    return keyCode & (symbolTag - 1);
+}
+} // namespace KeyCodes
+
+// A key code and a modifier mask.
 struct KeyCombination {
     std::uint32_t keyCode = 0;
     std::uint32_t modifiers = 0;

@@ -29,6 +29,9 @@ struct HttpRequest {
     std::chrono::milliseconds totalTimeout{60'000};
     // A reply body longer than this is cut off and the request fails.
     std::size_t maxReplyBytes = 1024 * 1024;
+    // Whether the caller reads the reply's body. When not, the exchange ends with the status line and
+    // the headers: the body is neither waited for nor kept, and its length is no failure.
+    bool readsReplyBody = true;
 };
 
 // A complete HTTP reply, whatever its status; judging the status is the caller's business.

@@ -23,8 +23,9 @@ struct LocalKeyEvent {
     enum class Type { keyDown, flagsChanged };
 
     Type type = Type::keyDown;
-    // The key's virtual key code (the US layout's positions: 0 is A, 35 is P, 53 is Escape).
-    std::uint16_t keyCode = 0;
+    // The key's code (KeyCodes in HotKeys.h): its virtual key code on the US layout (0 is A, 35 is P, 53
+    // is Escape), else the desktop's own symbol for it.
+    std::uint32_t keyCode = 0;
     std::uint32_t modifierFlags = 0;
     // The characters the key types without any modifier ("p" for the P key); none for keys that type
     // nothing, and for modifier changes.

@@ -32,8 +32,11 @@ struct WebRequest {
     bool operator==(const WebRequest&) const = default;
 };
 
-// Why a load ended without a page: stopped on purpose (the page's owner refused the navigation, or a
-// newer one took its place), or failed (no network, no such host, no answer in time, an error page).
+// Why a navigation ended without a page: stopped on purpose (the page's owner refused the navigation, or
+// a newer one took its place), or failed (no network, no such host, no answer in time, an error page).
+// A cancelled navigation is no end of the page's load: the view goes on with the page it shows or the
+// navigation that took its place, and may report nothing more, so an owner waiting for a page keeps
+// its own deadline.
 enum class WebLoadFailure { cancelled, failed };
 
 // What the owner of a web view decides and hears, always on the main run loop. An empty member lets a

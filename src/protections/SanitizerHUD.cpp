@@ -56,7 +56,7 @@ PanelStyle SanitizerHUD::style() {
         .level = level,
         .shownInCaptures = false,
         .onAllSpaces = true,
-        .inWindowCycle = false,
+        .inWindowCycle = true,
         .hasShadow = true,
     };
 }

@@ -134,7 +134,8 @@ void ReportClient::put(const PendingAttachment& attachment, const UploadTicket& 
     request.body = std::move(bytes);
     request.connectTimeout = settings_.connectTimeout;
     request.totalTimeout = settings_.uploadTimeout;
-    request.maxReplyBytes = settings_.maxReplyBytes;
+    // Only the status counts: storage may answer with a body of any length.
+    request.readsReplyBody = false;
     AttachmentRef ref{ticket.pathname, attachment.filename, size};
     http_.send(std::move(request), [ref, done = std::move(done)](HttpResult result) {
         if (auto* error = std::get_if<HttpError>(&result)) return done(fromHttp(*error));
@@ -146,9 +147,11 @@ void ReportClient::put(const PendingAttachment& attachment, const UploadTicket& 
 }
 
 void ReportClient::postReport(std::string body, std::function<void(HttpResult)> done) {
-    http_.send(jsonPost(BugReportConfig::endpoint(defaults_, settings_.allowLoopbackHttp), std::move(body),
-                        settings_.reportTimeout, settings_),
-               std::move(done));
+    HttpRequest request = jsonPost(BugReportConfig::endpoint(defaults_, settings_.allowLoopbackHttp),
+                                   std::move(body), settings_.reportTimeout, settings_);
+    // Only the status counts: a report that arrived is sent, whatever the server says besides.
+    request.readsReplyBody = false;
+    http_.send(std::move(request), std::move(done));
 }
 
 } // namespace qc

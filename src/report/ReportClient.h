@@ -25,7 +25,7 @@ struct ReportSettings {
     std::chrono::milliseconds tokenTimeout{15'000};
     std::chrono::milliseconds uploadTimeout{60'000};
     std::chrono::milliseconds reportTimeout{15'000};
-    // No reply of the service needs more: the token reply is a small JSON object, the others go unread.
+    // The token reply is a small JSON object; the replies to the upload and the report go unread.
     std::size_t maxReplyBytes = 64 * 1024;
     bool allowLoopbackHttp = false;
 };

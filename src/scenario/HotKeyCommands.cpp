@@ -176,7 +176,7 @@ std::string recordHotKey(ScenarioRunner& r, const Words& w) {
         r.sim().runLoop.runUntilIdle();
     }
     LocalKeyEvent event;
-    event.keyCode = static_cast<std::uint16_t>(combination->keyCode);
+    event.keyCode = combination->keyCode;
     const std::uint32_t mask = combination->modifiers;
     if (mask & KeyModifiers::command) event.modifierFlags |= EventFlags::command;
     if (mask & KeyModifiers::shift) event.modifierFlags |= EventFlags::shift;

@@ -8,7 +8,9 @@
 #include "settings/ApplicationPicker.h"
 #include "settings/SettingsBlocks.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace qc {
 
@@ -20,24 +22,37 @@ AppBlurringSettingsView::AppBlurringSettingsView(AppState& state, OpenPanel& ope
     observe(state_.objectWillChange);
 }
 
-Node AppBlurringSettingsView::ruleRow(const AppBlurRule& rule) {
+namespace {
+
+// The occurrence-th rule with the identifier, counted from 0; none when there are fewer.
+AppBlurRule* nthRule(std::vector<AppBlurRule>& rules, const std::string& id, std::size_t occurrence) {
+    for (AppBlurRule& r : rules) {
+        if (r.bundleId != id) continue;
+        if (occurrence == 0) return &r;
+        --occurrence;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Node AppBlurringSettingsView::ruleRow(const AppBlurRule& rule, std::size_t occurrence) {
     AppState* state = &state_;
     const std::string id = rule.bundleId;
-    // Found by identifier at every read and write: the row may stand elsewhere by the time its switch
-    // is flipped (a rule removed above it), and a position would then change the wrong rule.
-    Binding<bool> enabled{[state, id] {
-                              for (const AppBlurRule& r : state->appBlurRules())
-                                  if (r.bundleId == id) return r.isEnabled;
-                              return false;
-                          },
-                          [state, id](bool on) {
+    // Found by identifier and occurrence at every read and write: the row may stand elsewhere by the
+    // time its switch is flipped (a rule removed above it), and a position would then change the wrong
+    // rule; and where two rules share an identifier, each row still reads and writes its own.
+    Binding<bool> enabled{[state, id, occurrence] {
                               std::vector<AppBlurRule> rules = state->appBlurRules();
-                              for (AppBlurRule& r : rules) {
-                                  if (r.bundleId != id) continue;
-                                  r.isEnabled = on;
-                                  state->appBlurRules = std::move(rules);
-                                  return;
-                              }
+                              const AppBlurRule* r = nthRule(rules, id, occurrence);
+                              return r && r->isEnabled;
+                          },
+                          [state, id, occurrence](bool on) {
+                              std::vector<AppBlurRule> rules = state->appBlurRules();
+                              AppBlurRule* r = nthRule(rules, id, occurrence);
+                              if (!r) return;
+                              r->isEnabled = on;
+                              state->appBlurRules = std::move(rules);
                           }};
     const std::string symbol = rule.iconName == "app.badge" ? "app.dashed" : rule.iconName;
     Node remove =
@@ -78,9 +93,12 @@ Node AppBlurringSettingsView::body() {
                           .fixedSize(false, true)
                           .padding(EdgeInsets{10, 0, 10, 0})
                           .frame(Frame{.maxWidth = kInfinity, .alignment = Alignment::leading})});
-    Node list = SettingsCard(
-        "Monitored Applications", std::nullopt,
-        appListRows<AppBlurRule>(state_.appBlurRules(), [this](const AppBlurRule& r) { return ruleRow(r); }));
+    std::map<std::string, std::size_t> seen; // rules per identifier so far
+    Node list =
+        SettingsCard("Monitored Applications", std::nullopt,
+                     appListRows<AppBlurRule>(state_.appBlurRules(), [this, &seen](const AppBlurRule& r) {
+                         return ruleRow(r, seen[r.bundleId]++);
+                     }));
     return VStack(20,
                   {std::move(introCard), std::move(list),
                    AddAppButton("Add Custom Application\u2026", "plus.circle.fill", Color::blue,

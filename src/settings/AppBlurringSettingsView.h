@@ -22,7 +22,9 @@ public:
 
 private:
     void addCustomApp();
-    Node ruleRow(const AppBlurRule& rule);
+    // The row of a rule; occurrence counts the rules with the same identifier above it (stored lists may
+    // hold one identifier twice).
+    Node ruleRow(const AppBlurRule& rule, std::size_t occurrence);
 
     AppState& state_;
     OpenPanel& openPanel_;

@@ -77,7 +77,7 @@ void HotkeyRecorder::update(std::string label, std::string display, Apply apply,
     registrationProblem_ = std::move(registrationProblem);
 }
 
-std::string HotkeyRecorder::keyName(std::uint16_t keyCode, const std::optional<std::string>& characters) {
+std::string HotkeyRecorder::keyName(std::uint32_t keyCode, const std::optional<std::string>& characters) {
     for (const auto& [code, name] : kKeyNames) {
         if (code == keyCode) return name;
     }
@@ -92,7 +92,7 @@ std::string HotkeyRecorder::keyName(std::uint16_t keyCode, const std::optional<s
     return "Key " + std::to_string(keyCode);
 }
 
-std::string HotkeyRecorder::describe(std::uint32_t flags, std::uint16_t keyCode,
+std::string HotkeyRecorder::describe(std::uint32_t flags, std::uint32_t keyCode,
                                      const std::optional<std::string>& characters) {
     std::string text;
     if (flags & EventFlags::control) text += "\u2303";

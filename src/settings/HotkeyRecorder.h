@@ -54,11 +54,11 @@ public:
 
     // The text a shortcut is shown with: ⌃ ⌥ ⇧ ⌘ for the modifiers held, always in that order, then the
     // key's name.
-    static std::string describe(std::uint32_t flags, std::uint16_t keyCode,
+    static std::string describe(std::uint32_t flags, std::uint32_t keyCode,
                                 const std::optional<std::string>& characters);
     // A key's name: its entry in the table of named keys, else the characters it types in capitals, else
     // "Key " and its code (also for characters that print nothing).
-    static std::string keyName(std::uint16_t keyCode, const std::optional<std::string>& characters);
+    static std::string keyName(std::uint32_t keyCode, const std::optional<std::string>& characters);
     // The mask of the modifiers held, as hot keys take it (Command 256, Shift 512, Option 2048, Control
     // 4096).
     static std::uint32_t modifierMask(std::uint32_t flags);

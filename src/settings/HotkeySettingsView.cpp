@@ -33,9 +33,12 @@ std::optional<std::string> apply(AppState& state, HotKeyManager& hotkeys, const 
         return std::string(taken);
     const KeyCombination combination{static_cast<std::uint32_t>(keyCode),
                                      static_cast<std::uint32_t>(modifiers)};
-    // Refused, the hot key manager has put the previous combination back: nothing is stored.
+    // Refused, the hot key manager has put the previous combination back, if there was one: nothing is
+    // stored, and the message promises the previous combination only when it is bound.
     if (!hotkeys.registerHotKey(own.shortcut, combination, std::move(action)))
-        return std::string(HotkeySettingsView::kRefusedMessage);
+        return std::string(hotkeys.registered(own.shortcut)
+                               ? HotkeySettingsView::kRefusedMessage
+                               : HotkeySettingsView::kRefusedWithoutPreviousMessage);
     state.set(own.keyCode, keyCode);
     state.set(own.modifiers, modifiers);
     state.set(own.display, display);

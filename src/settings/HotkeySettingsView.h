@@ -20,6 +20,10 @@ public:
     static constexpr const char* kRefusedMessage = "macOS or another app already uses that shortcut, so it "
                                                    "would do nothing. Your previous shortcut still "
                                                    "works.";
+    // The same refusal where no previous combination is bound (it was refused at launch, say): nothing
+    // works that could be promised.
+    static constexpr const char* kRefusedWithoutPreviousMessage =
+        "macOS or another app already uses that shortcut, so it would do nothing.";
     static constexpr const char* kUnavailableMessage = "This shortcut could not be registered \u2014 macOS "
                                                        "or another app is using it. Record a different one.";
 

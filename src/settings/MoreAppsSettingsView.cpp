@@ -80,10 +80,36 @@ NavigationPolicy moreAppsNavigationPolicy(const NavigationAction& action, Worksp
 }
 
 MoreAppsHub::MoreAppsHub()
-    : MoreAppsHub(Services::current().platform().defaults, Services::current().platform().workspace) {}
+    : MoreAppsHub(Services::current().platform().defaults, Services::current().platform().workspace,
+                  Services::current().platform().runLoop) {}
 
-MoreAppsHub::MoreAppsHub(const Defaults& defaults, Workspace& workspace)
-    : defaults_(defaults), workspace_(workspace) {}
+MoreAppsHub::MoreAppsHub(const Defaults& defaults, Workspace& workspace, RunLoop& runLoop)
+    : defaults_(defaults), workspace_(workspace), runLoop_(runLoop) {}
+
+void MoreAppsHub::onAppear() {
+    if (loading_ && !failed_) startDeadline();
+}
+
+void MoreAppsHub::onDisappear() {
+    deadline_.stop();
+}
+
+void MoreAppsHub::startDeadline() {
+    deadline_ = runLoop_.after(kRequestTimeoutSeconds, [this] {
+        if (loading_) loadFailed();
+    });
+}
+
+void MoreAppsHub::loadFinished() {
+    deadline_.stop();
+    setState(loading_, false);
+}
+
+void MoreAppsHub::loadFailed() {
+    deadline_.stop();
+    loading_ = false;
+    setState(failed_, true);
+}
 
 Node MoreAppsHub::offline() {
     return VStack(10,
@@ -97,6 +123,7 @@ Node MoreAppsHub::offline() {
                           [this] {
                               failed_ = false;
                               setState(loading_, true);
+                              startDeadline();
                           })
                        .controlSize(ControlSize::small)},
                   HAlign::center)
@@ -110,16 +137,13 @@ Node MoreAppsHub::body() {
     WebViewDelegate delegate{
         [workspace](const NavigationAction& action) { return moreAppsNavigationPolicy(action, *workspace); },
         [self] {
-            if (auto hub = self.lock()) (*hub)->setState((*hub)->loading_, false);
+            if (auto hub = self.lock()) (*hub)->loadFinished();
         },
         [self](WebLoadFailure failure) {
             // A navigation that was stopped on purpose (a link handed to the browser, a newer load in its
-            // place) leaves the page as it is.
+            // place) leaves the page as it is; a first page still loading keeps its deadline.
             if (failure == WebLoadFailure::cancelled) return;
-            if (auto hub = self.lock()) {
-                (*hub)->loading_ = false;
-                (*hub)->setState((*hub)->failed_, true);
-            }
+            if (auto hub = self.lock()) (*hub)->loadFailed();
         }};
     const WebRequest request{AppLinks::hubURL(defaults_), CachePolicy::reloadRevalidatingCacheData,
                              kRequestTimeoutSeconds};

@@ -2,6 +2,7 @@
 
 #include "kit/Component.h"
 #include "kit/Node.h"
+#include "platform/RunLoop.h"
 #include "platform/WebView.h"
 
 #include <memory>
@@ -31,27 +32,37 @@ bool isWebAddressWithHost(std::string_view text);
 NavigationPolicy moreAppsNavigationPolicy(const NavigationAction& action, Workspace& workspace);
 
 // The page of the maker's other applications in a web view, with a spinner until it has loaded, or an
-// offline card with "Retry" once a load failed. Built anew each time the pane is shown.
+// offline card with "Retry" once a load failed. Built anew each time the pane is shown. A load ends in the
+// page, the offline card or, when neither came within the request's time-out, the offline card too: a
+// navigation the web view reports as cancelled ends nothing by itself, so the hub keeps its own deadline.
 class MoreAppsHub final : public Component {
 public:
     static constexpr double kRequestTimeoutSeconds = 12;
 
-    // The defaults and workspace of the current Services.
+    // The defaults, workspace and run loop of the current Services.
     MoreAppsHub();
-    MoreAppsHub(const Defaults& defaults, Workspace& workspace);
+    MoreAppsHub(const Defaults& defaults, Workspace& workspace, RunLoop& runLoop);
 
     Node body() override;
+    void onAppear() override;
+    void onDisappear() override;
 
     bool failed() const { return failed_; }
     bool loading() const { return loading_; }
 
 private:
     Node offline();
+    // A new load has begun (the pane appeared, or Retry): it has the request's time-out to finish.
+    void startDeadline();
+    void loadFinished();
+    void loadFailed();
 
     const Defaults& defaults_;
     Workspace& workspace_;
     bool failed_ = false;
     bool loading_ = true;
+    RunLoop& runLoop_;
+    Timer deadline_;
     // The web view reports through copies of the delegate made at each evaluation; they reach this hub
     // only while it lives.
     std::shared_ptr<MoreAppsHub*> self_ = std::make_shared<MoreAppsHub*>(this);

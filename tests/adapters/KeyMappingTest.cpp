@@ -51,5 +51,26 @@ TEST(KeyMapping, KeyCodesNameTheKeyThatTypesTheirUSLayoutCharacter) {
     }
 }
 
+TEST(KeyMapping, KeysBeyondTheUSLettersAndSignsNameTheirKeysyms) {
+    struct Case {
+        const char* name;
+        std::uint32_t keyCode;
+        std::optional<std::uint32_t> keysym;
+    };
+    const std::vector<Case> cases{
+        {"F13", 105, 0xffca},
+        {"F19", 80, 0xffd0},
+        {"Insert, where the Help key stands", 114, 0xff63},
+        {"the keypad's 1", 83, 0xffb1},
+        {"a letter of another layout", KeyCodes::ofSymbol(0xf6), 0xf6},
+        {"a media key", KeyCodes::ofSymbol(0x1008ff14), 0x1008ff14},
+        {"no symbol", KeyCodes::ofSymbol(0), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(keysymOfKeyCode(c.keyCode), c.keysym);
+    }
+}
+
 } // namespace
 } // namespace qc

@@ -160,6 +160,42 @@ TEST_F(X11Keys, GrabsFollowTheirKeysToAnotherKeyboardLayout) {
     EXPECT_TRUE(readUntil(*ours, [&] { return ours->keycodesOf(kKeysymP) == usP; }));
 }
 
+TEST_F(X11Keys, KeysBeyondTheUSLayoutAreHotKeysToo) {
+    if (onPath("setxkbmap").empty()) GTEST_SKIP() << "setxkbmap is not installed";
+    const std::vector<std::string> env{"DISPLAY=" + screen->display()};
+    auto ours = connect();
+    // A German keyboard has a key that types ö.
+    ASSERT_EQ(runToEnd(onPath("setxkbmap"), {"-layout", "de"}, env, 15s), 0);
+    ASSERT_TRUE(readUntil(*ours, [&] { return !ours->keycodesOf(0xf6).empty(); }));
+    X11HotKeys hotKeys(*ours);
+    std::vector<std::optional<HotKeyID>> heard;
+    ASSERT_TRUE(hotKeys.installPressedHandler([&](std::optional<HotKeyID> id) { heard.push_back(id); }));
+    struct Case {
+        const char* name;
+        KeyCombination combination;
+        std::string keys; // as xdotool presses them
+    };
+    const std::vector<Case> cases{
+        {"a letter of another layout", {KeyCodes::ofSymbol(0xf6), KeyModifiers::command}, "ctrl+odiaeresis"},
+        // The usual keyboard map names the key after F12 XF86Tools, not F13.
+        {"the key after F12", {KeyCodes::ofSymbol(0x1008ff81), KeyModifiers::command}, "ctrl+XF86Tools"},
+        {"the keypad's +", {69, KeyModifiers::command}, "ctrl+KP_Add"},
+        {"Insert", {114, KeyModifiers::command | KeyModifiers::shift}, "ctrl+shift+Insert"},
+    };
+    std::uint32_t id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HotKeyID hotKey{kToggleID.signature, ++id};
+        ASSERT_TRUE(hotKeys.registerHotKey(c.combination, hotKey));
+        heard.clear();
+        ASSERT_TRUE(xdotool({"key", c.keys}));
+        EXPECT_TRUE(readUntil(*ours, [&] { return !heard.empty(); }));
+        EXPECT_EQ(heard, (std::vector<std::optional<HotKeyID>>{hotKey}));
+    }
+    ASSERT_EQ(runToEnd(onPath("setxkbmap"), {"-layout", "us"}, env, 15s), 0);
+    EXPECT_TRUE(readUntil(*ours, [&] { return ours->keycodesOf(0xf6).empty(); }));
+}
+
 TEST_F(X11Keys, CombinationsThisDesktopCannotExpressAreRefused) {
     auto ours = connect();
     X11HotKeys hotKeys(*ours);

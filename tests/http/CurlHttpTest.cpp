@@ -1,5 +1,6 @@
 #include "adapters/http/CurlHttp.h"
 #include "LoopbackServer.h"
+#include "RawReplyServer.h"
 #include "SelfSignedCertificate.h"
 #include "ThreadLoop.h"
 #include "adapters/posix/ThreadBackground.h"
@@ -40,6 +41,13 @@ protected:
         server.server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
             LoopbackServer::endless(res);
         });
+        // A success with a long body: a megabyte.
+        auto big = [](const httplib::Request&, httplib::Response& res) {
+            res.status = 200;
+            res.set_content(std::string(std::size_t{1} << 20, 'x'), "text/plain");
+        };
+        server.server.Post("/big", big);
+        server.server.Put("/big", big);
         server.server.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(
                 std::size_t{1} << 40, "application/octet-stream",
@@ -215,6 +223,65 @@ TEST_F(CurlHttpTest, SlowAndEndlessServersAreCutOff) {
         EXPECT_EQ(error.kind, c.expected);
         EXPECT_EQ(error.message.find("SECRET"), std::string::npos) << error.message;
         EXPECT_EQ(error.message.find("127.0.0.1"), std::string::npos) << error.message;
+    }
+}
+
+TEST_F(CurlHttpTest, AReplyWhoseBodyGoesUnreadEndsWithItsStatusWhateverItsLength) {
+    struct Case {
+        const char* name;
+        std::string method;
+        std::string path;
+    };
+    const std::vector<Case> cases{
+        {"a megabyte after a success", "POST", "/big"},
+        {"a megabyte after a success to an upload", "PUT", "/big"},
+        {"a body without end", "GET", "/endless"},
+        {"a body announced as a terabyte", "GET", "/huge"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = request(c.method, server.url(c.path));
+        r.body = "report";
+        r.maxReplyBytes = 64 * 1024;
+        r.readsReplyBody = false;
+        auto result = fetch(r);
+        ASSERT_TRUE(std::holds_alternative<HttpReply>(result)) << std::get<HttpError>(result).message;
+        EXPECT_EQ(std::get<HttpReply>(result).status, 200);
+        EXPECT_TRUE(std::get<HttpReply>(result).body.empty());
+    }
+    // Read, the same megabyte is still held to the limit.
+    auto r = request("POST", server.url("/big"));
+    r.maxReplyBytes = 64 * 1024;
+    auto result = fetch(r);
+    ASSERT_TRUE(std::holds_alternative<HttpError>(result));
+    EXPECT_EQ(std::get<HttpError>(result).kind, HttpErrorKind::replyTooLarge);
+}
+
+TEST_F(CurlHttpTest, AReplyThatIsNotHttpIsSaidToBeOne) {
+    struct Case {
+        const char* name;
+        std::string reply;
+    };
+    const std::vector<Case> cases{
+        {"text without a status line", "hello there\r\n"},
+        {"another protocol's greeting", "SSH-2.0-OpenSSH_9.2\r\n"},
+        {"a broken status line", "HTTP/1.1 two hundred OK\r\n\r\n"},
+        {"nothing at all", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawReplyServer raw(c.reply);
+        ASSERT_TRUE(raw.started());
+        for (bool readsBody : {true, false}) {
+            auto r = request("POST", raw.url("/api/report-bug?sig=SECRET"));
+            r.body = "{}";
+            r.readsReplyBody = readsBody;
+            auto result = fetch(r);
+            ASSERT_TRUE(std::holds_alternative<HttpError>(result));
+            const auto& error = std::get<HttpError>(result);
+            EXPECT_EQ(error.kind, HttpErrorKind::badReply);
+            EXPECT_EQ(error.message, "the server's reply wasn't understood");
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "LoopbackServer.h"
+#include "RawReplyServer.h"
 #include "ThreadLoop.h"
 #include "adapters/http/CurlHttp.h"
 #include "adapters/posix/ThreadBackground.h"
@@ -213,6 +214,47 @@ TEST_F(ReportProtocol, EveryFailureEndsInItsOwnText) {
             EXPECT_EQ(std::get<ReportError>(*result), *c.uploadError);
         }
     }
+}
+
+TEST_F(ReportProtocol, SuccessesWithLongRepliesAreSuccesses) {
+    // Storage and the reporting service each answer a success with a megabyte of text.
+    auto longSuccess = [](LoopbackServer&, const httplib::Request&, httplib::Response& res) {
+        res.status = 200;
+        res.set_content(std::string(std::size_t{1} << 20, 'x'), "text/html");
+    };
+    ReportService service({}, longSuccess, longSuccess);
+    auto reporter = reporterFor(service);
+    reporter->description = "x";
+    reporter->addAttachments({file("a.png", "PNG")});
+    sendAndWait(*reporter);
+    EXPECT_EQ(reporter->outcome(), BugReporter::Outcome::sent()) << failureText(*reporter);
+    const auto seen = service.server.seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].target, "/api/report-bug");
+}
+
+TEST_F(ReportProtocol, AReplyThatIsNotHttpIsToldAsSuch) {
+    RawReplyServer raw("220 mail.example.com ESMTP ready\r\n");
+    ASSERT_TRUE(raw.started());
+    ReportService service;
+    auto reporter = reporterFor(service);
+    reporter->description = "x";
+    reporter->addAttachments({file("a.png", "PNG")});
+
+    // Asking where to upload.
+    defaults.set(BugReportConfig::uploadEndpointKey, raw.url("/api/upload-token"));
+    sendAndWait(*reporter);
+    EXPECT_EQ(failureText(*reporter),
+              "Couldn't upload a.png — the server's reply wasn't understood. Remove it or try again.");
+
+    // Posting the report: no HTTP reply came back.
+    const PendingAttachment picked = reporter->attachments()[0];
+    reporter->removeAttachment(picked);
+    defaults.set(BugReportConfig::endpointKey, raw.url("/api/report-bug"));
+    sendAndWait(*reporter);
+    EXPECT_EQ(failureText(*reporter),
+              "Couldn't reach the reporting server. You can Copy details and send them by hand for now.");
+    EXPECT_EQ(raw.requests(), 2);
 }
 
 TEST_F(ReportProtocol, AnAttachmentOverTheBudgetIsRefusedBeforeAnyRequest) {

@@ -26,7 +26,7 @@ TEST_F(HUDTest, AFlashShowsTheReasonAtTheTopCentreOutOfCapturesAndGoesAfterItsTi
     EXPECT_EQ(r.level, 25);
     EXPECT_FALSE(r.style.shownInCaptures) << "the audience never sees it";
     EXPECT_TRUE(r.style.onAllSpaces);
-    EXPECT_FALSE(r.style.inWindowCycle);
+    EXPECT_TRUE(r.style.inWindowCycle) << "left in window cycling";
     // 16 points below the top of the visible frame (1440 × 875 under the menu bar), centred.
     EXPECT_EQ(r.frame, (ScreenRect{530, 875 - 66 - 16, 380, 66}));
     EXPECT_EQ(r.content.notice->title, "Paste held");

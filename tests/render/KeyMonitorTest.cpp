@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 
 #include "adapters/qt/QtLocalKeyMonitor.h"
+#include "platform/HotKeys.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@ TEST(QtLocalKeyMonitor, TranslatesQtKeysToVirtualKeyCodesAndFlags) {
         int key;
         Qt::KeyboardModifiers modifiers;
         std::optional<LocalKeyEvent> expected;
+        std::uint32_t keysym = 0; // what the X server says the key is (none from events made here)
     };
     const std::vector<Case> cases{
         {"Control is Command", QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier,
@@ -41,12 +43,42 @@ TEST(QtLocalKeyMonitor, TranslatesQtKeysToVirtualKeyCodesAndFlags) {
          LocalKeyEvent{LocalKeyEvent::Type::flagsChanged, 0, F::shift, std::nullopt}},
         {"a modifier let go", QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier,
          LocalKeyEvent{LocalKeyEvent::Type::flagsChanged, 0, 0, std::nullopt}},
-        {"a key with no code here", QEvent::KeyPress, Qt::Key_MediaPlay, Qt::NoModifier, std::nullopt},
         {"a key let go", QEvent::KeyRelease, Qt::Key_P, Qt::NoModifier, std::nullopt},
+        // Keys beyond the US layout's letters and signs.
+        {"F13", QEvent::KeyPress, Qt::Key_F13, Qt::ControlModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, 105, F::command, std::nullopt}},
+        {"F19", QEvent::KeyPress, Qt::Key_F19, Qt::ControlModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, 80, F::command, std::nullopt}},
+        {"Insert", QEvent::KeyPress, Qt::Key_Insert, Qt::ControlModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, 114, F::command, std::nullopt}},
+        {"the keypad's 1 is not the 1 above the letters", QEvent::KeyPress, Qt::Key_1,
+         Qt::ControlModifier | Qt::KeypadModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, 83, F::command, "1"}},
+        {"the keypad's Enter", QEvent::KeyPress, Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, 76, F::option, "\r"}},
+        {"the keypad's End (number lock off), by its keysym", QEvent::KeyPress, Qt::Key_End,
+         Qt::ControlModifier | Qt::KeypadModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0xff9c), F::command, std::nullopt},
+         0xff9c},
+        {"a letter of another layout, by its keysym", QEvent::KeyPress, Qt::Key_Odiaeresis,
+         Qt::ControlModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0xf6), F::command, "\u00F6"}, 0xf6},
+        {"the same letter from an event without a keysym", QEvent::KeyPress, Qt::Key_Odiaeresis,
+         Qt::ControlModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0xf6), F::command, "\u00F6"}},
+        {"a Cyrillic letter, by its keysym", QEvent::KeyPress, 0x0417, Qt::AltModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0x6da), F::option, "\u0437"}, 0x6da},
+        {"a Cyrillic letter without a keysym is a Unicode keysym", QEvent::KeyPress, 0x0417, Qt::AltModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0x01000437), F::option, "\u0437"}},
+        {"a media key", QEvent::KeyPress, Qt::Key_MediaPlay, Qt::NoModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0x1008ff14), 0, std::nullopt},
+         0x1008ff14},
+        {"a key nobody can name is still a key press", QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0), 0, std::nullopt}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QKeyEvent event(c.type, c.key, c.modifiers);
+        const QKeyEvent event(c.type, c.key, c.modifiers, 0, c.keysym, 0);
         EXPECT_EQ(QtLocalKeyMonitor::translate(event), c.expected);
     }
 }
@@ -94,17 +126,27 @@ TEST(QtLocalKeyMonitor, ASwallowedKeyReachesNoWidgetAndNoShortcut) {
     EXPECT_EQ(shortcutsFired, 0) << "no menu shortcut may take it";
     EXPECT_TRUE(window.field->text().isEmpty());
 
+    // Keys with no place on the US layout are heard and swallowed too.
+    window.press(Qt::Key_Odiaeresis, Qt::NoModifier, QStringLiteral("\u00F6"));
+    window.press(Qt::Key_F13, Qt::ControlModifier, QString());
+    window.press(Qt::Key_7, Qt::KeypadModifier, QStringLiteral("7"));
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard[1].keyCode, KeyCodes::ofSymbol(0xf6));
+    EXPECT_EQ(heard[2].keyCode, 105u);
+    EXPECT_EQ(heard[3].keyCode, 89u);
+    EXPECT_TRUE(window.field->text().isEmpty());
+
     // Not swallowed: the field types it.
     swallow = false;
     window.press(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard.size(), 5u);
     EXPECT_EQ(window.field->text(), QStringLiteral("a"));
 
     // Gone: nothing hears the keys any more.
     monitor.removeMonitor(*token);
     swallow = true;
     window.press(Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
-    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard.size(), 5u);
     EXPECT_EQ(window.field->text(), QStringLiteral("ab"));
 }
 

@@ -80,6 +80,24 @@ TEST_F(AppBlurringPaneTest, ASwitchWritesItsOwnRuleEvenAfterTheRowsMoved) {
     EXPECT_EQ(state.appBlurRules(), std::vector<AppBlurRule>{bank});
 }
 
+TEST_F(AppBlurringPaneTest, RulesSharingAnIdentifierEachHaveTheirOwnSwitch) {
+    // A stored list may hold an identifier twice; each row shows and flips its own rule.
+    const AppBlurRule beta{b.bundleId, "Chat Beta", "app.badge", true};
+    open({b, a, beta});
+    EXPECT_EQ(in().isOn(Query::label("Blur Chat")), false);
+    EXPECT_EQ(in().isOn(Query::label("Blur Chat Beta")), true);
+    ASSERT_TRUE(in().toggle(Query::label("Blur Chat Beta")));
+    settle();
+    AppBlurRule betaOff = beta;
+    betaOff.isEnabled = false;
+    EXPECT_EQ(state.appBlurRules(), (std::vector<AppBlurRule>{b, a, betaOff}));
+    ASSERT_TRUE(in().toggle(Query::label("Blur Chat")));
+    settle();
+    AppBlurRule chatOn = b;
+    chatOn.isEnabled = true;
+    EXPECT_EQ(state.appBlurRules(), (std::vector<AppBlurRule>{chatOn, a, betaOff}));
+}
+
 TEST_F(AppBlurringPaneTest, TurningARuleOffKeepsIt) {
     open({a, b});
     ASSERT_TRUE(in().toggle(Query::label("Blur Mail")));

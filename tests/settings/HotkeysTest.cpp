@@ -16,7 +16,7 @@ namespace F = EventFlags;
 constexpr const char* kToggleCap = "Toggle Privacy Mode: \u2318\u21E7P. Click to record a new shortcut.";
 constexpr const char* kPeekCap = "Reveal current window: \u2318\u21E7E. Click to record a new shortcut.";
 
-LocalKeyEvent keyDown(std::uint16_t code, std::uint32_t flags,
+LocalKeyEvent keyDown(std::uint32_t code, std::uint32_t flags,
                       std::optional<std::string> characters = std::nullopt) {
     return LocalKeyEvent{LocalKeyEvent::Type::keyDown, code, flags, std::move(characters)};
 }
@@ -124,6 +124,20 @@ TEST_F(HotkeysTest, RecordingTakesTheNextPressWithCommandOptionOrControl) {
     settle();
     EXPECT_TRUE(state.isPrivacyActive());
     EXPECT_FALSE(sim.hotKeys.press({35, 768}));
+}
+
+TEST_F(HotkeysTest, AKeyNamedByItsSymbolIsRecordedWhole) {
+    // A letter with no place on the US layout comes with the desktop's symbol for it (ö on a German
+    // keyboard): stored, bound and shown as it came, not cut to the US layout's codes.
+    open();
+    click(kToggleCap);
+    const std::uint32_t code = KeyCodes::ofSymbol(0xf6);
+    EXPECT_TRUE(type(keyDown(code, F::command, "\u00F6")));
+    EXPECT_EQ(state.get(Settings::globalHotkeyKeyCode), static_cast<std::int64_t>(code));
+    EXPECT_EQ(state.get(Settings::globalHotkeyDisplay), "\u2318\u00D6");
+    EXPECT_TRUE(sim.hotKeys.press({code, 256}));
+    settle();
+    EXPECT_TRUE(state.isPrivacyActive());
 }
 
 TEST_F(HotkeysTest, EscapeOrASecondClickCancelsWithoutApplying) {

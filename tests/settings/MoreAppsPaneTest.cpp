@@ -168,6 +168,34 @@ TEST_F(MoreAppsPaneTest, AClickedLinkOpensInTheBrowserAndTheCancelledLoadKeepsTh
     EXPECT_EQ(web->shownURL, "https://example.com/moved");
 }
 
+TEST_F(MoreAppsPaneTest, ALoadThatEndsAsCancelledStillEndsInThePageOrTheOfflineCard) {
+    open();
+    // The first navigation is stopped and nothing more is heard: the time-out ends the wait.
+    pageShown()->fail(WebLoadFailure::cancelled);
+    settle();
+    EXPECT_TRUE(spinning());
+    advance(MoreAppsHub::kRequestTimeoutSeconds - 0.1);
+    EXPECT_TRUE(spinning());
+    EXPECT_FALSE(offline());
+    advance(0.1);
+    EXPECT_TRUE(offline());
+    EXPECT_FALSE(spinning());
+
+    // Retry: a newer navigation took the stopped one's place and finishes; the page stays.
+    ASSERT_TRUE(in().tap(Query::text("Retry")));
+    settle();
+    auto again = pageShown();
+    advance(5);
+    again->fail(WebLoadFailure::cancelled);
+    settle();
+    EXPECT_TRUE(spinning());
+    again->finish();
+    settle();
+    EXPECT_FALSE(spinning());
+    advance(MoreAppsHub::kRequestTimeoutSeconds);
+    EXPECT_FALSE(offline());
+}
+
 TEST_F(MoreAppsPaneTest, ComingBackToThePaneLoadsThePageAnew) {
     open();
     pageShown()->fail();

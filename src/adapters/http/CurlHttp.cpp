@@ -90,6 +90,9 @@ UrlHandle checkedUrl(const std::string& text, const CurlHttp::Options& options) 
 
 struct Exchange {
     std::size_t maxReplyBytes = 0;
+    bool readsBody = true;
+    // The body began and the caller does not read it: the transfer was stopped there on purpose.
+    bool bodySkipped = false;
     HttpReply reply;
     std::size_t headerBytes = 0;
     bool tooLarge = false;
@@ -104,6 +107,10 @@ struct Exchange {
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context) {
     auto& x = *static_cast<Exchange*>(context);
     std::size_t n = size * count;
+    if (!x.readsBody) {
+        x.bodySkipped = true;
+        return 0; // stops the transfer: the status and headers are all the caller wants
+    }
     if (x.reply.body.size() + n > x.maxReplyBytes) {
         x.tooLarge = true;
         return 0; // makes curl stop with a write error
@@ -161,7 +168,6 @@ std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* cont
 
 HttpErrorKind kindOf(CURLcode code) {
     switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
         return HttpErrorKind::refused;
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -188,6 +194,9 @@ HttpErrorKind kindOf(CURLcode code) {
     case CURLE_SSL_CLIENTCERT:
     case CURLE_USE_SSL_FAILED:
         return HttpErrorKind::secureConnection;
+    // The address was checked before the exchange, so an unsupported protocol here is the reply's: one
+    // without a status line (HTTP/0.9, or not HTTP at all).
+    case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
@@ -239,6 +248,7 @@ HttpResult CurlHttp::perform(const HttpRequest& request, const Options& options)
 
     Exchange x;
     x.maxReplyBytes = request.maxReplyBytes;
+    x.readsBody = request.readsReplyBody;
     x.body = &request.body;
     FileHandle file;
     std::uint64_t bodySize = request.body.size();
@@ -262,7 +272,9 @@ HttpResult CurlHttp::perform(const HttpRequest& request, const Options& options)
               set(h, CURLOPT_SSL_VERIFYHOST, 2L) &&
               set(h, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(request.connectTimeout)) &&
               set(h, CURLOPT_TIMEOUT_MS, milliseconds(request.totalTimeout)) &&
-              set(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxReplyBytes)) &&
+              // A body that goes unread may announce any length.
+              (!request.readsReplyBody ||
+               set(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxReplyBytes))) &&
               // The local test server must not be reached through a proxy named in the environment.
               set(h, CURLOPT_NOPROXY, "127.0.0.1") && set(h, CURLOPT_HTTPHEADER, headers.get()) &&
               set(h, CURLOPT_WRITEFUNCTION, onBody) && set(h, CURLOPT_WRITEDATA, &x) &&
@@ -282,7 +294,8 @@ HttpResult CurlHttp::perform(const HttpRequest& request, const Options& options)
     CURLcode code = curl().easy_perform(h);
     if (x.tooLarge) return HttpError::of(HttpErrorKind::replyTooLarge);
     if (x.fileFailed) return HttpError::of(HttpErrorKind::bodyFile);
-    if (code != CURLE_OK) return HttpError::of(kindOf(code));
+    const bool stoppedAtBody = x.bodySkipped && code == CURLE_WRITE_ERROR;
+    if (code != CURLE_OK && !stoppedAtBody) return HttpError::of(kindOf(code));
 
     long status = 0;
     if (curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 100 || status > 599)

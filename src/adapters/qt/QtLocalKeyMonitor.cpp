@@ -1,5 +1,7 @@
 #include "adapters/qt/QtLocalKeyMonitor.h"
 
+#include "platform/HotKeys.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -17,7 +19,7 @@ struct KeyEntry {
 };
 
 // US layout positions. Shifted symbols are listed with the key that types them.
-constexpr std::array<KeyEntry, 96> kKeys{{
+constexpr std::array<KeyEntry, 104> kKeys{{
     {Qt::Key_A, 0, "a"},
     {Qt::Key_S, 1, "s"},
     {Qt::Key_D, 2, "d"},
@@ -114,7 +116,65 @@ constexpr std::array<KeyEntry, 96> kKeys{{
     {Qt::Key_Right, 124, nullptr},
     {Qt::Key_Down, 125, nullptr},
     {Qt::Key_Up, 126, nullptr},
+    // Insert stands where the other layout's Help key is.
+    {Qt::Key_Insert, 114, nullptr},
+    {Qt::Key_F13, 105, nullptr},
+    {Qt::Key_F14, 107, nullptr},
+    {Qt::Key_F15, 113, nullptr},
+    {Qt::Key_F16, 106, nullptr},
+    {Qt::Key_F17, 64, nullptr},
+    {Qt::Key_F18, 79, nullptr},
+    {Qt::Key_F19, 80, nullptr},
 }};
+
+// The keypad's own keys (Qt marks their events with the keypad modifier), as the number lock on gives
+// them. With it off they move the cursor, and are named by their symbols.
+constexpr std::array<KeyEntry, 17> kKeypad{{
+    {Qt::Key_0, 82, "0"},
+    {Qt::Key_1, 83, "1"},
+    {Qt::Key_2, 84, "2"},
+    {Qt::Key_3, 85, "3"},
+    {Qt::Key_4, 86, "4"},
+    {Qt::Key_5, 87, "5"},
+    {Qt::Key_6, 88, "6"},
+    {Qt::Key_7, 89, "7"},
+    {Qt::Key_8, 91, "8"},
+    {Qt::Key_9, 92, "9"},
+    {Qt::Key_Period, 65, "."},
+    {Qt::Key_Asterisk, 67, "*"},
+    {Qt::Key_Plus, 69, "+"},
+    {Qt::Key_Slash, 75, "/"},
+    {Qt::Key_Enter, 76, "\r"},
+    {Qt::Key_Minus, 78, "-"},
+    {Qt::Key_Equal, 81, "="},
+}};
+
+const KeyEntry* find(const auto& table, int key) {
+    for (const KeyEntry& entry : table) {
+        if (entry.key == key) return &entry;
+    }
+    return nullptr;
+}
+
+// Qt names a key that types a character by that character, in capitals.
+bool typesCharacter(int key) {
+    return key >= 0x20 && key < 0x01000000;
+}
+
+// The X keysym of a key that has no place on the US layout, where the event does not carry one (events
+// made by a test, or a platform that gives none): its character's, or a function key's beyond F19.
+std::uint32_t symbolOf(int key) {
+    if (typesCharacter(key)) {
+        const char32_t upper = static_cast<char32_t>(key);
+        const QString lower = QString::fromUcs4(&upper, 1).toLower();
+        const char32_t character = lower.toUcs4().value(0, upper);
+        // Latin-1 characters are their own keysyms; the others are Unicode keysyms.
+        return character < 0x100 ? character : 0x01000000u + character;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return 0xffbeu + static_cast<std::uint32_t>(key - Qt::Key_F1);
+    return 0; // NoSymbol: names no key
+}
 
 bool isModifierKey(int key) {
     switch (key) {
@@ -157,14 +217,22 @@ std::optional<LocalKeyEvent> QtLocalKeyMonitor::translate(const QKeyEvent& event
         return out;
     }
     if (event.type() != QEvent::KeyPress && event.type() != QEvent::ShortcutOverride) return std::nullopt;
-    for (const KeyEntry& entry : kKeys) {
-        if (entry.key != event.key()) continue;
-        out.type = LocalKeyEvent::Type::keyDown;
-        out.keyCode = entry.code;
-        if (entry.unshifted) out.charactersIgnoringModifiers = std::string(entry.unshifted);
+    // Every key press is a key-down for the monitors, so that one that swallows keys swallows them all.
+    out.type = LocalKeyEvent::Type::keyDown;
+    const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
+    if (const KeyEntry* entry = keypad ? find(kKeypad, event.key()) : find(kKeys, event.key())) {
+        out.keyCode = entry->code;
+        if (entry->unshifted) out.charactersIgnoringModifiers = std::string(entry->unshifted);
         return out;
     }
-    return std::nullopt;
+    // Any other key by the symbol the desktop has for it.
+    const std::uint32_t native = event.nativeVirtualKey();
+    out.keyCode = KeyCodes::ofSymbol(native != 0 ? native : symbolOf(event.key()));
+    if (typesCharacter(event.key())) {
+        const char32_t upper = static_cast<char32_t>(event.key());
+        out.charactersIgnoringModifiers = QString::fromUcs4(&upper, 1).toLower().toStdString();
+    }
+    return out;
 }
 
 std::optional<LocalKeyMonitor::Token> QtLocalKeyMonitor::addMonitor(std::uint64_t mask, Handler handler) {

@@ -12,9 +12,10 @@ class QKeyEvent;
 namespace qc {
 
 // The key events Qt delivers to this program's windows, handed to the monitors installed before any
-// widget sees them. Keys are translated to the virtual key codes of the US layout's positions, and
-// modifiers as the program's menus use them: Control acts as Command, the Super (Meta) key as Control,
-// Alt as Option. A swallowed key reaches no widget and triggers no menu shortcut.
+// widget sees them. Keys are translated to the virtual key codes of the US layout's positions, any other
+// key to a code naming its X keysym (KeyCodes), and modifiers as the program's menus use them: Control
+// acts as Command, the Super (Meta) key as Control, Alt as Option. Every key press reaches the monitors;
+// a swallowed one reaches no widget and triggers no menu shortcut.
 class QtLocalKeyMonitor final : public QObject, public LocalKeyMonitor {
 public:
     QtLocalKeyMonitor();
@@ -23,7 +24,7 @@ public:
     std::optional<Token> addMonitor(std::uint64_t mask, Handler handler) override;
     void removeMonitor(Token token) override;
 
-    // The event a Qt key press or release stands for; none for a key with no virtual key code here.
+    // The event a Qt key press or release stands for; none for the release of a key that is no modifier.
     static std::optional<LocalKeyEvent> translate(const QKeyEvent& event);
     // The modifier flags of Qt's modifiers.
     static std::uint32_t flagsOf(Qt::KeyboardModifiers modifiers);

@@ -11,7 +11,8 @@ struct KeyEntry {
     std::uint32_t keysym; // X keysym of the key typed without modifiers
 };
 
-// Letters, digits and the ASCII punctuation have keysyms equal to their character.
+// Letters, digits and the ASCII punctuation have keysyms equal to their character. The last row is F13
+// to F19.
 constexpr KeyEntry kKeys[] = {
     {0, 'a'},      {1, 's'},      {2, 'd'},      {3, 'f'},      {4, 'h'},      {5, 'g'},      {6, 'z'},
     {7, 'x'},      {8, 'c'},      {9, 'v'},      {11, 'b'},     {12, 'q'},     {13, 'w'},     {14, 'e'},
@@ -26,6 +27,7 @@ constexpr KeyEntry kKeys[] = {
     {97, 0xffc3},  {98, 0xffc4},  {99, 0xffc0},  {100, 0xffc5}, {101, 0xffc6}, {103, 0xffc8}, {109, 0xffc7},
     {111, 0xffc9}, {114, 0xff63}, {115, 0xff50}, {116, 0xff55}, {117, 0xffff}, {118, 0xffc1}, {119, 0xff57},
     {120, 0xffbf}, {121, 0xff56}, {122, 0xffbe}, {123, 0xff51}, {124, 0xff53}, {125, 0xff54}, {126, 0xff52},
+    {105, 0xffca}, {107, 0xffcb}, {113, 0xffcc}, {106, 0xffcd}, {64, 0xffce},  {79, 0xffcf},  {80, 0xffd0},
 };
 
 constexpr std::uint16_t kShiftMask = 1;
@@ -34,6 +36,8 @@ constexpr std::uint16_t kControlMask = 4;
 } // namespace
 
 std::optional<std::uint32_t> keysymOfKeyCode(std::uint32_t keyCode) {
+    // A key named by its symbol: NoSymbol (0) names no key.
+    if (auto symbol = KeyCodes::symbolOf(keyCode)) return *symbol != 0 ? symbol : std::nullopt;
     for (const KeyEntry& entry : kKeys) {
         if (entry.code == keyCode) return entry.keysym;
     }
