@@ -1,5 +1,7 @@
 #include "adapters/posix/LinuxCameras.h"
 
+#include "adapters/posix/DeviceHolders.h"
+
 #include "DefaultsFiles.h"
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimRunLoop.h"
@@ -173,6 +175,23 @@ TEST_F(CameraTree, OneWalkPerPassAnswersForEveryDeviceAndNeverRunsOnTheCallersTh
     process(300, {"video1"});
     background.runPending();
     EXPECT_EQ(pass(), (Answers{true, true, false}));
+}
+
+TEST_F(CameraTree, AWalkOutlivingItsCamerasStopsAndTouchesNothingOfThem) {
+    device("video0");
+    process(100, {"video0"});
+    const std::string node = (dev() / "video0").string();
+    EXPECT_EQ(findHolders(proc().string(), {node}, ::getuid()), std::vector<bool>{true});
+    const std::atomic<bool> stopped{true};
+    EXPECT_EQ(findHolders(proc().string(), {node}, ::getuid(), &stopped), std::nullopt);
+
+    // The program quits while a walk waits for a worker: the walk runs later, alone.
+    {
+        auto reader = cameras();
+        reader.isRunningSomewhere(1);
+        ASSERT_EQ(background.pendingCount(), 1u);
+    }
+    background.runPending();
 }
 
 } // namespace

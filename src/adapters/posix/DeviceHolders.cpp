@@ -42,7 +42,8 @@ Dir openDescriptors(int procFd, const char* pid) {
 } // namespace
 
 std::optional<std::vector<bool>> findHolders(const std::string& procRoot,
-                                             const std::vector<std::string>& nodes, uid_t user) {
+                                             const std::vector<std::string>& nodes, uid_t user,
+                                             const std::atomic<bool>* stop) {
     std::vector<bool> held(nodes.size(), false);
     Dir proc(::opendir(procRoot.c_str()));
     if (!proc) return std::nullopt;
@@ -51,6 +52,7 @@ std::optional<std::vector<bool>> findHolders(const std::string& procRoot,
     std::size_t missing = nodes.size();
     char target[4096];
     while (const dirent* process = ::readdir(proc.get())) {
+        if (stop && stop->load(std::memory_order_relaxed)) return std::nullopt;
         if (!isProcessNumber(process->d_name)) continue;
         struct stat info {};
         // Only this user's processes: the others' descriptors are theirs to keep private.

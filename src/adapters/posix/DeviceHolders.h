@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -12,8 +13,10 @@ namespace qc {
 // being looked for at its first holder, and the walk ends as soon as every node has one.
 //
 // Other users' processes are not looked at, and a process whose descriptors cannot be read (it ended
-// meanwhile, or hides them) is passed over. Absent when the process table itself cannot be read.
+// meanwhile, or hides them) is passed over. Absent when the process table itself cannot be read, or
+// when `stop` was set before the walk ended (its owner is going away and does not wait for it).
 std::optional<std::vector<bool>> findHolders(const std::string& procRoot,
-                                             const std::vector<std::string>& nodes, uid_t user);
+                                             const std::vector<std::string>& nodes, uid_t user,
+                                             const std::atomic<bool>* stop = nullptr);
 
 } // namespace qc

@@ -3,6 +3,7 @@
 #include "adapters/posix/DeviceHolders.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <dirent.h>
@@ -41,6 +42,8 @@ using Dir = std::unique_ptr<DIR, DirCloser>;
 } // namespace
 
 struct LinuxCameras::Walks {
+    // Set when the cameras go: a walk under way ends at the next process rather than keep a worker.
+    std::atomic<bool> stop{false};
     std::mutex mutex;
     // Absent until a walk has finished, and after one that could not read the process table.
     std::optional<std::map<CameraId, bool>> held;
@@ -50,6 +53,10 @@ LinuxCameras::LinuxCameras(Background& background, std::string sysRoot, std::str
                            std::string devRoot)
     : background_(background), sysRoot_(std::move(sysRoot)), procRoot_(std::move(procRoot)),
       devRoot_(std::move(devRoot)), walks_(std::make_shared<Walks>()) {}
+
+LinuxCameras::~LinuxCameras() {
+    walks_->stop = true;
+}
 
 std::optional<std::vector<CameraId>> LinuxCameras::listDevices() const {
     const std::string folder = sysRoot_ + "/class/video4linux";
@@ -91,7 +98,7 @@ void LinuxCameras::startWalk() {
         nodes.push_back(devRoot_ + "/" + nodeName(device));
     walk_ = background_.run([walks = walks_, procRoot = procRoot_, ids = *devices,
                              nodes = std::move(nodes)]() -> std::function<void()> {
-        const auto held = findHolders(procRoot, nodes, ::getuid());
+        const auto held = findHolders(procRoot, nodes, ::getuid(), &walks->stop);
         std::optional<std::map<CameraId, bool>> seen;
         if (held) {
             seen.emplace();

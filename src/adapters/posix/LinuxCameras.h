@@ -28,6 +28,10 @@ class LinuxCameras final : public Cameras {
 public:
     explicit LinuxCameras(Background& background, std::string sysRoot = "/sys",
                           std::string procRoot = "/proc", std::string devRoot = "/dev");
+    // A walk under way stops early; its result is dropped.
+    ~LinuxCameras() override;
+    LinuxCameras(const LinuxCameras&) = delete;
+    LinuxCameras& operator=(const LinuxCameras&) = delete;
 
     // No video4linux folder means no camera (zero), not a failed read.
     std::optional<std::size_t> deviceCount() override;
