@@ -2,9 +2,9 @@
 // on a fake /proc of 10,000 and 100,000 descriptors where no process holds a camera (the whole table is
 // read), against its floor: listing every descriptor once (each process's descriptor folder read and
 // each link read, nothing compared). Counters: ratio = walk / floor (processor time, best of
-// alternating rounds), walk_us and floor_us, and main_us: the most processor time a detection pass's
-// reads took on the calling thread while walks ran on the worker threads beside it (main_wall_us: the
-// same in elapsed time, which on a busy machine includes the time other programs had the processor).
+// alternating rounds), walk_us and floor_us, and main_us: how long a detection pass's reads keep the
+// calling thread while walks run on the worker threads beside them (the median of 51 passes;
+// main_max_us the longest, which on a busy machine includes time other programs had the processor).
 #include "adapters/posix/DeviceHolders.h"
 #include "adapters/posix/LinuxCameras.h"
 #include "adapters/posix/ThreadBackground.h"
@@ -133,19 +133,20 @@ void BM_CameraWalk(benchmark::State& bench) {
 
     // A detection pass asks about both devices; walks run on the workers meanwhile.
     qc::SimRunLoop mainLoop; // walks post nothing back
-    double mainUs = 0;
+    std::vector<double> passesUs;
     {
         qc::ThreadBackground background(mainLoop);
         qc::LinuxCameras cameras(background, table.sys(), table.proc(), table.dev());
-        for (int pass = 0; pass < 50; ++pass) {
+        for (int pass = 0; pass < 51; ++pass) {
             const auto start = Clock::now();
             for (qc::CameraId device : {1u, 2u})
                 benchmark::DoNotOptimize(cameras.isRunningSomewhere(device));
-            mainUs =
-                std::max(mainUs, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            passesUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         }
     }
-    bench.counters["main_us"] = mainUs;
+    std::sort(passesUs.begin(), passesUs.end());
+    bench.counters["main_us"] = passesUs[passesUs.size() / 2];
+    bench.counters["main_max_us"] = passesUs.back();
 }
 BENCHMARK(BM_CameraWalk)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
