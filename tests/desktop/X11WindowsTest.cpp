@@ -291,5 +291,52 @@ TEST_F(X11Windows, AListFollowingTheRootsEventsAsksNothingWhileNothingChanges) {
     EXPECT_EQ(boundsOf(helper.windows()[1]), std::nullopt);
 }
 
+TEST_F(X11Windows, AFollowingWorkspaceAsksForTheActiveWindowOnlyAfterItChanged) {
+    TestWindows first(screen->display(), {"--class", "First", "10,10,100,100"});
+    TestWindows second(screen->display(), {"--class", "Second", "200,10,100,100"});
+    ASSERT_TRUE(first.ready() && second.ready()) << first.output() << second.output();
+    auto events = X11Events::open(screen->display());
+    ASSERT_TRUE(events);
+    workspace->follow(*events);
+    xcb_connection_t* c = connection->get();
+    const auto activate = [&](xcb_window_t window) {
+        const std::uint64_t before = events->changes();
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, connection->root(), connection->atoms().activeWindow,
+                            XCB_ATOM_WINDOW, 32, 1, &window);
+        xcb_flush(c);
+        return waitFor([&] { return events->changes() > before; }, [&] { events->dispatch(); },
+                       events->descriptor());
+    };
+
+    ASSERT_TRUE(activate(first.windows()[0]));
+    auto front = workspace->frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, first.pid());
+    EXPECT_EQ(requestsSentBy(c, [&] { front = workspace->frontmostApplication(); }), 0u);
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, first.pid());
+
+    ASSERT_TRUE(activate(second.windows()[0]));
+    front = workspace->frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, second.pid());
+
+    // Without a window manager's active window the keyboard focus decides, and it moves without an
+    // event on the root: it is asked every time.
+    xcb_delete_property(c, connection->root(), connection->atoms().activeWindow);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, first.windows()[0], XCB_CURRENT_TIME);
+    xcb_flush(c);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return workspace->frontmostApplication() && workspace->frontmostApplication()->pid == first.pid();
+        },
+        [&] { events->dispatch(); }));
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, second.windows()[0], XCB_CURRENT_TIME);
+    xcb_flush(c);
+    front = workspace->frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, second.pid());
+}
+
 } // namespace
 } // namespace qc::test
