@@ -1,9 +1,17 @@
-// One window-masking pass on a real X server (a virtual one started here) with 50 windows of another
-// process (qc-test-windows) covered in Present Mode, against its floor: one read of the window list, the
-// least a pass can do. "ratio" is a pass over the floor, both measured in the same run. The pass is the
-// steady one: every window is covered already and nothing moved, as on most of the five passes a second.
+// One window-masking pass on a real X server (a virtual one started here) with 50 and 500 windows of
+// another process (qc-test-windows) covered in Present Mode, against its floor: one plain read of the
+// stacking list (the root's children, in order) with each window's geometry, every reply taken in the
+// order asked, written out here with xcb. The pass is the steady one: every window is covered already and
+// nothing moved, as on most of the five passes a second.
+//
+// Counters: ratio = the pass over the floor (best of alternating rounds); read_ratio = one read of the
+// window list as the pass makes it after something on the desktop changed (the adapter's own read on a
+// connection of its own) over the floor; pass_ns, read_ns, floor_ns; and, at 500 windows, per_50 and
+// read_per_50: the pass and the read over the same at 50 windows.
 #include "VirtualDisplay.h"
 #include "XDisplayTools.h"
+
+#include "adapters/x11/X11WindowList.h"
 
 #include "app/Composition.h"
 #include "app/desktop/DesktopPlatform.h"
@@ -18,6 +26,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -50,10 +59,10 @@ template <class A, class B> double ratioOf(A a, B b, double& bestA, double& best
     return bestA / bestB;
 }
 
-// The virtual display, another process's 50 windows and this program's ports on it, with Privacy Mode
-// on and every window covered.
+// The virtual display, another process's windows and this program's ports on it, with Privacy Mode on
+// and every window covered.
 struct CoveredDesktop {
-    CoveredDesktop() {
+    explicit CoveredDesktop(int count) {
         if (!screen.problem().empty()) {
             problem = "no virtual display: " + screen.problem();
             return;
@@ -65,8 +74,8 @@ struct CoveredDesktop {
         ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
         std::vector<std::string> geometries;
-        for (int i = 0; i < 50; ++i)
-            geometries.push_back(std::to_string(20 * (i % 40)) + "," + std::to_string(30 + 9 * i) +
+        for (int i = 0; i < count; ++i)
+            geometries.push_back(std::to_string(20 * (i % 40)) + "," + std::to_string(30 + (9 * i) % 450) +
                                  ",400,300");
         windows = std::make_unique<qc::test::TestWindows>(screen.display(), geometries);
         if (!windows->ready()) {
@@ -80,7 +89,7 @@ struct CoveredDesktop {
         qc::AppState::shared().isPrivacyActive = true;
         overlay = &qc::WindowBlurOverlay::shared();
         const bool covered =
-            qc::test::waitFor([&] { return overlay->panelCount() == 50; },
+            qc::test::waitFor([&] { return overlay->panelCount() == static_cast<std::size_t>(count); },
                               [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
         if (!covered) problem = "the windows were not covered";
     }
@@ -104,29 +113,74 @@ struct CoveredDesktop {
     qc::WindowBlurOverlay* overlay = nullptr;
 };
 
+// The floor: the root's children in stacking order, then every child's geometry, asked at once and
+// taken in the order asked.
+struct PlainRead {
+    explicit PlainRead(xcb_connection_t* connection)
+        : c(connection), root(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root) {}
+    std::size_t operator()() {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        if (!tree) return 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        cookies.clear();
+        for (int i = 0; i < count; ++i)
+            cookies.push_back(xcb_get_geometry(c, children[i]));
+        std::size_t seen = 0;
+        for (auto cookie : cookies) {
+            xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, cookie, nullptr);
+            if (geometry && geometry->width > 0) ++seen;
+            std::free(geometry);
+        }
+        std::free(tree);
+        return seen;
+    }
+    xcb_connection_t* c;
+    xcb_window_t root;
+    std::vector<xcb_get_geometry_cookie_t> cookies;
+};
+
+// The pass and the read at 50 windows, for the figures at 500.
+std::map<int, std::pair<double, double>> figures;
+
 void BM_X11MaskingPass(benchmark::State& bench) {
-    static CoveredDesktop desktop;
+    const int count = static_cast<int>(bench.range(0));
+    CoveredDesktop desktop(count);
     if (!desktop.problem.empty()) {
         bench.SkipWithError(desktop.problem.c_str());
         return;
     }
     auto pass = [&] { desktop.overlay->refreshBlurs(); };
-    std::vector<qc::WindowInfo> list;
-    auto floor = [&] {
-        desktop.desktop->platform().windowServer.readOnScreenWindows(list, true);
-        benchmark::DoNotOptimize(list.data());
+    auto own = qc::XcbConnection::open(desktop.screen.display());
+    PlainRead plain(own->get());
+    auto floor = [&] { benchmark::DoNotOptimize(plain()); };
+    // The adapter's read, not following the root's events: what a pass costs once something changed.
+    const qc::X11WindowList adapterList(*own);
+    std::vector<qc::X11Window> windows;
+    auto read = [&] {
+        adapterList.read(windows);
+        benchmark::DoNotOptimize(windows.data());
     };
+    read(); // what each window keeps is learnt once
     for (auto _ : bench)
         pass();
     double passNs = 0;
     double floorNs = 0;
+    double readNs = 0;
+    double readFloorNs = 0;
     bench.counters["ratio"] = ratioOf(pass, floor, passNs, floorNs);
+    bench.counters["read_ratio"] = ratioOf(read, floor, readNs, readFloorNs);
     bench.counters["pass_ns"] = passNs;
-    bench.counters["floor_ns"] = floorNs;
-    floor();
-    bench.counters["listed"] = static_cast<double>(list.size());
+    bench.counters["read_ns"] = readNs;
+    bench.counters["floor_ns"] = std::min(floorNs, readFloorNs);
+    figures[count] = {passNs, readNs};
+    if (count != 50 && figures.count(50)) {
+        bench.counters["per_50"] = passNs / figures[50].first;
+        bench.counters["read_per_50"] = readNs / figures[50].second;
+    }
+    bench.counters["listed"] = static_cast<double>(plain());
     bench.counters["covered"] = static_cast<double>(desktop.overlay->panelCount());
 }
-BENCHMARK(BM_X11MaskingPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_X11MaskingPass)->Arg(50)->Arg(500)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 } // namespace

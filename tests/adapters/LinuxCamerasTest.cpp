@@ -1,6 +1,10 @@
 #include "adapters/posix/LinuxCameras.h"
 
+#include "adapters/posix/DeviceHolders.h"
+
 #include "DefaultsFiles.h"
+#include "platform/sim/SimPorts.h"
+#include "platform/sim/SimRunLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +16,23 @@ namespace qc {
 namespace {
 
 // A fake /sys, /proc and /dev: video devices by name, processes by number with descriptors that link
-// where the test says.
+// where the test says. The walks over /proc run when the test runs the background's jobs.
 class CameraTree : public ::testing::Test {
 protected:
     fs::path sys() const { return folder.path() / "sys"; }
     fs::path proc() const { return folder.path() / "proc"; }
     fs::path dev() const { return folder.path() / "dev"; }
 
-    LinuxCameras cameras() const { return LinuxCameras(sys().string(), proc().string(), dev().string()); }
+    LinuxCameras cameras() {
+        return LinuxCameras(background, sys().string(), proc().string(), dev().string());
+    }
+
+    // What a read says once the walk it started has finished: the answer of the next pass.
+    std::optional<bool> settled(LinuxCameras& reader, CameraId device) {
+        reader.isRunningSomewhere(device);
+        background.runPending();
+        return reader.isRunningSomewhere(device);
+    }
 
     void device(const std::string& name) {
         fs::create_directories(sys() / "class" / "video4linux" / name);
@@ -38,6 +51,8 @@ protected:
         return fd;
     }
 
+    SimRunLoop runLoop;
+    SimBackground background{runLoop};
     TempFolder folder;
 };
 
@@ -76,12 +91,12 @@ TEST_F(CameraTree, ADeviceRunsWhileAProcessOfThisUserHoldsItOpen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(reader.isRunningSomewhere(c.device), c.running);
+        EXPECT_EQ(settled(reader, c.device), c.running);
     }
 
-    // The holder closes it: idle again on the next read, nothing is kept between reads.
+    // The holder closes it: idle again once a walk has looked again.
     fs::remove(proc() / "100" / "fd" / "1");
-    EXPECT_EQ(reader.isRunningSomewhere(2), false);
+    EXPECT_EQ(settled(reader, 2), false);
 }
 
 TEST_F(CameraTree, ProcessesThatCannotBeReadArePassedOver) {
@@ -94,28 +109,28 @@ TEST_F(CameraTree, ProcessesThatCannotBeReadArePassedOver) {
     const fs::path odd = process(301, {});
     std::ofstream(odd / "0").put('\n');
     auto reader = cameras();
-    EXPECT_EQ(reader.isRunningSomewhere(1), false);
+    EXPECT_EQ(settled(reader, 1), false);
 
     // A readable holder beside them is still found.
     process(302, {"video0"});
-    EXPECT_EQ(reader.isRunningSomewhere(1), true);
+    EXPECT_EQ(settled(reader, 1), true);
 
     // No process table at all: the answer is unknown, not idle.
     fs::remove_all(proc());
-    EXPECT_EQ(reader.isRunningSomewhere(1), std::nullopt);
+    EXPECT_EQ(settled(reader, 1), std::nullopt);
 }
 
 TEST_F(CameraTree, ThisProcessHoldingADeviceIsSeenInTheRealProcessTable) {
     device("video0");
     // The kernel names an open file by its full path without links, as a device node is named.
     const fs::path devices = fs::canonical(dev());
-    LinuxCameras reader(sys().string(), "/proc", devices.string());
-    EXPECT_EQ(reader.isRunningSomewhere(1), false);
+    LinuxCameras reader(background, sys().string(), "/proc", devices.string());
+    EXPECT_EQ(settled(reader, 1), false);
     const int fd = ::open((devices / "video0").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(reader.isRunningSomewhere(1), true);
+    EXPECT_EQ(settled(reader, 1), true);
     ::close(fd);
-    EXPECT_EQ(reader.isRunningSomewhere(1), false);
+    EXPECT_EQ(settled(reader, 1), false);
 }
 
 TEST_F(CameraTree, OtherUsersProcessesAreNotLookedAt) {
@@ -125,7 +140,58 @@ TEST_F(CameraTree, OtherUsersProcessesAreNotLookedAt) {
     const uid_t other = ::getuid() + 1000;
     if (::chown(fd.parent_path().c_str(), other, other) != 0)
         GTEST_SKIP() << "cannot give a folder to another user here";
-    EXPECT_EQ(cameras().isRunningSomewhere(1), false);
+    auto reader = cameras();
+    EXPECT_EQ(settled(reader, 1), false);
+}
+
+TEST_F(CameraTree, OneWalkPerPassAnswersForEveryDeviceAndNeverRunsOnTheCallersThread) {
+    device("video0");
+    device("video1");
+    device("video2");
+    process(100, {"/dev/null", "video0"});
+    process(200, {"video2", "video0"});
+    auto reader = cameras();
+    const auto pass = [&] {
+        std::vector<std::optional<bool>> answers;
+        for (CameraId device : {1, 2, 3})
+            answers.push_back(reader.isRunningSomewhere(device));
+        return answers;
+    };
+    using Answers = std::vector<std::optional<bool>>;
+
+    // The first pass knows nothing yet: the walk it started has not run, and the pass did not wait.
+    EXPECT_EQ(pass(), Answers(3, std::nullopt));
+    EXPECT_EQ(background.pendingCount(), 1u);
+    // Another pass while that walk is under way starts no second one.
+    pass();
+    EXPECT_EQ(background.pendingCount(), 1u);
+
+    background.runPending();
+    EXPECT_EQ(pass(), (Answers{true, false, true}));
+    EXPECT_EQ(background.pendingCount(), 1u);
+
+    // What changes is seen by the pass after the next walk.
+    fs::remove(proc() / "200" / "fd" / "0");
+    process(300, {"video1"});
+    background.runPending();
+    EXPECT_EQ(pass(), (Answers{true, true, false}));
+}
+
+TEST_F(CameraTree, AWalkOutlivingItsCamerasStopsAndTouchesNothingOfThem) {
+    device("video0");
+    process(100, {"video0"});
+    const std::string node = (dev() / "video0").string();
+    EXPECT_EQ(findHolders(proc().string(), {node}, ::getuid()), std::vector<bool>{true});
+    const std::atomic<bool> stopped{true};
+    EXPECT_EQ(findHolders(proc().string(), {node}, ::getuid(), &stopped), std::nullopt);
+
+    // The program quits while a walk waits for a worker: the walk runs later, alone.
+    {
+        auto reader = cameras();
+        reader.isRunningSomewhere(1);
+        ASSERT_EQ(background.pendingCount(), 1u);
+    }
+    background.runPending();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "XDisplayTools.h"
 
 #include "adapters/x11/X11Events.h"
+#include "adapters/x11/X11WindowList.h"
 #include "adapters/x11/X11WindowServer.h"
 #include "adapters/x11/X11Workspace.h"
 #include "platform/sim/SimPorts.h"
@@ -194,6 +195,147 @@ TEST_F(X11Windows, ChangesArriveAsEventsFromTheRootWindow) {
     windows = 0;
     helper.reset();
     EXPECT_TRUE(until([&] { return windows > 0; })) << "a window went";
+}
+
+// How many requests a call sends on a connection: the distance between the sequence numbers of two
+// requests sent around it.
+template <class Fn> unsigned requestsSentBy(xcb_connection_t* c, Fn call) {
+    const auto mark = [&] {
+        const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
+        std::free(xcb_get_input_focus_reply(c, cookie, nullptr));
+        return cookie.sequence;
+    };
+    const unsigned before = mark();
+    call();
+    return mark() - before - 1;
+}
+
+TEST_F(X11Windows, AReadAsksWhatChangesAndWhatAWindowKeepsOnlyOnce) {
+    TestWindows helper(screen->display(), {"--entry", "org.example.Kept.desktop", "10,10,100,100",
+                                           "40,40,100,100", "70,70,100,100"});
+    ASSERT_TRUE(helper.ready()) << helper.output();
+    xcb_connection_t* c = connection->get();
+    const X11WindowList list(*connection);
+    std::vector<X11Window> seen;
+    const auto ofHelper = [&] {
+        return std::count_if(seen.begin(), seen.end(),
+                             [&](const X11Window& w) { return w.pid == helper.pid(); });
+    };
+
+    const unsigned first = requestsSentBy(c, [&] { ASSERT_TRUE(list.read(seen)); });
+    EXPECT_EQ(ofHelper(), 3);
+    auto tree =
+        xcbReply<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, connection->root()));
+    ASSERT_TRUE(tree);
+    const unsigned children = static_cast<unsigned>(xcb_query_tree_children_length(tree.get()));
+    // Again: the list and the tree, then at most where each window is and whether it shows (and its
+    // title where no class names its owner), nothing of what its process, class and entry were.
+    const unsigned again = requestsSentBy(c, [&] { ASSERT_TRUE(list.read(seen)); });
+    EXPECT_LE(again, 2 + 3 * children);
+    EXPECT_LT(again, first);
+    ASSERT_EQ(ofHelper(), 3);
+    for (const X11Window& w : seen) {
+        if (w.pid != helper.pid()) continue;
+        EXPECT_EQ(w.className, "QcTestWindows");
+        EXPECT_EQ(w.desktopEntry, "org.example.Kept");
+    }
+
+    // A window that moves is seen where it went.
+    const std::uint32_t place[] = {300, 200};
+    xcb_configure_window(c, helper.windows()[0], XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    xcb_flush(c);
+    ASSERT_TRUE(list.read(seen));
+    auto moved = std::find_if(seen.begin(), seen.end(),
+                              [&](const X11Window& w) { return w.id == helper.windows()[0]; });
+    ASSERT_NE(moved, seen.end());
+    EXPECT_EQ(moved->bounds, (DisplayRect{300, 200, 100, 100}));
+}
+
+TEST_F(X11Windows, AListFollowingTheRootsEventsAsksNothingWhileNothingChanges) {
+    TestWindows helper(screen->display(), {"10,10,100,100", "40,40,100,100"});
+    ASSERT_TRUE(helper.ready()) << helper.output();
+    auto events = X11Events::open(screen->display());
+    ASSERT_TRUE(events);
+    xcb_connection_t* c = connection->get();
+    X11WindowList list(*connection);
+    list.follow(*events);
+    std::vector<X11Window> seen;
+    const auto boundsOf = [&](xcb_window_t id) -> std::optional<DisplayRect> {
+        auto w = std::find_if(seen.begin(), seen.end(), [&](const X11Window& x) { return x.id == id; });
+        if (w == seen.end()) return std::nullopt;
+        return w->bounds;
+    };
+
+    ASSERT_TRUE(list.read(seen));
+    EXPECT_EQ(boundsOf(helper.windows()[0]), (DisplayRect{10, 10, 100, 100}));
+    EXPECT_EQ(requestsSentBy(c, [&] { ASSERT_TRUE(list.read(seen)); }), 0u) << "nothing changed";
+    EXPECT_EQ(boundsOf(helper.windows()[0]), (DisplayRect{10, 10, 100, 100}));
+
+    // A window moves: once its event is taken, the next read asks again and sees it.
+    const std::uint32_t place[] = {300, 200};
+    xcb_configure_window(c, helper.windows()[0], XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    xcb_flush(c);
+    const std::uint64_t before = events->changes();
+    ASSERT_TRUE(waitFor([&] { return events->changes() > before; }, [&] { events->dispatch(); },
+                        events->descriptor()));
+    ASSERT_TRUE(list.read(seen));
+    EXPECT_EQ(boundsOf(helper.windows()[0]), (DisplayRect{300, 200, 100, 100}));
+
+    // A window that goes.
+    xcb_unmap_window(c, helper.windows()[1]);
+    xcb_flush(c);
+    const std::uint64_t mapped = events->changes();
+    ASSERT_TRUE(waitFor([&] { return events->changes() > mapped; }, [&] { events->dispatch(); },
+                        events->descriptor()));
+    ASSERT_TRUE(list.read(seen));
+    EXPECT_EQ(boundsOf(helper.windows()[1]), std::nullopt);
+}
+
+TEST_F(X11Windows, AFollowingWorkspaceAsksForTheActiveWindowOnlyAfterItChanged) {
+    TestWindows first(screen->display(), {"--class", "First", "10,10,100,100"});
+    TestWindows second(screen->display(), {"--class", "Second", "200,10,100,100"});
+    ASSERT_TRUE(first.ready() && second.ready()) << first.output() << second.output();
+    auto events = X11Events::open(screen->display());
+    ASSERT_TRUE(events);
+    workspace->follow(*events);
+    xcb_connection_t* c = connection->get();
+    const auto activate = [&](xcb_window_t window) {
+        const std::uint64_t before = events->changes();
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, connection->root(), connection->atoms().activeWindow,
+                            XCB_ATOM_WINDOW, 32, 1, &window);
+        xcb_flush(c);
+        return waitFor([&] { return events->changes() > before; }, [&] { events->dispatch(); },
+                       events->descriptor());
+    };
+
+    ASSERT_TRUE(activate(first.windows()[0]));
+    auto front = workspace->frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, first.pid());
+    EXPECT_EQ(requestsSentBy(c, [&] { front = workspace->frontmostApplication(); }), 0u);
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, first.pid());
+
+    ASSERT_TRUE(activate(second.windows()[0]));
+    front = workspace->frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, second.pid());
+
+    // Without a window manager's active window the keyboard focus decides, and it moves without an
+    // event on the root: it is asked every time.
+    xcb_delete_property(c, connection->root(), connection->atoms().activeWindow);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, first.windows()[0], XCB_CURRENT_TIME);
+    xcb_flush(c);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return workspace->frontmostApplication() && workspace->frontmostApplication()->pid == first.pid();
+        },
+        [&] { events->dispatch(); }));
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, second.windows()[0], XCB_CURRENT_TIME);
+    xcb_flush(c);
+    front = workspace->frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, second.pid());
 }
 
 } // namespace

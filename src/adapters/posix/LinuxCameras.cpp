@@ -1,10 +1,14 @@
 #include "adapters/posix/LinuxCameras.h"
 
+#include "adapters/posix/DeviceHolders.h"
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <dirent.h>
-#include <filesystem>
-#include <memory>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +16,6 @@
 namespace qc {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view kPrefix = "video";
 
@@ -28,11 +30,8 @@ std::optional<std::uint32_t> nodeNumber(std::string_view name) {
     return number;
 }
 
-std::optional<std::uint32_t> decimal(std::string_view text) {
-    std::uint32_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
+std::string nodeName(CameraId device) {
+    return std::string(kPrefix) + std::to_string(device - 1);
 }
 
 struct DirCloser {
@@ -40,35 +39,33 @@ struct DirCloser {
 };
 using Dir = std::unique_ptr<DIR, DirCloser>;
 
-// Whether any descriptor in this folder links to the device's node.
-bool holdsOpen(const std::string& fdFolder, const std::string& node) {
-    Dir dir(::opendir(fdFolder.c_str()));
-    if (!dir) return false;
-    std::string link;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (entry->d_name[0] == '.') continue;
-        const std::string path = fdFolder + "/" + entry->d_name;
-        std::error_code ec;
-        const auto target = fs::read_symlink(path, ec);
-        if (!ec && target.native() == node) return true;
-    }
-    return false;
-}
-
 } // namespace
 
-LinuxCameras::LinuxCameras(std::string sysRoot, std::string procRoot, std::string devRoot)
-    : sysRoot_(std::move(sysRoot)), procRoot_(std::move(procRoot)), devRoot_(std::move(devRoot)) {}
+struct LinuxCameras::Walks {
+    // Set when the cameras go: a walk under way ends at the next process rather than keep a worker.
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    // Absent until a walk has finished, and after one that could not read the process table.
+    std::optional<std::map<CameraId, bool>> held;
+};
+
+LinuxCameras::LinuxCameras(Background& background, std::string sysRoot, std::string procRoot,
+                           std::string devRoot)
+    : background_(background), sysRoot_(std::move(sysRoot)), procRoot_(std::move(procRoot)),
+      devRoot_(std::move(devRoot)), walks_(std::make_shared<Walks>()) {}
+
+LinuxCameras::~LinuxCameras() {
+    walks_->stop = true;
+}
 
 std::optional<std::vector<CameraId>> LinuxCameras::listDevices() const {
     const std::string folder = sysRoot_ + "/class/video4linux";
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) {
-        if (ec) return std::nullopt;
-        return std::vector<CameraId>{};
-    }
     Dir dir(::opendir(folder.c_str()));
-    if (!dir) return std::nullopt;
+    if (!dir) {
+        // No such folder: this machine has no video device.
+        if (errno == ENOENT) return std::vector<CameraId>{};
+        return std::nullopt;
+    }
     std::vector<CameraId> ids;
     while (const dirent* entry = ::readdir(dir.get())) {
         if (const auto number = nodeNumber(entry->d_name)) ids.push_back(*number + 1);
@@ -90,25 +87,45 @@ std::optional<std::vector<CameraId>> LinuxCameras::fillDevices(std::size_t capac
     return ids;
 }
 
+void LinuxCameras::startWalk() {
+    if (walk_.valid() && !walk_.finished()) return; // the walk under way answers the next pass
+    asked_.clear();
+    const auto devices = listDevices();
+    if (!devices || devices->empty()) return;
+    std::vector<std::string> nodes;
+    nodes.reserve(devices->size());
+    for (CameraId device : *devices)
+        nodes.push_back(devRoot_ + "/" + nodeName(device));
+    walk_ = background_.run([walks = walks_, procRoot = procRoot_, ids = *devices,
+                             nodes = std::move(nodes)]() -> std::function<void()> {
+        const auto held = findHolders(procRoot, nodes, ::getuid(), &walks->stop);
+        std::optional<std::map<CameraId, bool>> seen;
+        if (held) {
+            seen.emplace();
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                seen->emplace(ids[i], (*held)[i]);
+        }
+        std::lock_guard lock(walks->mutex);
+        walks->held = std::move(seen);
+        return nullptr; // nothing to tell the main loop: the next read takes it
+    });
+}
+
 std::optional<bool> LinuxCameras::isRunningSomewhere(CameraId device) {
     if (device == 0) return std::nullopt;
-    const std::string name = std::string(kPrefix) + std::to_string(device - 1);
-    std::error_code ec;
-    if (!fs::exists(sysRoot_ + "/class/video4linux/" + name, ec)) return std::nullopt;
-
-    Dir proc(::opendir(procRoot_.c_str()));
-    if (!proc) return std::nullopt;
-    const std::string node = devRoot_ + "/" + name;
-    const uid_t self = ::getuid();
-    while (const dirent* entry = ::readdir(proc.get())) {
-        if (!decimal(entry->d_name)) continue;
-        const std::string folder = procRoot_ + "/" + entry->d_name;
-        struct stat info {};
-        // Only this user's processes: the others' descriptors are theirs to keep private.
-        if (::stat(folder.c_str(), &info) != 0 || info.st_uid != self) continue;
-        if (holdsOpen(folder + "/fd", node)) return true;
-    }
-    return false;
+    struct stat info {};
+    if (::stat((sysRoot_ + "/class/video4linux/" + nodeName(device)).c_str(), &info) != 0)
+        return std::nullopt;
+    // A pass asks about each device once: a device asked again means the next pass, which gets a new
+    // walk (one for every device at once).
+    const bool askedBefore = std::find(asked_.begin(), asked_.end(), device) != asked_.end();
+    if (!walk_.valid() || askedBefore) startWalk();
+    if (!askedBefore || asked_.empty()) asked_.push_back(device);
+    std::lock_guard lock(walks_->mutex);
+    if (!walks_->held) return std::nullopt;
+    const auto found = walks_->held->find(device);
+    if (found == walks_->held->end()) return std::nullopt;
+    return found->second;
 }
 
 } // namespace qc

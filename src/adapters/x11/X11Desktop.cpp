@@ -15,6 +15,10 @@ std::unique_ptr<X11Desktop> X11Desktop::open(Toolkit toolkit, const std::string&
     desktop->workspace_ = std::make_unique<X11Workspace>(*desktop->queries_, toolkit.workspace);
     desktop->panels_ = std::make_unique<X11Panels>(drawing, toolkit.drawing);
 
+    // Reads that nothing on the root has changed since are answered from the last one.
+    desktop->windowServer_->follow(*desktop->events_);
+    desktop->workspace_->follow(*desktop->events_);
+
     X11Desktop* self = desktop.get();
     desktop->wiring_.push_back(self->events_->windowsChanged.connect(
         [self] { self->workspace_->runningApplicationsChanged.emit(); }));

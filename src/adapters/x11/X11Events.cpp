@@ -26,6 +26,8 @@ void X11Events::dispatch() {
     bool active = false;
     bool workspace = false;
     while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(connection_->get())}) {
+        // Every event selected on the root tells of a change to its windows or its properties.
+        ++changes_;
         switch (event->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {
             const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());

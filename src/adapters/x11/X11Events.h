@@ -29,10 +29,16 @@ public:
     // The current workspace changed.
     Signal<> workspaceChanged;
 
+    // How many events that can change what the window list reads have been taken so far: a window on
+    // the root appeared, went, moved, changed size or stacking, or a property of the root changed. While
+    // it stands still, the list read last still holds.
+    std::uint64_t changes() const { return changes_; }
+
 private:
     explicit X11Events(std::unique_ptr<XcbConnection> connection) : connection_(std::move(connection)) {}
 
     std::unique_ptr<XcbConnection> connection_;
+    std::uint64_t changes_ = 0;
 };
 
 } // namespace qc

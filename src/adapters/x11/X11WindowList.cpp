@@ -8,19 +8,6 @@ namespace qc {
 
 namespace {
 
-struct Pending {
-    xcb_get_window_attributes_cookie_t attributes;
-    xcb_get_geometry_cookie_t geometry;
-    xcb_translate_coordinates_cookie_t origin;
-    xcb_get_property_cookie_t pid;
-    xcb_get_property_cookie_t wmClass;
-    xcb_get_property_cookie_t netName;
-    xcb_get_property_cookie_t name;
-    xcb_get_property_cookie_t type;
-    xcb_get_property_cookie_t gtkId;
-    xcb_get_property_cookie_t kdeFile;
-};
-
 std::string text(const xcb_get_property_reply_t* reply) {
     if (!reply || reply->format != 8) return {};
     const auto* data = static_cast<const char*>(xcb_get_property_value(reply));
@@ -77,10 +64,12 @@ bool X11WindowList::stacking(std::vector<xcb_window_t>& into) const {
     into.clear();
     const XcbAtoms& atoms = connection_.atoms();
     xcb_connection_t* c = connection_.get();
-    auto list = connection_.property(
-        connection_.askProperty(connection_.root(), atoms.clientListStacking, XCB_ATOM_WINDOW, 65536));
-    auto tree =
-        xcbReply<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, connection_.root()));
+    // Both asked before either is taken: one round trip.
+    const auto listCookie =
+        connection_.askProperty(connection_.root(), atoms.clientListStacking, XCB_ATOM_WINDOW, 65536);
+    const auto treeCookie = xcb_query_tree(c, connection_.root());
+    auto list = connection_.property(listCookie);
+    auto tree = xcbReply<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, treeCookie);
     if (!tree) return false;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     into.assign(children, children + xcb_query_tree_children_length(tree.get()));
@@ -93,69 +82,82 @@ bool X11WindowList::stacking(std::vector<xcb_window_t>& into) const {
     const int count = xcb_get_property_value_length(list.get()) / 4;
     std::unordered_map<xcb_window_t, xcb_window_t> frames;
     frames.reserve(static_cast<std::size_t>(count));
-    clientOfFrame_.clear();
+    std::vector<xcb_window_t> unknown;
     for (int i = 0; i < count; ++i) {
-        auto known = frameOf_.find(clients[i]);
-        xcb_window_t frame = known != frameOf_.end() ? known->second : xcb_window_t{XCB_WINDOW_NONE};
-        if (frame == XCB_WINDOW_NONE) {
-            if (auto found = connection_.topLevelOf(clients[i])) frame = *found;
+        if (auto known = frameOf_.find(clients[i]); known != frameOf_.end()) {
+            frames.emplace(clients[i], known->second);
+        } else {
+            unknown.push_back(clients[i]);
         }
-        if (frame == XCB_WINDOW_NONE) continue; // gone
-        frames.emplace(clients[i], frame);
-        clientOfFrame_[frame] = clients[i];
     }
     frameOf_ = std::move(frames);
+    findFrames(unknown);
+    clientOfFrame_.clear();
+    for (const auto& [client, frame] : frameOf_)
+        clientOfFrame_[frame] = client;
     for (xcb_window_t& w : into) {
         if (auto client = clientOfFrame_.find(w); client != clientOfFrame_.end()) w = client->second;
     }
     return true;
 }
 
-bool X11WindowList::read(std::vector<X11Window>& into) const {
-    into.clear();
-    if (connection_.broken() || !stacking(ids_)) return false;
+void X11WindowList::findFrames(std::vector<xcb_window_t>& clients) const {
+    // Every client climbs one level per round, all asked at once; window managers nest a client at most
+    // a few frames deep, and a longer chain is not followed.
     xcb_connection_t* c = connection_.get();
+    std::vector<xcb_window_t> at = clients;
+    std::vector<xcb_query_tree_cookie_t> cookies;
+    for (int depth = 0; depth < 16 && !clients.empty(); ++depth) {
+        cookies.clear();
+        for (xcb_window_t w : at)
+            cookies.push_back(xcb_query_tree(c, w));
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < cookies.size(); ++i) {
+            auto tree = xcbReply<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, cookies[i]);
+            if (!tree) continue; // gone
+            if (tree->parent == connection_.root() || tree->parent == XCB_WINDOW_NONE) {
+                frameOf_.emplace(clients[i], at[i]);
+                continue;
+            }
+            clients[kept] = clients[i];
+            at[kept] = tree->parent;
+            ++kept;
+        }
+        clients.resize(kept);
+        at.resize(kept);
+    }
+}
+
+void X11WindowList::learn(const std::vector<std::size_t>& fresh) const {
+    struct Properties {
+        xcb_get_property_cookie_t pid, wmClass, type, gtkId, kdeFile, netName, name;
+    };
     const XcbAtoms& atoms = connection_.atoms();
-    const xcb_window_t root = connection_.root();
-    std::vector<Pending> pending;
-    pending.reserve(ids_.size());
-    for (xcb_window_t id : ids_) {
-        pending.push_back(Pending{
-            xcb_get_window_attributes(c, id),
-            xcb_get_geometry(c, id),
-            xcb_translate_coordinates(c, id, root, 0, 0),
+    std::vector<Properties> cookies;
+    cookies.reserve(fresh.size());
+    for (std::size_t i : fresh) {
+        const xcb_window_t id = ids_[i];
+        cookies.push_back(Properties{
             connection_.askProperty(id, atoms.wmPid, XCB_ATOM_CARDINAL, 1),
             connection_.askProperty(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
-            connection_.askProperty(id, atoms.wmName, atoms.utf8String),
-            connection_.askProperty(id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY),
             connection_.askProperty(id, atoms.wmWindowType, XCB_ATOM_ATOM, 16),
             connection_.askProperty(id, atoms.gtkApplicationId, atoms.utf8String),
             connection_.askProperty(id, atoms.kdeDesktopFile, XCB_ATOM_ANY),
+            connection_.askProperty(id, atoms.wmName, atoms.utf8String),
+            connection_.askProperty(id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY),
         });
     }
-    std::vector<Type> types;
-    // Bottom to top in the stacking order; the list is front to back.
-    for (std::size_t i = ids_.size(); i-- > 0;) {
-        const Pending& p = pending[i];
-        auto attributes =
-            xcbReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, p.attributes);
-        auto geometry = xcbReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, p.geometry);
-        auto origin =
-            xcbReply<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates_reply, p.origin);
+    for (std::size_t k = 0; k < fresh.size(); ++k) {
+        const Properties& p = cookies[k];
         auto pid = connection_.property(p.pid);
         auto wmClass = connection_.property(p.wmClass);
-        auto netName = connection_.property(p.netName);
-        auto name = connection_.property(p.name);
         auto type = connection_.property(p.type);
         auto gtkId = connection_.property(p.gtkId);
         auto kdeFile = connection_.property(p.kdeFile);
-        if (!attributes || !geometry || !origin) continue; // gone since the list was read
-        if (attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
-            attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
-            continue;
+        auto netName = connection_.property(p.netName);
+        auto name = connection_.property(p.name);
 
-        X11Window& w = into.emplace_back();
-        w.id = ids_[i];
+        Lasting w;
         w.pid = processId(pid.get());
         if (wmClass && wmClass->format == 8) {
             const std::string both = text(wmClass.get());
@@ -164,28 +166,120 @@ bool X11WindowList::read(std::vector<X11Window>& into) const {
             if (split != std::string::npos) w.className = both.substr(split + 1);
             if (auto end = w.className.find('\0'); end != std::string::npos) w.className.resize(end);
         }
-        w.title = netName ? text(netName.get()) : text(name.get());
         w.desktopEntry = gtkId ? text(gtkId.get()) : text(kdeFile.get());
         if (w.desktopEntry.ends_with(".desktop")) w.desktopEntry.resize(w.desktopEntry.size() - 8);
-        types.clear();
         if (type && type->format == 32) {
             const auto* list = static_cast<const xcb_atom_t*>(xcb_get_property_value(type.get()));
             const int count = xcb_get_property_value_length(type.get()) / 4;
-            for (int k = 0; k < count; ++k) {
-                auto known = std::find(atoms.windowTypes.begin(), atoms.windowTypes.end(), list[k]);
-                if (known != atoms.windowTypes.end() && list[k] != XCB_ATOM_NONE)
-                    types.push_back(static_cast<Type>(known - atoms.windowTypes.begin()));
+            for (int n = 0; n < count; ++n) {
+                auto known = std::find(atoms.windowTypes.begin(), atoms.windowTypes.end(), list[n]);
+                if (known != atoms.windowTypes.end() && list[n] != XCB_ATOM_NONE)
+                    w.types.push_back(static_cast<Type>(known - atoms.windowTypes.begin()));
             }
         }
-        w.overrideRedirect = attributes->override_redirect != 0;
-        w.layer = layerOf(types, w.overrideRedirect);
-        w.bounds = DisplayRect{static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y),
-                               static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
+        w.seenInRead = reads_;
+        Asked& a = asked_[fresh[k]];
+        a.title = netName ? text(netName.get()) : text(name.get());
+        a.lasting = &(lasting_[ids_[fresh[k]]] = std::move(w));
+    }
+}
+
+bool X11WindowList::read(std::vector<X11Window>& into) const {
+    if (events_ && last_ && events_->changes() == lastChanges_ && !connection_.broken()) {
+        into = *last_;
+        return true;
+    }
+    into.clear();
+    last_.reset();
+    if (connection_.broken() || !stacking(ids_)) return false;
+    xcb_connection_t* c = connection_.get();
+    const XcbAtoms& atoms = connection_.atoms();
+    const xcb_window_t root = connection_.root();
+    ++reads_;
+
+    asked_.resize(ids_.size());
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+        const xcb_window_t id = ids_[i];
+        Asked& a = asked_[i];
+        a = Asked{};
+        a.attributes = xcb_get_window_attributes(c, id);
+        a.geometry = xcb_get_geometry(c, id);
+        // A child of the root has its place in its geometry; a client in a frame is placed through it.
+        const auto frame = frameOf_.find(id);
+        a.framed = frame != frameOf_.end() && frame->second != id;
+        if (a.framed) a.origin = xcb_translate_coordinates(c, id, root, 0, 0);
+        if (auto known = lasting_.find(id); known != lasting_.end()) {
+            a.lasting = &known->second;
+            a.lasting->seenInRead = reads_;
+            // The title changes; it is asked only where it names the owner.
+            a.askedTitle = a.lasting->className.empty() && a.lasting->instanceName.empty();
+            if (a.askedTitle) {
+                a.netName = connection_.askProperty(id, atoms.wmName, atoms.utf8String);
+                a.name = connection_.askProperty(id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY);
+            }
+        }
+    }
+
+    // Taken in the order asked: xcb finds each reply at the front of its queue.
+    std::vector<std::size_t> fresh;
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+        Asked& a = asked_[i];
+        auto attributes =
+            xcbReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, a.attributes);
+        auto geometry = xcbReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, a.geometry);
+        XcbPtr<xcb_translate_coordinates_reply_t> origin;
+        if (a.framed)
+            origin =
+                xcbReply<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates_reply, a.origin);
+        if (a.askedTitle) {
+            auto netName = connection_.property(a.netName);
+            auto name = connection_.property(a.name);
+            a.title = netName ? text(netName.get()) : text(name.get());
+        }
+        a.viewable = attributes && geometry && (!a.framed || origin) &&
+                     attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                     attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+        if (!a.viewable) {
+            // Hidden or gone: what it keeps is asked again if it shows again.
+            if (a.lasting) a.lasting->seenInRead = 0;
+            a.lasting = nullptr;
+            continue;
+        }
+        a.overrideRedirect = attributes->override_redirect != 0;
+        const double x = a.framed ? origin->dst_x : geometry->x + geometry->border_width;
+        const double y = a.framed ? origin->dst_y : geometry->y + geometry->border_width;
+        a.bounds =
+            DisplayRect{x, y, static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
+        if (!a.lasting) fresh.push_back(i);
+    }
+    if (!fresh.empty()) learn(fresh);
+    std::erase_if(lasting_, [this](const auto& entry) { return entry.second.seenInRead != reads_; });
+
+    // Front to back; the stacking is bottom to top.
+    for (std::size_t i = ids_.size(); i-- > 0;) {
+        Asked& a = asked_[i];
+        if (!a.viewable) continue;
+        X11Window& w = into.emplace_back();
+        w.id = ids_[i];
+        w.pid = a.lasting->pid;
+        w.instanceName = a.lasting->instanceName;
+        w.className = a.lasting->className;
+        w.desktopEntry = a.lasting->desktopEntry;
+        w.title = std::move(a.title);
+        w.overrideRedirect = a.overrideRedirect;
+        w.layer = layerOf(a.lasting->types, w.overrideRedirect);
+        w.bounds = a.bounds;
+    }
+    if (events_) {
+        last_ = into;
+        lastChanges_ = events_->changes();
     }
     return true;
 }
 
 std::optional<std::int32_t> X11WindowList::pidOf(xcb_window_t window) const {
+    if (auto known = lasting_.find(window); known != lasting_.end() && known->second.pid)
+        return known->second.pid;
     xcb_connection_t* c = connection_.get();
     for (int depth = 0; depth < 16 && window != XCB_WINDOW_NONE && window != connection_.root(); ++depth) {
         auto pid = connection_.property(

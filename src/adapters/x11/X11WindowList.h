@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adapters/x11/X11Events.h"
 #include "adapters/x11/XcbConnection.h"
 #include "platform/WindowServer.h"
 
@@ -17,7 +18,7 @@ struct X11Window {
     std::optional<std::int32_t> pid;
     std::string instanceName; // the first part of its class hint
     std::string className;    // the second part, the application's own name
-    std::string title;
+    std::string title;        // read only where it names the owner: a window without a class
     std::string desktopEntry; // the desktop entry its toolkit names, when it names one
     bool overrideRedirect = false;
     int layer = 0;
@@ -34,9 +35,13 @@ struct X11Window {
 // Reads the viewable top-level windows of an X server, front to back, in the order the root window's
 // children stack: where a window manager publishes its stacking client list, each of its frames stands
 // for the client inside it, and the windows it does not manage (pop-ups, this program's panels) keep
-// their own places; without one, the root's children are the windows. Every property of every window is
-// asked for at once, so a read costs three round trips whatever the number of windows (and one more
-// for each new client's frame).
+// their own places; without one, the root's children are the windows.
+//
+// A read asks each window only what can change (whether it is viewable, where it is) and takes the
+// replies in the order it asked, so its cost grows with the number of windows and nothing more. What a
+// window keeps for its lifetime (its process, class, type and desktop entry, all set before it is
+// first mapped) is asked once, when the window first shows, and kept until it goes or is hidden. A
+// steady read costs two round trips whatever the number of windows; a new window or client adds one.
 class X11WindowList {
 public:
     // The window types, in the order of XcbAtoms::windowTypes.
@@ -64,6 +69,11 @@ public:
 
     // The windows into `into` (its storage reused); false (empty) when the server did not answer.
     bool read(std::vector<X11Window>& into) const;
+    // From now on a read asks the server only after `events` took a change since the last read, and
+    // otherwise hands out the last list again: an idle desktop costs no round trip. (A title that
+    // changes tells no one on the root; titles name only owners without a class.) `events` must be
+    // dispatched by the owner's event loop and outlive this list.
+    void follow(const X11Events& events) { events_ = &events; }
     // The window level a window of these types has: the first type it names that is known decides;
     // without one an override-redirect window is a pop-up, any other an ordinary window.
     static int layerOf(const std::vector<Type>& types, bool overrideRedirect);
@@ -71,11 +81,47 @@ public:
     std::optional<std::int32_t> pidOf(xcb_window_t window) const;
 
 private:
+    // What a window keeps while it shows.
+    struct Lasting {
+        std::optional<std::int32_t> pid;
+        std::string instanceName;
+        std::string className;
+        std::string desktopEntry;
+        std::vector<Type> types;
+        std::uint64_t seenInRead = 0;
+    };
+    // One window's requests of a read, and what their replies said.
+    struct Asked {
+        xcb_get_window_attributes_cookie_t attributes{};
+        xcb_get_geometry_cookie_t geometry{};
+        xcb_translate_coordinates_cookie_t origin{};
+        xcb_get_property_cookie_t netName{};
+        xcb_get_property_cookie_t name{};
+        bool framed = false;
+        bool askedTitle = false;
+        bool viewable = false;
+        bool overrideRedirect = false;
+        DisplayRect bounds;
+        std::string title;
+        Lasting* lasting = nullptr; // null until its lasting properties are known
+    };
+
     // The top-level windows, bottom to top.
     bool stacking(std::vector<xcb_window_t>& into) const;
+    // The frames of clients not seen before, all looked up together.
+    void findFrames(std::vector<xcb_window_t>& clients) const;
+    // Asks the lasting properties of the windows in `fresh` and keeps them.
+    void learn(const std::vector<std::size_t>& fresh) const;
 
     const XcbConnection& connection_;
+    const X11Events* events_ = nullptr;
+    // The last list read while following events, and the changes taken when it was read.
+    mutable std::optional<std::vector<X11Window>> last_;
+    mutable std::uint64_t lastChanges_ = 0;
     mutable std::vector<xcb_window_t> ids_;
+    mutable std::vector<Asked> asked_;
+    mutable std::unordered_map<xcb_window_t, Lasting> lasting_;
+    mutable std::uint64_t reads_ = 0;
     // The frames of the window manager's clients, as last read.
     mutable std::unordered_map<xcb_window_t, xcb_window_t> frameOf_;
     mutable std::unordered_map<xcb_window_t, xcb_window_t> clientOfFrame_;

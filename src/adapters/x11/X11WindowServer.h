@@ -25,6 +25,9 @@ public:
     std::optional<ScreenInfo> mainScreen() const override { return screens_.mainScreen(); }
     bool readOnScreenWindows(std::vector<WindowInfo>& into, bool excludeDesktopElements) const override;
     int windowLevel(DesktopLevel level) const override;
+
+    // Reads the server again only after `events` took a change (see X11WindowList::follow).
+    void follow(const X11Events& events) { list_.follow(events); }
     bool isDisplayAsleep() const override { return screens_.isDisplayAsleep(); }
 
 private:

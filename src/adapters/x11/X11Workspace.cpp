@@ -40,11 +40,24 @@ std::vector<RunningApplication> X11Workspace::runningApplications() const {
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
+    if (events_ && lastFront_ && events_->changes() == lastFrontChanges_ && !connection_.broken())
+        return *lastFront_;
+    lastFront_.reset();
+    const std::uint64_t changes = events_ ? events_->changes() : 0;
     xcb_connection_t* c = connection_.get();
     xcb_window_t window = XCB_WINDOW_NONE;
     auto active = connection_.property(
         connection_.askProperty(connection_.root(), connection_.atoms().activeWindow, XCB_ATOM_WINDOW, 1));
-    if (active && active->format == 32 && xcb_get_property_value_length(active.get()) >= 4) {
+    const bool named = active && active->format == 32 && xcb_get_property_value_length(active.get()) >= 4;
+    // What the window manager names stays until the root says otherwise.
+    const auto kept = [&](std::optional<RunningApplication> front) {
+        if (named && events_) {
+            lastFront_ = front;
+            lastFrontChanges_ = changes;
+        }
+        return front;
+    };
+    if (named) {
         window = *static_cast<const xcb_window_t*>(xcb_get_property_value(active.get()));
     } else if (auto focus = xcbReply<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus_reply,
                                                                   xcb_get_input_focus(c))) {
@@ -52,9 +65,9 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
         window = focus->focus;
     }
     // None and PointerRoot (0 and 1) name no window.
-    if (window <= 1 || window == connection_.root()) return std::nullopt;
+    if (window <= 1 || window == connection_.root()) return kept(std::nullopt);
     const std::optional<std::int32_t> pid = list_.pidOf(window);
-    if (!pid) return std::nullopt;
+    if (!pid) return kept(std::nullopt);
     // The front application is asked for on every covering pass: the applications last read serve while
     // they hold its process.
     const auto find = [&](const std::vector<RunningApplication>& apps) -> std::optional<RunningApplication> {
@@ -64,9 +77,9 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
         return *app;
     };
     if (known_) {
-        if (auto app = find(*known_)) return app;
+        if (auto app = find(*known_)) return kept(app);
     }
-    return find(runningApplications());
+    return kept(find(runningApplications()));
 }
 
 } // namespace qc

@@ -29,6 +29,14 @@ public:
     }
     bool openApplication(const std::string& location) override { return rest_.openApplication(location); }
 
+    // Reads the server again only after `events` took a change (see X11WindowList::follow); the front
+    // application too, where a window manager names the active window (the keyboard focus alone moves
+    // without an event on the root, so without one it is asked every time).
+    void follow(const X11Events& events) {
+        events_ = &events;
+        list_.follow(events);
+    }
+
     // Forgets the applications last read, after the window list changed: the front application is found
     // among them, and read afresh only when its process is not among them.
     void forgetApplications() { known_.reset(); }
@@ -43,6 +51,11 @@ private:
     Workspace& rest_;
     mutable std::vector<X11Window> scratch_;
     mutable std::optional<std::vector<RunningApplication>> known_;
+    const X11Events* events_ = nullptr;
+    // The front application last found through the window manager's active window, and the changes
+    // taken when it was found.
+    mutable std::optional<std::optional<RunningApplication>> lastFront_;
+    mutable std::uint64_t lastFrontChanges_ = 0;
 };
 
 } // namespace qc

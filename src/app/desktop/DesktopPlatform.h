@@ -72,7 +72,7 @@ private:
     QtWindowServer qtWindowServer_;
     QtShell shell_;
     PulseAudioHardware audioHardware_;
-    LinuxCameras cameras_;
+    LinuxCameras cameras_{background_};
     CurlHttp http_{background_};
     QtPasteboard pasteboard_;
     SimEventStore eventStore_; // no calendar store on this desktop: access is never granted
