@@ -24,6 +24,8 @@ public:
     CalendarService& operator=(const CalendarService&) = delete;
 
     const std::string& problem() const { return problem_; }
+    // The bus, "unix:path=...", for other programs of the test.
+    const std::string& address() const { return address_; }
     // Ends the registry and the factory (the bus stays); start() brings them back on the same home.
     void stop();
     bool start();
