@@ -94,6 +94,9 @@ TEST_F(CalendarStore, EventsComeBackWithTheirFieldsAndRepeatsExpanded) {
             "ATTENDEE;PARTSTAT=DECLINED:MAILTO:me@example.org\r\n"),
         vevent("UID:newyork\r\nSUMMARY:New York call\r\nDTSTART;TZID=America/New_York:20300311T090000\r\n"
                "DTEND;TZID=America/New_York:20300311T100000\r\nSTATUS:TENTATIVE\r\n"),
+        // A repeating event whose identifier would end a quoted text in a query.
+        vevent("UID:room \"4\" (\\\\)\r\nSUMMARY:Quoted\r\nDTSTART:20300309T090000Z\r\nDURATION:PT1H\r\n"
+               "RRULE:FREQ=DAILY;COUNT=2\r\n"),
         vevent("UID:later\r\nSUMMARY:Later\r\nDTSTART:20300401T090000Z\r\nDTEND:20300401T100000Z\r\n"),
     };
     for (const auto& text : stored)
@@ -102,6 +105,10 @@ TEST_F(CalendarStore, EventsComeBackWithTheirFieldsAndRepeatsExpanded) {
     ASSERT_TRUE(work.changeOccurrence(
         vevent("UID:weekly\r\nRECURRENCE-ID:20300312T150000Z\r\nSUMMARY:Weekly sync (moved)\r\n"
                "DTSTART:20300313T160000Z\r\nDTEND:20300313T163000Z\r\n")))
+        << work.problem();
+    ASSERT_TRUE(work.changeOccurrence(
+        vevent("UID:room \"4\" (\\\\)\r\nRECURRENCE-ID:20300310T090000Z\r\nSUMMARY:Quoted (moved)\r\n"
+               "DTSTART:20300310T110000Z\r\nDTEND:20300310T120000Z\r\n")))
         << work.problem();
 
     EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::fullAccess);
@@ -139,6 +146,8 @@ TEST_F(CalendarStore, EventsComeBackWithTheirFieldsAndRepeatsExpanded) {
         offsite,
         retro,
         pitch,
+        expect("room \"4\" (\\)", "Quoted", utc(2030, 3, 9, 9), utc(2030, 3, 9, 10)),
+        expect("room \"4\" (\\)", "Quoted (moved)", utc(2030, 3, 10, 11), utc(2030, 3, 10, 12)),
         newYork,
         expect("weekly", "Weekly sync (moved)", utc(2030, 3, 13, 16), utc(2030, 3, 13, 16, 30)),
     };

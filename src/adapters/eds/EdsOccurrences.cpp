@@ -93,32 +93,42 @@ bool readOccurrences(ECalClient* client, std::time_t start, std::time_t end,
         i_cal_time_new_from_timet_with_zone(start, FALSE, i_cal_timezone_get_utc_timezone()));
     Owned<ICalTime> to(i_cal_time_new_from_timet_with_zone(end, FALSE, i_cal_timezone_get_utc_timezone()));
 
-    // The exceptions of each repeating event, also those that moved into or out of the range: all of its
-    // components are asked for, as the range query may hand over the event without them.
+    // The exceptions of each repeating event, also those that moved into or out of the range: every
+    // component of those events is asked for in one more query, as the range query may hand over an
+    // event without them. The identifiers are the calendar's text: quoted for the query.
     struct Exceptions {
         std::set<std::time_t> replaced;
         std::vector<ICalComponent*> parts;
     };
     std::map<std::string, Exceptions> exceptionsByUid;
-    std::vector<GSList*> fetched;
+    GString* byUid = g_string_new("(or");
     for (GSList* item = components; item; item = item->next) {
         auto* component = static_cast<ICalComponent*>(item->data);
         const char* uid = i_cal_component_get_uid(component);
         if (!uid || e_cal_util_component_is_instance(component) ||
             !e_cal_util_component_has_recurrences(component) || exceptionsByUid.count(uid))
             continue;
-        auto& exceptions = exceptionsByUid[uid];
-        GSList* all = nullptr;
-        if (!e_cal_client_get_objects_for_uid_sync(client, uid, &all, cancellable, nullptr)) continue;
-        fetched.push_back(all);
-        for (GSList* other = all; other; other = other->next) {
-            ICalComponent* part = e_cal_component_get_icalcomponent(E_CAL_COMPONENT(other->data));
-            if (!part || !e_cal_util_component_is_instance(part)) continue;
-            exceptions.parts.push_back(part);
+        exceptionsByUid[uid];
+        g_string_append(byUid, " (uid? ");
+        e_sexp_encode_string(byUid, uid);
+        g_string_append(byUid, ")");
+    }
+    g_string_append(byUid, ")");
+    GSList* parts = nullptr;
+    if (!exceptionsByUid.empty() &&
+        e_cal_client_get_object_list_sync(client, byUid->str, &parts, cancellable, nullptr)) {
+        for (GSList* item = parts; item; item = item->next) {
+            auto* part = static_cast<ICalComponent*>(item->data);
+            const char* uid = i_cal_component_get_uid(part);
+            if (!uid || !e_cal_util_component_is_instance(part)) continue;
+            auto found = exceptionsByUid.find(uid);
+            if (found == exceptionsByUid.end()) continue;
+            found->second.parts.push_back(part);
             if (auto when = replacedMoment(part, client, localZone, cancellable))
-                exceptions.replaced.insert(*when);
+                found->second.replaced.insert(*when);
         }
     }
+    g_string_free(byUid, TRUE);
 
     auto expand = [&](ICalComponent* component, const std::set<std::time_t>* replaced) {
         Expansion expansion{&out, &calendarIdentifier, &own, localZone, replaced};
@@ -139,8 +149,7 @@ bool readOccurrences(ECalClient* client, std::time_t start, std::time_t end,
                 expand(part, nullptr);
         }
     }
-    for (GSList* list : fetched)
-        g_slist_free_full(list, g_object_unref);
+    e_util_free_nullable_object_slist(parts);
     e_util_free_nullable_object_slist(components);
     return true;
 }
