@@ -52,7 +52,13 @@ ParticipantStatus participation(ICalProperty* attendee) {
     Owned<ICalParameter> parameter(i_cal_property_get_first_parameter(attendee, I_CAL_PARTSTAT_PARAMETER));
     // Without the parameter the attendee has not answered yet (NEEDS-ACTION is its default).
     if (!parameter) return ParticipantStatus::pending;
-    switch (i_cal_parameter_get_partstat(parameter.get())) {
+    ICalParameterPartstat value = i_cal_parameter_get_partstat(parameter.get());
+    if (value == I_CAL_PARTSTAT_X) {
+        // libical reads some of the standard's own answers (IN-PROCESS) as extensions: by their text.
+        const char* text = i_cal_parameter_get_xvalue(parameter.get());
+        if (text && g_ascii_strcasecmp(text, "IN-PROCESS") == 0) return ParticipantStatus::inProcess;
+    }
+    switch (value) {
     case I_CAL_PARTSTAT_NEEDSACTION:
         return ParticipantStatus::pending;
     case I_CAL_PARTSTAT_ACCEPTED:
@@ -88,12 +94,13 @@ bool OwnAddresses::contains(const std::string& address) const {
 std::string normalizedAddress(const char* calendarAddress) {
     if (!calendarAddress) return {};
     std::string address(calendarAddress);
+    const auto first = address.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    address = address.substr(first, address.find_last_not_of(" \t") - first + 1);
     std::transform(address.begin(), address.end(), address.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (address.rfind("mailto:", 0) == 0) address.erase(0, 7);
-    const auto first = address.find_first_not_of(" \t");
-    const auto last = address.find_last_not_of(" \t");
-    return first == std::string::npos ? std::string() : address.substr(first, last - first + 1);
+    return address;
 }
 
 CalendarEvent eventFromComponent(ICalComponent* component, const ICalTime* start, const ICalTime* end,

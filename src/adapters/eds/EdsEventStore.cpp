@@ -134,7 +134,7 @@ struct EdsEventStore::Service {
 
     // Drops every client and the registry.
     void close() {
-        calendars.clear();
+        dropCalendars();
         if (watch) g_bus_unwatch_name(watch);
         watch = 0;
         busName.clear();
