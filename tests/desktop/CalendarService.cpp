@@ -140,6 +140,27 @@ void CalendarService::stop() {
     if (bus_) waitForName("org.gnome.evolution.dataserver.", 20s, false);
 }
 
+namespace {
+// The process and every process below it, from /proc.
+void collectTree(int pid, std::vector<int>& out) {
+    out.push_back(pid);
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (int child = 0; children >> child;)
+            collectTree(child, out);
+    }
+}
+} // namespace
+
+void CalendarService::freezeCalendars(bool frozen) {
+    if (!factory_) return;
+    std::vector<int> tree;
+    collectTree(factory_->pid(), tree);
+    for (int pid : tree)
+        ::kill(pid, frozen ? SIGSTOP : SIGCONT);
+}
+
 bool CalendarService::waitForName(const std::string& prefix, std::chrono::milliseconds limit, bool present) {
     GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
         address_.c_str(),

@@ -30,6 +30,9 @@ public:
     void stop();
     bool start();
     bool running() const { return registry_ != nullptr; }
+    // Freezes the calendar factory and its helper processes (SIGSTOP), or lets them go on (SIGCONT): a
+    // service that takes calls and never answers.
+    void freezeCalendars(bool frozen);
 
 private:
     std::vector<std::string> environment() const;

@@ -234,6 +234,23 @@ TEST_F(CalendarStore, WithTheServiceStoppedAccessIsRefusedAndReadsAreEmpty) {
     EXPECT_EQ(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-stopping"}).size(), 1u);
 }
 
+TEST_F(CalendarStore, AServiceThatStopsAnsweringReadsAsEmptyWithinTheLimit) {
+    auto store = EdsEventStore::open(loop, EdsOptions{std::chrono::milliseconds(300)});
+    ASSERT_TRUE(store);
+    CalendarWriter work("qc-frozen", "Frozen");
+    ASSERT_EQ(work.problem(), "");
+    ASSERT_TRUE(work.add(vevent("UID:held\r\nSUMMARY:Held\r\nDTSTART:20300603T090000Z\r\n"
+                                "DTEND:20300603T100000Z\r\n")));
+    ASSERT_EQ(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}).size(), 1u);
+
+    service->freezeCalendars(true);
+    EXPECT_TRUE(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}).empty());
+    EXPECT_TRUE(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}).empty()) << "and again";
+    service->freezeCalendars(false);
+    // The calls given up were cancelled: the next read is served again.
+    EXPECT_EQ(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}).size(), 1u);
+}
+
 TEST_F(CalendarStore, ARequestNotAnsweredInTimeIsRefused) {
     auto store = EdsEventStore::open(loop);
     ASSERT_TRUE(store);

@@ -37,6 +37,11 @@ void complain(const std::string& what) {
     std::fprintf(stderr, "quietcurtain: %s\n", what.c_str());
 }
 
+// A job's failure, said unless the main thread gave up on it already (and said so itself).
+void complainUnlessGivenUp(GCancellable* cancellable, const std::string& what) {
+    if (!g_cancellable_is_cancelled(cancellable)) complain(what);
+}
+
 bool sessionBusConfigured() {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
     // Without the variable GLib looks for the runtime folder's bus, and failing that would launch a bus
@@ -343,7 +348,8 @@ std::vector<CalendarInfo> EdsEventStore::calendars() const {
         [service = service_](GCancellable* cancellable) -> std::optional<std::vector<CalendarInfo>> {
             std::string problem;
             if (!service->ensureRegistry(cancellable, &problem)) {
-                complain("the calendar service's calendars could not be read: " + problem);
+                complainUnlessGivenUp(cancellable,
+                                      "the calendar service's calendars could not be read: " + problem);
                 return std::nullopt;
             }
             std::vector<CalendarInfo> out;
@@ -389,19 +395,21 @@ std::vector<CalendarEvent> EdsEventStore::events(Date from, Date to,
             std::vector<CalendarEvent> out;
             std::string problem;
             if (!service->ensureRegistry(cancellable, &problem)) {
-                complain("the calendar service's events could not be read: " + problem);
+                complainUnlessGivenUp(cancellable,
+                                      "the calendar service's events could not be read: " + problem);
                 return out;
             }
             for (const std::string& id : ids) {
                 std::string why;
                 Service::Calendar* calendar = service->calendar(id, cancellable, &why);
                 if (!calendar) {
-                    if (!why.empty()) complain("a calendar could not be opened: " + why);
+                    if (!why.empty())
+                        complainUnlessGivenUp(cancellable, "a calendar could not be opened: " + why);
                     continue;
                 }
                 if (!readOccurrences(calendar->client.get(), start, end, id, calendar->own, cancellable, out,
                                      &why))
-                    complain("a calendar's events could not be read: " + why);
+                    complainUnlessGivenUp(cancellable, "a calendar's events could not be read: " + why);
             }
             return out;
         },
