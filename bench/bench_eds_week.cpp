@@ -169,6 +169,7 @@ void BM_EventsOfAWeek(benchmark::State& bench) {
     bench.counters["floor_us"] = floorSeconds / iterations * 1e6;
     bench.counters["ratio"] = readSeconds / floorSeconds;
 }
-BENCHMARK(BM_EventsOfAWeek)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Calls to another process vary from one to the next: two seconds of them give a steady ratio.
+BENCHMARK(BM_EventsOfAWeek)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 
 } // namespace
