@@ -55,11 +55,6 @@ public:
         return out;
     }
 
-    // The worker's main context, the thread-default one of every job.
-    GMainContext* context() const { return context_; }
-    // True on the worker thread.
-    bool onWorker() const { return std::this_thread::get_id() == thread_.get_id(); }
-
 private:
     static GCancellable* newCancellable();
     static void cancel(GCancellable* cancellable);
