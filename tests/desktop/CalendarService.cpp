@@ -32,6 +32,16 @@ std::string packagedProgram(const std::string& name) {
     return {};
 }
 
+// The process and every process below it, from /proc.
+void collectTree(int pid, std::vector<int>& out) {
+    out.push_back(pid);
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (int child = 0; children >> child;)
+            collectTree(child, out);
+    }
+}
 } // namespace
 
 CalendarService::CalendarService() {
@@ -92,8 +102,10 @@ CalendarService::~CalendarService() {
         bus_->waitForExit(5s);
     }
     if (!folder_.empty()) {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        // A process of the service that ended a moment ago may have written one more file.
+        std::error_code error;
+        for (int attempt = 0; attempt < 3 && fs::exists(folder_); ++attempt)
+            fs::remove_all(folder_, error);
     }
 }
 
@@ -130,28 +142,29 @@ bool CalendarService::start() {
 }
 
 void CalendarService::stop() {
+    // The factory's helper processes first, which write to the home until they end; ended while the
+    // factory, their parent, still holds their numbers.
+    std::vector<int> helpers;
+    if (factory_) {
+        collectTree(factory_->pid(), helpers);
+        helpers.erase(helpers.begin());
+    }
+    for (int pid : helpers)
+        ::kill(pid, SIGKILL);
     for (auto* process : {&factory_, &registry_}) {
         if (!*process) continue;
         (*process)->signal(SIGTERM);
         if (!(*process)->waitForExit(5s)) (*process)->signal(SIGKILL);
         process->reset();
     }
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (int pid : helpers) {
+        while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+            ::poll(nullptr, 0, 20);
+    }
     // Gone once the bus has seen them go (the factory's helper processes end with their connection to it).
     if (bus_) waitForName("org.gnome.evolution.dataserver.", 20s, false);
 }
-
-namespace {
-// The process and every process below it, from /proc.
-void collectTree(int pid, std::vector<int>& out) {
-    out.push_back(pid);
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
-        std::ifstream children(task.path() / "children");
-        for (int child = 0; children >> child;)
-            collectTree(child, out);
-    }
-}
-} // namespace
 
 void CalendarService::freezeCalendars(bool frozen) {
     if (!factory_) return;

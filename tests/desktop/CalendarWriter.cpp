@@ -3,6 +3,9 @@
 #include <libecal/libecal.h>
 #include <libedataserver/libedataserver.h>
 
+#include <chrono>
+#include <poll.h>
+
 namespace qc::test {
 
 struct CalendarWriter::Handles {
@@ -58,8 +61,16 @@ CalendarWriter::CalendarWriter(const std::string& uid, const std::string& title,
         problem_ = "the registry does not list the calendar";
         return;
     }
-    EClient* client = e_cal_client_connect_sync(handles_->source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
-                                                static_cast<guint32>(-1), nullptr, &error);
+    // The calendar factory keeps a registry of its own, which may hear of the new calendar a moment later.
+    EClient* client = nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        client = e_cal_client_connect_sync(handles_->source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+                                           static_cast<guint32>(-1), nullptr, &error);
+        if (client || std::chrono::steady_clock::now() > deadline) break;
+        g_clear_error(&error);
+        ::poll(nullptr, 0, 50);
+    }
     if (!client) {
         problem_ = "the calendar did not open: " + message(error);
         return;
