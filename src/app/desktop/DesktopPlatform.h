@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adapters/eds/EdsEventStore.h"
 #include "adapters/http/CurlHttp.h"
 #include "adapters/posix/FileDefaults.h"
 #include "adapters/posix/LinuxCameras.h"
@@ -38,10 +39,11 @@ namespace qc {
 // panels, opening addresses, running programs, microphones through the sound server and the video
 // devices, the key events of its own windows, the login item (an autostart entry), the system's
 // settings pages where this desktop has them, and the clipboard. When Qt runs on X11, global hot keys and
-// the paste keys of every application come from key grabs on the X server. Ports with no real
-// implementation here yet are served by their simulated ones (sounds, the calendar store, and elsewhere
-// than on X11 global hot keys, the keyboard tap and the Accessibility trust), so the program runs
-// everywhere and says no more than it knows. Without a
+// the paste keys of every application come from key grabs on the X server. The user's calendars come from
+// the desktop's calendar service where it answers on the session bus. Ports with no real
+// implementation here yet are served by their simulated ones (sounds, the calendar store where no
+// calendar service answers, and elsewhere than on X11 global hot keys, the keyboard tap and the
+// Accessibility trust), so the program runs everywhere and says no more than it knows. Without a
 // sound server or a camera the detection simply sees no microphone or camera in use. A QApplication
 // must exist first.
 //
@@ -75,7 +77,10 @@ private:
     LinuxCameras cameras_{background_};
     CurlHttp http_{background_};
     QtPasteboard pasteboard_;
-    SimEventStore eventStore_; // no calendar store on this desktop: access is never granted
+    std::unique_ptr<EdsEventStore> calendarService_ = EdsEventStore::open(runLoop_);
+    // Where no calendar service answers: access is never granted.
+    SimEventStore noCalendars_;
+    EventStore& eventStore_ = calendarService_ ? static_cast<EventStore&>(*calendarService_) : noCalendars_;
     QtPanels qtPanels_;
     QtWorkspace qtWorkspace_;
     std::unique_ptr<X11Desktop> x11_ = openX11();

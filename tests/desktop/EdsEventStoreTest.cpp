@@ -1,0 +1,269 @@
+// The calendar store adapter against the desktop's calendar service, started by the test with a
+// temporary home on a private session bus: what the user's calendar application stored comes back
+// through the port, changes reach `changed`, and a service that stopped is refused promptly.
+#include "CalendarTest.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <tuple>
+
+namespace qc {
+// How a failed comparison shows an event.
+void PrintTo(const CalendarEvent& e, std::ostream* out) {
+    auto text = [](const std::optional<std::string>& t) {
+        return t ? "\"" + *t + "\"" : std::string("none");
+    };
+    auto when = [](const std::optional<Date>& d) {
+        return d ? std::to_string(static_cast<long long>(d->secondsSince1970())) : std::string("none");
+    };
+    *out << "{id " << text(e.identifier) << ", calendar " << e.calendarIdentifier << ", title "
+         << text(e.title) << ", " << when(e.start) << " to " << when(e.end) << (e.isAllDay ? ", all day" : "")
+         << ", url " << text(e.url) << ", notes " << text(e.notes) << ", location " << text(e.location)
+         << ", status " << static_cast<int>(e.status) << ", attendees";
+    for (const auto& a : e.attendees)
+        *out << " " << (a.isCurrentUser ? "me:" : "") << static_cast<int>(a.status);
+    *out << "}";
+}
+} // namespace qc
+
+namespace qc::test {
+namespace {
+
+Date utc(int year, int month, int day, int hour = 0, int minute = 0) {
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    return Date::since1970(static_cast<double>(::timegm(&fields)));
+}
+
+// Midnight starting the day in this machine's zone, where all-day events begin.
+Date localMidnight(int year, int month, int day) {
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_isdst = -1;
+    return Date::since1970(static_cast<double>(std::mktime(&fields)));
+}
+
+std::string vevent(const std::string& body) {
+    return "BEGIN:VEVENT\r\nDTSTAMP:20300101T000000Z\r\n" + body + "END:VEVENT\r\n";
+}
+
+CalendarAttendee attendee(bool me, ParticipantStatus status) {
+    CalendarAttendee a;
+    a.isCurrentUser = me;
+    a.status = status;
+    return a;
+}
+
+std::vector<CalendarEvent> byStart(std::vector<CalendarEvent> events) {
+    std::sort(events.begin(), events.end(), [](const CalendarEvent& a, const CalendarEvent& b) {
+        return std::tie(a.start, a.title) < std::tie(b.start, b.title);
+    });
+    return events;
+}
+
+class CalendarStore : public CalendarServiceTest {};
+
+// The week of 4 March 2030 and the next: every kind of event the scan tells apart.
+TEST_F(CalendarStore, EventsComeBackWithTheirFieldsAndRepeatsExpanded) {
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    CalendarWriter work("qc-work", "Work", "Me@Example.org");
+    ASSERT_EQ(work.problem(), "");
+    const std::vector<std::string> stored = {
+        vevent("UID:planning\r\nSUMMARY:Planning\r\nDTSTART:20300304T100000Z\r\nDTEND:20300304T110000Z\r\n"
+               "LOCATION:https://zoom.us/j/555 (room 2)\r\nDESCRIPTION:Agenda first\r\n"
+               "URL:https://example.org/agenda\r\nSTATUS:CONFIRMED\r\nORGANIZER:mailto:boss@example.org\r\n"
+               "ATTENDEE;PARTSTAT=TENTATIVE:mailto:other@example.org\r\n"
+               "ATTENDEE;PARTSTAT=ACCEPTED:mailto:me@example.org\r\nATTENDEE:mailto:third@example.org\r\n"),
+        vevent("UID:weekly\r\nSUMMARY:Weekly sync\r\nDTSTART:20300226T150000Z\r\nDURATION:PT30M\r\n"
+               "RRULE:FREQ=WEEKLY;COUNT=4\r\n"),
+        vevent(
+            "UID:offsite\r\nSUMMARY:Offsite\r\nDTSTART;VALUE=DATE:20300306\r\nDTEND;VALUE=DATE:20300307\r\n"),
+        vevent("UID:cancelled\r\nSUMMARY:Retro\r\nDTSTART:20300307T090000Z\r\nDTEND:20300307T093000Z\r\n"
+               "STATUS:CANCELLED\r\n"),
+        vevent(
+            "UID:declined\r\nSUMMARY:Vendor pitch\r\nDTSTART:20300308T090000Z\r\nDTEND:20300308T100000Z\r\n"
+            "ORGANIZER:mailto:vendor@example.com\r\n"
+            "ATTENDEE;PARTSTAT=DECLINED:MAILTO:me@example.org\r\n"),
+        vevent("UID:newyork\r\nSUMMARY:New York call\r\nDTSTART;TZID=America/New_York:20300311T090000\r\n"
+               "DTEND;TZID=America/New_York:20300311T100000\r\nSTATUS:TENTATIVE\r\n"),
+        // A repeating event whose identifier would end a quoted text in a query.
+        vevent("UID:room \"4\" (\\\\)\r\nSUMMARY:Quoted\r\nDTSTART:20300309T090000Z\r\nDURATION:PT1H\r\n"
+               "RRULE:FREQ=DAILY;COUNT=2\r\n"),
+        vevent("UID:later\r\nSUMMARY:Later\r\nDTSTART:20300401T090000Z\r\nDTEND:20300401T100000Z\r\n"),
+    };
+    for (const auto& text : stored)
+        ASSERT_TRUE(work.add(text)) << work.problem();
+    // The occurrence of 12 March moves to the 13th, an hour later.
+    ASSERT_TRUE(work.changeOccurrence(
+        vevent("UID:weekly\r\nRECURRENCE-ID:20300312T150000Z\r\nSUMMARY:Weekly sync (moved)\r\n"
+               "DTSTART:20300313T160000Z\r\nDTEND:20300313T163000Z\r\n")))
+        << work.problem();
+    ASSERT_TRUE(work.changeOccurrence(
+        vevent("UID:room \"4\" (\\\\)\r\nRECURRENCE-ID:20300310T090000Z\r\nSUMMARY:Quoted (moved)\r\n"
+               "DTSTART:20300310T110000Z\r\nDTEND:20300310T120000Z\r\n")))
+        << work.problem();
+
+    EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::fullAccess);
+
+    auto expect = [](std::string id, std::string title, Date start, Date end) {
+        CalendarEvent e;
+        e.identifier = std::move(id);
+        e.calendarIdentifier = "qc-work";
+        e.title = std::move(title);
+        e.start = start;
+        e.end = end;
+        return e;
+    };
+    CalendarEvent planning = expect("planning", "Planning", utc(2030, 3, 4, 10), utc(2030, 3, 4, 11));
+    planning.location = "https://zoom.us/j/555 (room 2)";
+    planning.notes = "Agenda first";
+    planning.url = "https://example.org/agenda";
+    planning.status = CalendarEventStatus::confirmed;
+    planning.attendees = {attendee(false, ParticipantStatus::tentative),
+                          attendee(true, ParticipantStatus::accepted),
+                          attendee(false, ParticipantStatus::pending)};
+    CalendarEvent offsite =
+        expect("offsite", "Offsite", localMidnight(2030, 3, 6), localMidnight(2030, 3, 7));
+    offsite.isAllDay = true;
+    CalendarEvent retro = expect("cancelled", "Retro", utc(2030, 3, 7, 9), utc(2030, 3, 7, 9, 30));
+    retro.status = CalendarEventStatus::canceled;
+    CalendarEvent pitch = expect("declined", "Vendor pitch", utc(2030, 3, 8, 9), utc(2030, 3, 8, 10));
+    pitch.attendees = {attendee(true, ParticipantStatus::declined)};
+    // Eastern daylight time from 10 March, four hours behind.
+    CalendarEvent newYork = expect("newyork", "New York call", utc(2030, 3, 11, 13), utc(2030, 3, 11, 14));
+    newYork.status = CalendarEventStatus::tentative;
+    const std::vector<CalendarEvent> wanted = {
+        planning,
+        expect("weekly", "Weekly sync", utc(2030, 3, 5, 15), utc(2030, 3, 5, 15, 30)),
+        offsite,
+        retro,
+        pitch,
+        expect("room \"4\" (\\)", "Quoted", utc(2030, 3, 9, 9), utc(2030, 3, 9, 10)),
+        expect("room \"4\" (\\)", "Quoted (moved)", utc(2030, 3, 10, 11), utc(2030, 3, 10, 12)),
+        newYork,
+        expect("weekly", "Weekly sync (moved)", utc(2030, 3, 13, 16), utc(2030, 3, 13, 16, 30)),
+    };
+    const auto read = byStart(store->events(utc(2030, 3, 4), utc(2030, 3, 18), {"qc-work"}));
+    ASSERT_EQ(read.size(), wanted.size()) << ::testing::PrintToString(read);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        SCOPED_TRACE(*wanted[i].title);
+        EXPECT_EQ(read[i], wanted[i]);
+    }
+
+    // Only the calendars asked for are read, and nothing outside the range.
+    EXPECT_TRUE(store->events(utc(2030, 3, 4), utc(2030, 3, 18), {"no-such-calendar"}).empty());
+    EXPECT_TRUE(store->events(utc(2030, 5, 1), utc(2030, 5, 8), {"qc-work"}).empty());
+}
+
+TEST_F(CalendarStore, CalendarsAreTheEnabledSourcesWithTheirAccounts) {
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    CalendarWriter home("qc-home", "Home");
+    ASSERT_EQ(home.problem(), "");
+    const auto calendars = store->calendars();
+    auto found = std::find_if(calendars.begin(), calendars.end(),
+                              [](const CalendarInfo& c) { return c.identifier == "qc-home"; });
+    ASSERT_NE(found, calendars.end());
+    EXPECT_EQ(found->title, "Home");
+    ASSERT_TRUE(found->account.has_value());
+    EXPECT_FALSE(found->account->empty()) << "the calendars on this computer have their group's name";
+
+    int changes = 0;
+    auto connection = store->changed.connect([&] { ++changes; });
+    ASSERT_TRUE(home.disable()) << home.problem();
+    ASSERT_TRUE(loop.deliverUntil([&] { return changes > 0; }))
+        << "the registry's change reaches the main loop";
+    const auto after = store->calendars();
+    EXPECT_TRUE(std::none_of(after.begin(), after.end(),
+                             [](const CalendarInfo& c) { return c.identifier == "qc-home"; }));
+}
+
+TEST_F(CalendarStore, AnEventAddedByAnotherClientReachesChangedOnTheMainLoop) {
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    CalendarWriter work("qc-watched", "Watched");
+    ASSERT_EQ(work.problem(), "");
+    // Reading the calendar opens it, and from then on its changes are watched.
+    EXPECT_TRUE(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-watched"}).empty());
+    int changes = 0;
+    auto connection = store->changed.connect([&] { ++changes; });
+
+    ASSERT_TRUE(work.add(vevent("UID:added\r\nSUMMARY:Added\r\nDTSTART:20300603T090000Z\r\n"
+                                "DTEND:20300603T100000Z\r\n")));
+    ASSERT_TRUE(loop.deliverUntil([&] { return changes > 0; }));
+    store->reset();
+    const auto read = store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-watched"});
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].title, "Added");
+}
+
+TEST_F(CalendarStore, WithTheServiceStoppedAccessIsRefusedAndReadsAreEmpty) {
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    CalendarWriter work("qc-stopping", "Stopping");
+    ASSERT_EQ(work.problem(), "");
+    ASSERT_TRUE(work.add(vevent("UID:kept\r\nSUMMARY:Kept\r\nDTSTART:20300603T090000Z\r\n"
+                                "DTEND:20300603T100000Z\r\n")));
+    std::vector<CalendarAccessAnswer> answers;
+    store->requestFullAccess([&](CalendarAccessAnswer a) { answers.push_back(a); });
+    ASSERT_TRUE(loop.deliverUntil([&] { return !answers.empty(); }));
+    ASSERT_EQ(answers, (std::vector<CalendarAccessAnswer>{{true, std::nullopt}}));
+    ASSERT_EQ(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-stopping"}).size(), 1u);
+
+    service->stop();
+    store->requestFullAccess([&](CalendarAccessAnswer a) { answers.push_back(a); });
+    ASSERT_TRUE(loop.deliverUntil([&] { return answers.size() == 2; })) << "the request is answered";
+    EXPECT_EQ(answers[1], (CalendarAccessAnswer{false, std::string(EdsEventStore::notRunningDescription())}));
+    EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::notDetermined);
+    EXPECT_TRUE(store->calendars().empty());
+    EXPECT_TRUE(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-stopping"}).empty());
+
+    // Back again, it is asked again and answers.
+    ASSERT_TRUE(service->start()) << service->problem();
+    store->requestFullAccess([&](CalendarAccessAnswer a) { answers.push_back(a); });
+    ASSERT_TRUE(loop.deliverUntil([&] { return answers.size() == 3; }));
+    EXPECT_TRUE(answers[2].granted);
+    EXPECT_EQ(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-stopping"}).size(), 1u);
+}
+
+TEST_F(CalendarStore, AServiceThatStopsAnsweringReadsAsEmptyWithinTheLimit) {
+    auto store = EdsEventStore::open(loop, EdsOptions{std::chrono::milliseconds(300)});
+    ASSERT_TRUE(store);
+    CalendarWriter work("qc-frozen", "Frozen");
+    ASSERT_EQ(work.problem(), "");
+    ASSERT_TRUE(work.add(vevent("UID:held\r\nSUMMARY:Held\r\nDTSTART:20300603T090000Z\r\n"
+                                "DTEND:20300603T100000Z\r\n")));
+    ASSERT_EQ(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}).size(), 1u);
+
+    service->freezeCalendars(true);
+    EXPECT_TRUE(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}).empty());
+    EXPECT_TRUE(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}).empty()) << "and again";
+    service->freezeCalendars(false);
+    // The calls given up were cancelled: the next read is served again.
+    EXPECT_EQ(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}).size(), 1u);
+}
+
+TEST_F(CalendarStore, ARequestNotAnsweredInTimeIsRefused) {
+    auto store = EdsEventStore::open(loop);
+    ASSERT_TRUE(store);
+    std::vector<CalendarAccessAnswer> answers;
+    store->requestFullAccess([&](CalendarAccessAnswer a) { answers.push_back(a); });
+    // The limit passes on the main loop's clock before the worker's answer is handed over.
+    loop.sim.advance(std::chrono::duration<double>(EdsOptions{}.callLimit).count());
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0].granted);
+    // The late answer finds the request answered already.
+    loop.deliver();
+    EXPECT_EQ(answers.size(), 1u);
+}
+
+} // namespace
+} // namespace qc::test
