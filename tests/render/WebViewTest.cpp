@@ -160,6 +160,14 @@ TEST(QtWebView, APageThatNeverAnswersFailsAtTheRequestTimeOut) {
     Recorder recorder;
     {
         ShowingPages showing;
+        {
+            // The engine is checked and loaded on the first page; the time-out below is the page's alone.
+            Recorder first;
+            QtWebView blank;
+            blank.setDelegate(first.delegate());
+            blank.load(WebRequest{"about:blank", CachePolicy::useProtocol, 60});
+            runUntil([&] { return !first.failures.empty() || first.finished > 0; }, 60000);
+        }
         QtWebView view;
         view.setDelegate(recorder.delegate());
         view.load(WebRequest{"http://127.0.0.1:" + std::to_string(port) + "/apps.html",
