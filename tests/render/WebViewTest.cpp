@@ -200,17 +200,30 @@ TEST(QtWebView, WhereTheEngineCannotStartThePageOffersTheBrowser) {
         const char* what;
         std::string plugin;
         bool sandboxOff;
+        const char* variable; // set for this case only, if any
+        std::string value;
     };
     const std::vector<Case> cases{
-        {"the plugin is missing", (dir / "missing" / "libquietcurtain-webengine.so").string(), true},
-        {"the plugin is no library", (dir / "libquietcurtain-webengine.so").string(), true},
-        {"as root with the sandbox on", QC_WEB_ENGINE_PLUGIN, false},
+        {"the plugin is missing", (dir / "missing" / "libquietcurtain-webengine.so").string(), true, nullptr,
+         ""},
+        {"the plugin is no library", (dir / "libquietcurtain-webengine.so").string(), true, nullptr, ""},
+        {"as root with the sandbox on", QC_WEB_ENGINE_PLUGIN, false, nullptr, ""},
+        {"its resources are missing", QC_WEB_ENGINE_PLUGIN, true, "QTWEBENGINE_RESOURCES_PATH", dir.string()},
+        {"its helper program is missing", QC_WEB_ENGINE_PLUGIN, true, "QTWEBENGINEPROCESS_PATH",
+         (dir / "missing").string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.sandboxOff && ::geteuid() != 0) continue; // only root meets the sandbox's refusal
         ShowingPages showing;
         if (!c.sandboxOff) qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        if (c.variable) qputenv(c.variable, QByteArray::fromStdString(c.value));
+        struct Unset {
+            const char* variable;
+            ~Unset() {
+                if (variable) qunsetenv(variable);
+            }
+        } unset{c.variable};
         QtWebView::useEnginePlugin(c.plugin);
         Recorder recorder;
         QtWebView view;

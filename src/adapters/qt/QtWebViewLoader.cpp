@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -79,14 +80,17 @@ void settle(EngineState::Phase phase, const QString& reason) {
         then();
 }
 
-// The last line the check wrote, as the reason it gives; bounded, printable.
-QString lastLine(const QByteArray& output) {
-    const QList<QByteArray> lines = output.trimmed().split('\n');
-    QString line = QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.last().trimmed());
-    line.truncate(300);
-    for (QChar& c : line)
+// The last lines the check wrote (the engine's complaint takes up to three), as the reason it gives;
+// bounded, on one line, printable.
+QString lastLines(const QByteArray& output) {
+    QStringList lines;
+    for (const QByteArray& line : output.trimmed().split('\n'))
+        if (!line.trimmed().isEmpty()) lines.append(QString::fromLocal8Bit(line.trimmed()));
+    QString said = lines.mid(std::max<qsizetype>(0, lines.size() - 3)).join(QLatin1Char(' '));
+    if (said.size() > 400) said = QStringLiteral("…") + said.right(399);
+    for (QChar& c : said)
         if (!c.isPrint()) c = QLatin1Char(' ');
-    return line;
+    return said;
 }
 
 // The engine draws in graphics contexts shared with the application's, which Qt makes at its start only
@@ -153,7 +157,7 @@ void startCheck() {
                              loadPlugin(plugin);
                              return;
                          }
-                         const QString said = lastLine(process->readAllStandardError());
+                         const QString said = lastLines(process->readAllStandardError());
                          const QString how = status == QProcess::NormalExit
                                                  ? QStringLiteral("its check ended with status %1").arg(code)
                                                  : QStringLiteral("its check crashed");

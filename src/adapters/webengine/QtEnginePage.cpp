@@ -4,6 +4,7 @@
 #include "adapters/qt/WebEnginePlugin.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -122,6 +123,8 @@ extern "C" Q_DECL_EXPORT qc::EnginePage* qc_make_engine_page(qc::EnginePageOwner
 extern "C" Q_DECL_EXPORT int qc_check_engine(int argc, char** argv) {
     // Only this process's own engine, which draws nothing, shares graphics contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // What the check says is why the engine could not start, not how it set up its graphics.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QApplication app(argc, argv);
     // Off the record: the check leaves nothing on disk.
     QWebEngineProfile profile;
