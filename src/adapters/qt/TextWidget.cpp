@@ -208,8 +208,9 @@ QSize TextWidget::minimumSizeHint() const {
         if (wraps()) {
             // Wrapping text may narrow down to its longest word.
             double longest = 0;
-            for (const QString& word :
-                 text_.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            // Compiled once: every text of every window splits on it.
+            static const QRegularExpression spaces(QStringLiteral("\\s+"));
+            for (const QString& word : text_.split(spaces, Qt::SkipEmptyParts))
                 longest = std::max(longest, metrics.horizontalAdvance(word));
             minimumWidth_ = static_cast<int>(std::ceil(longest));
         } else {
