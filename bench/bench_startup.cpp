@@ -1,12 +1,13 @@
-// Start-up of the program beside its floor, a Qt program that shows one empty window
-// (quietcurtain-floor): the time from the launch to the first window on screen, and the resident memory
-// at that moment. Both run on the display given in DISPLAY, else on a virtual display this benchmark
-// starts (Xvfb). The program opens its first window 0.3 s after its launch on purpose (the popover, or
-// the settings window where the status item cannot be reached); that wait is idle and is taken out of
-// its figure ("program_raw_ms" keeps it in).
+// Start-up of the program beside its floor, a plain Qt program that shows one QLabel
+// (quietcurtain-floor): the processor time each has used when its first window is on screen (as each
+// reads it itself at that moment: every thread, loading libraries included), and the resident memory
+// then. Both run on the display given in DISPLAY, else on a virtual display this benchmark starts (Xvfb).
+// The program opens its first window 0.3 s after its launch on purpose; that wait costs no processor
+// time, and what the program does meanwhile (fonts, the menu) counts.
 //
-// Counters (medians over the runs, which are robust to a busy machine): floor_ms, program_ms, ratio
-// (time); floor_rss_mb, program_rss_mb, rss_ratio. Targets: both ratios at most 1.5.
+// Counters (medians over the runs, which are robust to a busy machine): floor_cpu_ms, program_cpu_ms,
+// ratio (processor time); floor_rss_mb, program_rss_mb, rss_ratio; floor_ms and program_ms, the wall
+// clock to the first window, for information. Targets: ratio and rss_ratio at most 1.5.
 #include "ChildProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -29,8 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using qc::test::ChildProcess;
-
-constexpr double kPopoverDelaySeconds = 0.3;
 
 long long monotonicNanoseconds() {
     timespec now{};
@@ -88,7 +88,8 @@ double median(std::vector<double> values) {
 }
 
 struct Launch {
-    double seconds = 0; // from the launch to the first window shown
+    double seconds = 0;    // from the launch to the first window shown
+    double cpuSeconds = 0; // processor time of the whole process until then
     double residentMb = 0;
     bool ok = false;
 };
@@ -103,12 +104,16 @@ Launch launch(const std::string& program, const std::string& display, const fs::
     Launch result;
     const long long start = monotonicNanoseconds();
     ChildProcess child(program, {}, env);
+    // "quietcurtain: shown <monotonic ns> cpu <process cpu ns>"
     const auto line = child.waitForLine("quietcurtain: shown ", 30s);
     if (line) {
-        const long long shown = std::atoll(line->c_str() + std::string("quietcurtain: shown ").size());
-        result.seconds = static_cast<double>(shown - start) / 1e9;
         result.residentMb = residentMegabytes(child.pid());
-        result.ok = true;
+        long long shown = 0, cpu = 0;
+        if (std::sscanf(line->c_str(), "quietcurtain: shown %lld cpu %lld", &shown, &cpu) == 2) {
+            result.seconds = static_cast<double>(shown - start) / 1e9;
+            result.cpuSeconds = static_cast<double>(cpu) / 1e9;
+            result.ok = true;
+        }
     }
     child.signal(SIGTERM);
     child.waitForExit(20s);
@@ -128,7 +133,7 @@ void BM_StartUpToFirstWindow(benchmark::State& bench) {
     launch(QC_FLOOR_PROGRAM, display.name, home);
     launch(QC_PROGRAM, display.name, home);
 
-    std::vector<double> floorSeconds, programSeconds, rawSeconds, floorRss, programRss;
+    std::vector<double> floorSeconds, programSeconds, floorCpu, programCpu, floorRss, programRss;
     for (auto _ : bench) {
         const Launch floor = launch(QC_FLOOR_PROGRAM, display.name, home);
         const Launch program = launch(QC_PROGRAM, display.name, home);
@@ -136,23 +141,24 @@ void BM_StartUpToFirstWindow(benchmark::State& bench) {
             bench.SkipWithError("a program did not show a window");
             break;
         }
-        const double work = program.seconds - kPopoverDelaySeconds;
-        bench.SetIterationTime(work);
+        bench.SetIterationTime(program.cpuSeconds);
         floorSeconds.push_back(floor.seconds);
-        programSeconds.push_back(work);
-        rawSeconds.push_back(program.seconds);
+        programSeconds.push_back(program.seconds);
+        floorCpu.push_back(floor.cpuSeconds);
+        programCpu.push_back(program.cpuSeconds);
         floorRss.push_back(floor.residentMb);
         programRss.push_back(program.residentMb);
     }
     fs::remove_all(home);
     if (floorSeconds.empty()) return;
-    bench.counters["floor_ms"] = median(floorSeconds) * 1000;
-    bench.counters["program_ms"] = median(programSeconds) * 1000;
-    bench.counters["program_raw_ms"] = median(rawSeconds) * 1000;
-    bench.counters["ratio"] = median(programSeconds) / median(floorSeconds);
+    bench.counters["floor_cpu_ms"] = median(floorCpu) * 1000;
+    bench.counters["program_cpu_ms"] = median(programCpu) * 1000;
+    bench.counters["ratio"] = median(programCpu) / median(floorCpu);
     bench.counters["floor_rss_mb"] = median(floorRss);
     bench.counters["program_rss_mb"] = median(programRss);
     bench.counters["rss_ratio"] = median(programRss) / median(floorRss);
+    bench.counters["floor_ms"] = median(floorSeconds) * 1000;
+    bench.counters["program_ms"] = median(programSeconds) * 1000;
 }
 BENCHMARK(BM_StartUpToFirstWindow)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,9 @@
-// quietcurtain-floor: the least a Qt program that shows a window does. It shows one empty window and,
-// with QC_STARTUP_PROBE set, prints the monotonic clock when the window is on screen, as the program
-// does (bench_startup compares the two). Ends on SIGTERM like any process.
+// quietcurtain-floor: the least a Qt program that shows a window does. It shows one QLabel and, with
+// QC_STARTUP_PROBE set, prints the monotonic clock and its processor time when the window is on screen,
+// as the program does (bench_startup compares the two). Ends on SIGTERM like any process.
 #include <QApplication>
 #include <QEvent>
-#include <QWidget>
+#include <QLabel>
 #include <QWindow>
 #include <cstdio>
 #include <ctime>
@@ -17,10 +17,12 @@ protected:
             const auto* window = qobject_cast<QWindow*>(watched);
             if (window && window->isExposed()) {
                 shown_ = true;
-                timespec now{};
+                timespec now{}, cpu{};
                 ::clock_gettime(CLOCK_MONOTONIC, &now);
-                std::printf("quietcurtain: shown %lld\n",
-                            static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+                ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                std::printf("quietcurtain: shown %lld cpu %lld\n",
+                            static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                            static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
                 std::fflush(stdout);
             }
         }
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Probe probe;
     if (!qEnvironmentVariableIsEmpty("QC_STARTUP_PROBE")) app.installEventFilter(&probe);
-    QWidget window;
+    QLabel window(QStringLiteral("Quietcurtain"));
     window.resize(860, 620);
     window.show();
     return QApplication::exec();

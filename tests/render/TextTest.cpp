@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qc::test {
 namespace {
@@ -48,6 +50,42 @@ TEST(Text, WrapsWithinItsLineLimitUnlessItsWidthIsFixed) {
         if (text->hasHeightForWidth()) {
             EXPECT_EQ(text->heightForWidth(120), static_cast<int>(std::ceil(spacing * narrow.count)));
         }
+    }
+}
+
+// A text remembers what it measured; a change of its text, font or line limit measures it again, to
+// what a text made that way from the start measures.
+TEST(Text, MeasuresAgainAfterItsTextFontOrLineLimitChange) {
+    const QString first = QStringLiteral("Short words in a card");
+    const QString second = QStringLiteral("Unbelievably-long-hyphenated-words wrap differently");
+    struct Case {
+        const char* name;
+        std::function<void(TextWidget&)> change;
+        std::function<std::unique_ptr<TextWidget>()> fresh;
+    };
+    const std::vector<Case> cases{
+        {"text", [&](TextWidget& t) { t.setText(second); }, [&] { return makeText(second); }},
+        {"font", [](TextWidget& t) { t.setTextFont(toQFont(Font{22})); },
+         [&] {
+             auto t = makeText(first);
+             t->setTextFont(toQFont(Font{22}));
+             return t;
+         }},
+        {"line limit", [](TextWidget& t) { t.setLineLimit(1); }, [&] { return makeText(first, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = makeText(first);
+        // Measured at several widths first, as a layout does while it settles.
+        for (int width : {40, 80, 120, 160, 200, 240})
+            (void)text->heightForWidth(width);
+        (void)text->minimumSizeHint();
+        c.change(*text);
+        const auto expected = c.fresh();
+        EXPECT_EQ(text->sizeHint(), expected->sizeHint());
+        EXPECT_EQ(text->minimumSizeHint(), expected->minimumSizeHint());
+        for (int width : {40, 80, 120, 160, 200, 240})
+            EXPECT_EQ(text->heightForWidth(width), expected->heightForWidth(width)) << width;
     }
 }
 

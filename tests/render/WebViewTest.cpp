@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -58,6 +60,13 @@ struct ShowingPages {
     }
     ~ShowingPages() { QtWebView::showPages(false); }
 };
+
+// The button of the message that stands in for the page; none while the page shows.
+QAbstractButton* openInBrowser(QtWebView& view) {
+    for (auto* button : view.findChildren<QAbstractButton*>())
+        if (button->text() == QStringLiteral("Open in Browser") && !button->isHidden()) return button;
+    return nullptr;
+}
 
 TEST(QtWebView, WithoutTheEngineItOffersToOpenThePageInTheBrowser) {
     Recorder recorder;
@@ -151,6 +160,14 @@ TEST(QtWebView, APageThatNeverAnswersFailsAtTheRequestTimeOut) {
     Recorder recorder;
     {
         ShowingPages showing;
+        {
+            // The engine is checked and loaded on the first page; the time-out below is the page's alone.
+            Recorder first;
+            QtWebView blank;
+            blank.setDelegate(first.delegate());
+            blank.load(WebRequest{"about:blank", CachePolicy::useProtocol, 60});
+            runUntil([&] { return !first.failures.empty() || first.finished > 0; }, 60000);
+        }
         QtWebView view;
         view.setDelegate(recorder.delegate());
         view.load(WebRequest{"http://127.0.0.1:" + std::to_string(port) + "/apps.html",
@@ -167,6 +184,61 @@ TEST(QtWebView, APageThatNeverAnswersFailsAtTheRequestTimeOut) {
     if (asked == 0) GTEST_SKIP() << "the engine could not start here, so the page was never asked for";
     EXPECT_EQ(recorder.finished, 0);
     EXPECT_EQ(recorder.failures, std::vector<WebLoadFailure>{WebLoadFailure::failed});
+}
+
+// Where the engine cannot start, the view shows the message with "Open in Browser" and the process goes
+// on: the engine is only ever started in the check's own process, which takes the end.
+TEST(QtWebView, WhereTheEngineCannotStartThePageOffersTheBrowser) {
+    if (!QtWebView::hasEngine()) GTEST_SKIP() << "this build has no Qt WebEngine";
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qc-webengine-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // A plugin file that is no library, with the real check beside it.
+    std::ofstream(dir / "libquietcurtain-webengine.so") << "not a library";
+    fs::create_symlink(QC_WEB_ENGINE_CHECK, dir / "quietcurtain-webengine-check");
+    struct Case {
+        const char* what;
+        std::string plugin;
+        bool sandboxOff;
+        const char* variable; // set for this case only, if any
+        std::string value;
+    };
+    const std::vector<Case> cases{
+        {"the plugin is missing", (dir / "missing" / "libquietcurtain-webengine.so").string(), true, nullptr,
+         ""},
+        {"the plugin is no library", (dir / "libquietcurtain-webengine.so").string(), true, nullptr, ""},
+        {"as root with the sandbox on", QC_WEB_ENGINE_PLUGIN, false, nullptr, ""},
+        {"its resources are missing", QC_WEB_ENGINE_PLUGIN, true, "QTWEBENGINE_RESOURCES_PATH", dir.string()},
+        {"its helper program is missing", QC_WEB_ENGINE_PLUGIN, true, "QTWEBENGINEPROCESS_PATH",
+         (dir / "missing").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.sandboxOff && ::geteuid() != 0) continue; // only root meets the sandbox's refusal
+        ShowingPages showing;
+        if (!c.sandboxOff) qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        if (c.variable) qputenv(c.variable, QByteArray::fromStdString(c.value));
+        struct Unset {
+            const char* variable;
+            ~Unset() {
+                if (variable) qunsetenv(variable);
+            }
+        } unset{c.variable};
+        QtWebView::useEnginePlugin(c.plugin);
+        Recorder recorder;
+        QtWebView view;
+        view.setDelegate(recorder.delegate());
+        view.load(WebRequest{"https://example.com/apps.html", CachePolicy::reloadRevalidatingCacheData, 60});
+        ASSERT_TRUE(runUntil([&] { return recorder.finished == 1; }, 60000));
+        QAbstractButton* open = openInBrowser(view);
+        ASSERT_NE(open, nullptr);
+        open->click();
+        EXPECT_EQ(recorder.asked, (std::vector<NavigationAction>{{"https://example.com/apps.html",
+                                                                  NavigationType::linkActivated, true}}));
+        EXPECT_TRUE(recorder.failures.empty());
+    }
+    QtWebView::useEnginePlugin({});
+    fs::remove_all(dir);
 }
 
 } // namespace

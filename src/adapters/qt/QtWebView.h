@@ -5,16 +5,19 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 class QTimer;
 
 namespace qc {
 
-// The web view of the running program. Where the build has Qt WebEngine and the program prepared it,
-// pages show in it and every navigation is put to the delegate first; otherwise (a build without it,
-// the tests, the PNG renders) it says that it cannot show the page and offers to open it in the
-// browser, which it asks of the delegate as a click on a link to the page. A load that has not finished
-// within the request's time-out is stopped and reported as failed.
+// The web view of the running program. Where the program asked for pages (showPages) and the web engine
+// plugin can start, pages show in the engine and every navigation is put to the delegate first; the
+// plugin is loaded on the first such view, after a check in a process of its own that the engine can
+// run here. Otherwise (the engine cannot start, the plugin is missing, the engine's process for the page
+// ended, the tests, the PNG renders) the view says that it cannot show the page and offers to open it in
+// the browser, which it asks of the delegate as a click on a link to the page. A load that has not
+// finished within the request's time-out is stopped and reported as failed.
 class QtWebView final : public QWidget, public WebView {
 public:
     explicit QtWebView(QWidget* parent = nullptr);
@@ -25,24 +28,30 @@ public:
     // Whether load() was called: the page is loaded once, when the view is made.
     bool hasLoaded() const { return hasLoaded_; }
 
-    // Whether this build has Qt WebEngine.
+    // Whether this build made the web engine plugin.
     static bool hasEngine();
-    // Has web views made from now on show pages. Qt WebEngine wants this before the QApplication exists.
-    static void prepareEngine();
-    // Whether web views made from now on show pages (only where the build has the engine); a test of
-    // the engine turns it on and back off.
+    // Whether web views that load from now on show pages (only where the build has the engine); the
+    // program turns it on, a test of the engine turns it on and back off. Nothing of the engine is
+    // loaded until a view loads a page.
     static void showPages(bool on);
     static bool showsPages();
+    // The plugin to load, for tests: from now on the engine is checked again, from this file.
+    static void useEnginePlugin(const std::string& path);
 
     // Where the view's page reports to (the implementation's own part).
     void reportFinished();
     void reportFailed(WebLoadFailure failure);
     NavigationPolicy decide(const NavigationAction& action) const;
+    // The engine's process for the page ended: the view offers the browser from now on.
+    void engineEnded();
     const WebRequest& request() const { return request_; }
 
     class Page; // the engine's view, or the message with "Open in Browser"
 
 private:
+    // Shows the page in what the engine's check allows, and loads the request.
+    void placePage();
+
     WebViewDelegate delegate_;
     WebRequest request_;
     bool hasLoaded_ = false;

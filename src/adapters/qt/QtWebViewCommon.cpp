@@ -2,10 +2,12 @@
 
 #include "adapters/qt/QtWebViewPage.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 namespace qc {
@@ -30,13 +32,39 @@ void QtWebView::setDelegate(WebViewDelegate delegate) {
 
 void QtWebView::load(const WebRequest& request) {
     request_ = request;
-    hasLoaded_ = true;
-    if (!page_) {
-        page_ = Page::make(*this);
-        layout()->addWidget(page_->widget());
-    }
     timeout_->start(std::chrono::milliseconds(static_cast<long long>(request.timeoutSeconds * 1000)));
-    page_->load(request);
+    if (page_) {
+        page_->load(request);
+    } else if (!hasLoaded_) {
+        // The first load decides what shows the page; a load while that is being decided waits with it.
+        QPointer<QtWebView> self(this);
+        Page::whenEngineKnown(*this, [self](std::unique_ptr<Page> engine) {
+            if (!self) return;
+            self->page_ = engine ? std::move(engine) : Page::makeFallback(*self);
+            self->placePage();
+        });
+    }
+    hasLoaded_ = true;
+}
+
+void QtWebView::placePage() {
+    layout()->addWidget(page_->widget());
+    page_->load(request_);
+}
+
+void QtWebView::engineEnded() {
+    // Called from inside the engine's own signal: its view is let go on a later turn.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!page_) return;
+            std::unique_ptr<Page> ended = std::exchange(page_, Page::makeFallback(*this));
+            layout()->removeWidget(ended->widget());
+            std::fprintf(stderr, "quietcurtain: the web engine's process for a page ended; the page offers "
+                                 "to open in the browser instead.\n");
+            placePage();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtWebView::reportFinished() {

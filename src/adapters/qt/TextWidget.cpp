@@ -138,7 +138,8 @@ void TextWidget::drawLine(QPainter& painter, QPointF baseline, const QString& li
 void TextWidget::changed() {
     drawn_.reset();
     naturalWidth_.reset();
-    heightAt_.reset();
+    minimumWidth_.reset();
+    heightsAt_.clear();
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wraps());
     setSizePolicy(policy);
@@ -202,20 +203,22 @@ QSize TextWidget::sizeHint() const {
 QSize TextWidget::minimumSizeHint() const {
     const QSize natural = sizeHint();
     if (fixedWidth_) return natural;
-    const QFontMetricsF metrics(font_);
-    int width = 0;
-    if (wraps()) {
-        // Wrapping text may narrow down to its longest word.
-        double longest = 0;
-        for (const QString& word :
-             text_.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-            longest = std::max(longest, metrics.horizontalAdvance(word));
-        width = static_cast<int>(std::ceil(longest));
-    } else {
-        // A single line may shorten to a few letters and an ellipsis.
-        width = static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("Ww…"))));
+    if (!minimumWidth_) {
+        const QFontMetricsF metrics(font_);
+        if (wraps()) {
+            // Wrapping text may narrow down to its longest word.
+            double longest = 0;
+            // Compiled once: every text of every window splits on it.
+            static const QRegularExpression spaces(QStringLiteral("\\s+"));
+            for (const QString& word : text_.split(spaces, Qt::SkipEmptyParts))
+                longest = std::max(longest, metrics.horizontalAdvance(word));
+            minimumWidth_ = static_cast<int>(std::ceil(longest));
+        } else {
+            // A single line may shorten to a few letters and an ellipsis.
+            minimumWidth_ = static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("Ww…"))));
+        }
     }
-    return {std::min(width, natural.width()), static_cast<int>(std::ceil(lineHeight()))};
+    return {std::min(*minimumWidth_, natural.width()), static_cast<int>(std::ceil(lineHeight()))};
 }
 
 bool TextWidget::hasHeightForWidth() const {
@@ -223,9 +226,13 @@ bool TextWidget::hasHeightForWidth() const {
 }
 
 int TextWidget::heightForWidth(int width) const {
-    if (!heightAt_ || heightAt_->first != width)
-        heightAt_ = {width, static_cast<int>(std::ceil(lineHeight() * std::max(1, linesAt(width).count)))};
-    return heightAt_->second;
+    for (const auto& [at, height] : heightsAt_)
+        if (at == width) return height;
+    constexpr std::size_t kRemembered = 4;
+    if (heightsAt_.size() == kRemembered) heightsAt_.erase(heightsAt_.begin());
+    heightsAt_.emplace_back(width,
+                            static_cast<int>(std::ceil(lineHeight() * std::max(1, linesAt(width).count))));
+    return heightsAt_.back().second;
 }
 
 const std::vector<TextWidget::DrawnLine>& TextWidget::drawnLines() const {

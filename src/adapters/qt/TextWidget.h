@@ -105,9 +105,11 @@ private:
     // they meet.
     int anchor_ = 0;
     int cursor_ = 0;
-    // Unwrapped width, and the height at the last width asked for, measured once per text and font.
+    // Unwrapped and narrowest widths, and the heights at the last few widths asked for, measured once
+    // per text and font (a layout asks again and again, at a few widths, while it settles).
     mutable std::optional<int> naturalWidth_;
-    mutable std::optional<std::pair<int, int>> heightAt_;
+    mutable std::optional<int> minimumWidth_;
+    mutable std::vector<std::pair<int, int>> heightsAt_;
 };
 
 } // namespace qc

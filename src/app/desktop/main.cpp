@@ -26,19 +26,21 @@ bool hasDisplay() {
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-long long monotonicNanoseconds() {
+long long nanoseconds(clockid_t clock) {
     timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    ::clock_gettime(clock, &now);
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
 // For measurements (bench/bench_startup): with QC_STARTUP_PROBE set, the program prints the monotonic
-// clock when its launch sequence has run and when its first window is on screen.
+// clock and the processor time it has used when its launch sequence has run and when its first window
+// is on screen.
 class StartupProbe final : public QObject {
 public:
     static bool wanted() { return !qEnvironmentVariableIsEmpty("QC_STARTUP_PROBE"); }
     static void mark(const char* what) {
-        std::printf("quietcurtain: %s %lld\n", what, monotonicNanoseconds());
+        std::printf("quietcurtain: %s %lld cpu %lld\n", what, nanoseconds(CLOCK_MONOTONIC),
+                    nanoseconds(CLOCK_PROCESS_CPUTIME_ID));
         std::fflush(stdout);
     }
 
@@ -76,8 +78,9 @@ int main(int argc, char** argv) {
     // Menus belong to their window here; asking the desktop for a global menu bar costs the first
     // window a long wait where there is none.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    // The More Apps page shows in the engine where the build has it.
-    qc::QtWebView::prepareEngine();
+    // The More Apps page shows in the engine where the build has it; nothing of the engine is loaded
+    // before that pane opens.
+    qc::QtWebView::showPages(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quietcurtain"));
     // Closing the last window never quits: the application lives in the status bar.
