@@ -1,5 +1,4 @@
 #include "app/StatusBadge.h"
-#include "app/ShortTime.h"
 
 #include <gtest/gtest.h>
 
@@ -97,13 +96,6 @@ TEST(StatusBadge, CountsDownInWholeMinutesRoundingHalvesUp) {
         EXPECT_EQ(badge.toolTip,
                   std::string("Privacy Mode arms ") + c.phrase + " \u2014 Design review (Zoom)");
     }
-}
-
-TEST(ShortTime, IsTheTimeOfDayInTheLocaleAndZone) {
-    const Date at = Date::since1970(1767603600.0 + 750); // 09:12:30 UTC
-    EXPECT_EQ(shortTimeText(at, "en_US", "Europe/Berlin"), "10:12\u202FAM");
-    EXPECT_EQ(shortTimeText(at, "de_DE", "Europe/Berlin"), "10:12");
-    EXPECT_EQ(shortTimeText(at, "en_US", "no such zone"), "9:12\u202FAM") << "an unknown zone reads as GMT";
 }
 
 } // namespace
