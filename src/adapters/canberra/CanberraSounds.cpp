@@ -12,7 +12,8 @@ namespace qc {
 namespace {
 // Every sound is played under this id, so that the end can cancel them all at once.
 constexpr std::uint32_t kSoundId = 1;
-constexpr auto kLetGoLimit = std::chrono::seconds(2);
+constexpr auto kFinishLimit = std::chrono::seconds(2);
+constexpr auto kLetGoLimit = std::chrono::seconds(1);
 } // namespace
 
 // The sounds still playing; the library reports each end on a thread of its own.
@@ -42,9 +43,14 @@ CanberraSounds::CanberraSounds() : playing_(std::make_shared<Playing>()) {
 
 CanberraSounds::~CanberraSounds() {
     if (!context_) return;
-    ca_context_cancel(context_.get(), kSoundId);
+    // A chime the quit played is let finish; one that runs on is stopped.
     std::unique_lock lock(playing_->mutex);
-    playing_->ended.wait_for(lock, kLetGoLimit, [this] { return playing_->count <= 0; });
+    const auto allEnded = [this] { return playing_->count <= 0; };
+    if (playing_->ended.wait_for(lock, kFinishLimit, allEnded)) return;
+    lock.unlock();
+    ca_context_cancel(context_.get(), kSoundId);
+    lock.lock();
+    playing_->ended.wait_for(lock, kLetGoLimit, allEnded);
 }
 
 std::optional<std::string> CanberraSounds::soundEvent(const std::string& name) {

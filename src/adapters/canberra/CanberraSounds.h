@@ -18,8 +18,9 @@ namespace qc {
 class CanberraSounds final : public Sounds {
 public:
     CanberraSounds();
-    // Stops what still plays and waits (briefly) until the sound library has let go of it: the library's
-    // own thread must not be left inside a sound while the context goes.
+    // Lets what still plays finish (a chime of the quit is heard), stopping it after a moment, and waits
+    // until the sound library has let go of it: its own thread must not be left inside a sound while the
+    // context goes.
     ~CanberraSounds() override;
     CanberraSounds(const CanberraSounds&) = delete;
     CanberraSounds& operator=(const CanberraSounds&) = delete;
