@@ -7,6 +7,8 @@
 #include "core/Protections.h"
 #include "core/Services.h"
 #include "core/StoredLists.h"
+#include "platform/Environment.h"
+#include "platform/KeyText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +63,14 @@ template bool AppState::get(const Setting<bool>&) const;
 template std::int64_t AppState::get(const Setting<std::int64_t>&) const;
 template double AppState::get(const Setting<double>&) const;
 template std::string AppState::get(const Setting<std::string>&) const;
+
+std::string AppState::shownKeys(const Setting<std::string>& display) const {
+    return KeyText::combination(get(display), services_.platform().environment.keyNames());
+}
+
+std::string AppState::withKeysShown(std::string_view text) const {
+    return KeyText::inText(text, services_.platform().environment.keyNames());
+}
 
 template <class T> void AppState::store(const Setting<T>& setting, T value) {
     if (setting.effect == SettingEffect::announce) objectWillChange.emit();

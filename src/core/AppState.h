@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qc {
@@ -85,6 +86,10 @@ public:
     void set(const Setting<std::int64_t>& setting, std::int64_t value);
     void set(const Setting<double>& setting, double value);
     void set(const Setting<std::string>& setting, std::string value);
+    // A stored key combination ("globalHotkeyDisplay", "peekHotkeyDisplay") as this desktop writes keys.
+    std::string shownKeys(const Setting<std::string>& display) const;
+    // A text with key combinations in it, as this desktop writes keys.
+    std::string withKeysShown(std::string_view text) const;
 
     std::set<std::string> calendarExcludedIDs() const;
     void setCalendarExcludedIDs(const std::set<std::string>& ids);

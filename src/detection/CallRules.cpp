@@ -1,5 +1,7 @@
 #include "detection/CallRules.h"
 
+#include "core/AppAliases.h"
+
 namespace qc {
 
 const CallRules::Names& CallRules::knownMeetingApps() {
@@ -19,8 +21,16 @@ const CallRules::Names& CallRules::knownMeetingApps() {
 }
 
 const CallRules::Ids& CallRules::browsers() {
-    static const Ids ids{"com.google.Chrome", "com.google.Chrome.canary", "org.mozilla.firefox",
-                         "com.microsoft.edgemac"};
+    static const Ids ids = [] {
+        Ids builtIn{"com.google.Chrome", "com.google.Chrome.canary", "org.mozilla.firefox",
+                    "com.microsoft.edgemac"};
+        // The same browsers under the names this desktop knows them by.
+        Ids all = builtIn;
+        for (const auto& alias : AppAliases::all()) {
+            if (builtIn.contains(alias.builtIn)) all.emplace(alias.name);
+        }
+        return all;
+    }();
     return ids;
 }
 
@@ -35,6 +45,15 @@ CallRules CallRules::make(const std::vector<CustomMeetingApp>& customMeetingApps
     for (const auto& app : ignoredApps) {
         rules.ignored.insert(app.bundleId);
         if (app.coversCamera) rules.ignoredCoveringCamera.insert(app.bundleId);
+    }
+    // A built-in application seen under another name on this desktop is named, or ignored, as it is; a
+    // record the user keeps under that other name comes first.
+    for (const auto& alias : AppAliases::all()) {
+        const std::string name(alias.name);
+        if (auto app = rules.apps.find(alias.builtIn); app != rules.apps.end() && !rules.apps.contains(name))
+            rules.apps.emplace(name, app->second);
+        if (rules.ignored.contains(alias.builtIn)) rules.ignored.insert(name);
+        if (rules.ignoredCoveringCamera.contains(alias.builtIn)) rules.ignoredCoveringCamera.insert(name);
     }
     rules.detectAnyMediaApp = detectAnyMediaApp;
     rules.sandboxed = sandboxed;

@@ -4,6 +4,8 @@
 #include "core/Protections.h"
 #include "core/Services.h"
 #include "detection/CalendarAutoArm.h"
+#include "platform/Environment.h"
+#include "platform/KeyText.h"
 #include "platform/SystemSettings.h"
 #include "platform/Workspace.h"
 #include "protections/NotificationShield.h"
@@ -105,9 +107,11 @@ PermissionItem PermissionsModel::accessibilityRow() {
     row.tint = PermissionItem::Tint::orange;
     row.title = "Accessibility";
     row.feature = "Accidental-Paste Guard";
-    row.reason = "Blocking a paste means consuming the \u2318V keystroke before it reaches the app you are "
-                 "sharing. macOS only lets a process do that once you have trusted it for Accessibility "
-                 "\u2014 there is no narrower permission for it.";
+    row.reason = KeyText::inText(
+        "Blocking a paste means consuming the \u2318V keystroke before it reaches the app you are "
+        "sharing. macOS only lets a process do that once you have trusted it for Accessibility "
+        "\u2014 there is no narrower permission for it.",
+        services_.platform().environment.keyNames());
     row.consequence = "Everything else keeps working. Only the paste guard stops: a password or API key "
                       "pasted mid-share would go through.";
     row.settingsURL = std::string(deepLink(SettingsPane::accessibility));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Date.h"
+#include "platform/KeyText.h"
 
 #include <cstdint>
 #include <optional>
@@ -60,6 +61,8 @@ public:
     // skipped (a clock change), the moment the clock resumes after it; `day` itself when the system
     // cannot place it in a day.
     virtual Date timeOnDay(Date day, int hour) const = 0;
+    // How this desktop writes key combinations (platform/KeyText.h).
+    virtual KeyNames keyNames() const { return KeyNames::symbols; }
 };
 
 } // namespace qc

@@ -72,7 +72,7 @@ void PauseAutoArmRow::confirmPause(const std::string& label, std::optional<doubl
         "If Privacy Mode is on right now because Quietcurtain armed it, pausing turns it off. Protection you "
         "switched on yourself stays on.\n\n"
         "You can still press " +
-        state_.get(Settings::globalHotkeyDisplay) + " at any time. " + closing;
+        state_.shownKeys(Settings::globalHotkeyDisplay) + " at any time. " + closing;
     alert.buttons = {{"Pause Auto-Arm", "\r"}, {"Cancel", "\x1b"}};
     alert.checkBoxTitle = "Don't ask again";
     alert.checkBoxOn = false;

@@ -113,11 +113,12 @@ std::vector<Node> PopoverView::cardList() {
 
 Node PopoverView::body() {
     const bool active = state_.isPrivacyActive();
-    Node stack = VStack(14,
-                        {HeaderBar(shell_), MasterStatusCard(bind(state_.isPrivacyActive), state_),
-                         ScrollView(VStack(14, cardList(), HAlign::center), Axis::vertical, true),
-                         FooterBar(state_.get(Settings::globalHotkeyDisplay), bind(state_.isPrivacyActive))},
-                        HAlign::center);
+    Node stack =
+        VStack(14,
+               {HeaderBar(shell_), MasterStatusCard(bind(state_.isPrivacyActive), state_),
+                ScrollView(VStack(14, cardList(), HAlign::center), Axis::vertical, true),
+                FooterBar(state_.shownKeys(Settings::globalHotkeyDisplay), bind(state_.isPrivacyActive))},
+               HAlign::center);
     // A faint accent tint rises towards the bottom edge while Privacy Mode is on, fading in and out.
     LinearGradient tint({Color::windowBackground.opacity(0), Color::accent.opacity(active ? 0.06 : 0)},
                         UnitPoint::top, UnitPoint::bottom);

@@ -24,7 +24,7 @@ Node PresentModeRow::peekHint() const {
     Node text = running ? Text("Showing this window for " + std::to_string(peekSecondsLeft()) + "s")
                               .font(10.5)
                               .foreground(Color::orange)
-                        : Text("Press " + state_.get(Settings::peekHotkeyDisplay) +
+                        : Text("Press " + state_.shownKeys(Settings::peekHotkeyDisplay) +
                                " to show the current window for " +
                                std::to_string(static_cast<long long>(AppState::peekDuration)) + "s")
                               .font(10.5)

@@ -1,5 +1,6 @@
 #include "protections/NotificationBlocker.h"
 
+#include "core/AppAliases.h"
 #include "core/AppState.h"
 #include "core/Services.h"
 #include "protections/NotificationShield.h"
@@ -59,6 +60,8 @@ std::optional<std::string_view> NotificationBlocker::displayName(std::string_vie
     for (; it != kCommsApps.end() && it->first.size() == bundleId.size(); ++it) {
         if (it->first == bundleId) return it->second;
     }
+    // A built-in messaging application under the name this desktop knows it by.
+    if (const auto builtIn = AppAliases::builtInFor(bundleId)) return displayName(*builtIn);
     return std::nullopt;
 }
 

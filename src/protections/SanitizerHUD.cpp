@@ -1,6 +1,7 @@
 #include "protections/SanitizerHUD.h"
 
 #include "core/Services.h"
+#include "platform/Environment.h"
 
 #include <vector>
 
@@ -18,7 +19,7 @@ bool holdsPointer(const ScreenRect& frame, ScreenPoint p) {
 
 SanitizerHUD::SanitizerHUD(Services& services)
     : windowServer_(services.platform().windowServer), panels_(services.platform().panels),
-      runLoop_(services.platform().runLoop) {}
+      runLoop_(services.platform().runLoop), keyNames_(services.platform().environment.keyNames()) {}
 
 SanitizerHUD& SanitizerHUD::shared() {
     return Services::current().get<SanitizerHUD>();
@@ -40,14 +41,15 @@ std::string_view SanitizerHUD::detail(Kind kind) {
     return "Looks like a password or token";
 }
 
-PanelContent SanitizerHUD::content(Kind kind) {
+PanelContent SanitizerHUD::content(Kind kind, KeyNames keyNames) {
     PanelContent content;
     content.fill = PanelColor{false, 0.85, 0.2, 0.2, 1};
     content.fillEnd = PanelColor{false, 0.7, 0.1, 0.3, 1};
     content.cornerRadius = 14;
     content.outline = PanelColor{false, 1, 1, 1, 0.25};
     content.notice =
-        PanelNotice{symbol, title, std::string(detail(kind)) + instruction, PanelNotice::Layout::banner};
+        PanelNotice{symbol, title, std::string(detail(kind)) + KeyText::inText(instruction, keyNames),
+                    PanelNotice::Layout::banner};
     return content;
 }
 
@@ -64,10 +66,10 @@ PanelStyle SanitizerHUD::style() {
 void SanitizerHUD::flash(Kind kind) {
     ++generation_;
     if (!panel_) {
-        panel_ = panels_.makePanel(style(), content(kind));
+        panel_ = panels_.makePanel(style(), content(kind, keyNames_));
         panel_->setFrame(ScreenRect{0, 0, width, height}, false);
     } else {
-        panel_->setContent(content(kind));
+        panel_->setContent(content(kind, keyNames_));
     }
     positionTopCenter(*panel_);
     panel_->setAlpha(0, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/KeyText.h"
 #include "platform/Panels.h"
 #include "platform/RunLoop.h"
 #include "protections/ClipboardSensitivity.h"
@@ -48,8 +49,9 @@ public:
 
     // The reason given for a kind ("Looks like an API key").
     static std::string_view detail(Kind kind);
-    // What the notice shows for a kind. It names the kind only: the clipboard's text never appears.
-    static PanelContent content(Kind kind);
+    // What the notice shows for a kind, its keys written as the desktop writes them. It names the kind
+    // only: the clipboard's text never appears.
+    static PanelContent content(Kind kind, KeyNames keyNames = KeyNames::symbols);
     static PanelStyle style();
 
     // The notice's panel, once a flash made it.
@@ -64,6 +66,7 @@ private:
     WindowServer& windowServer_;
     Panels& panels_;
     RunLoop& runLoop_;
+    KeyNames keyNames_;
     std::unique_ptr<Panel> panel_;
     Timer dismissWork_;
     Timer fadeOutDone_;

@@ -1,5 +1,6 @@
 #include "protections/WindowBlurOverlay.h"
 
+#include "core/AppAliases.h"
 #include "core/AppState.h"
 #include "core/Services.h"
 
@@ -152,7 +153,11 @@ const std::set<std::string>& WindowBlurOverlay::listedApps() {
     if (listedBuilt_ != listedVersion_) {
         listed_.clear();
         for (const AppBlurRule& rule : services_.get<AppState>().appBlurRules()) {
-            if (rule.isEnabled) listed_.insert(rule.bundleId);
+            if (!rule.isEnabled) continue;
+            listed_.insert(rule.bundleId);
+            // The same application under the names this desktop knows it by.
+            for (std::string_view name : AppAliases::namesOf(rule.bundleId))
+                listed_.emplace(name);
         }
         listedBuilt_ = listedVersion_;
     }

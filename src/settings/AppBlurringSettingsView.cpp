@@ -81,7 +81,7 @@ Node AppBlurringSettingsView::body() {
     const std::string intro =
         "Select which applications Quietcurtain automatically masks when Privacy Mode is active. Masked "
         "windows are covered for everyone, including you \u2014 press " +
-        state_.get(Settings::peekHotkeyDisplay) + " to show the front one for " +
+        state_.shownKeys(Settings::peekHotkeyDisplay) + " to show the front one for " +
         std::to_string(static_cast<int>(AppState::peekDuration)) +
         " seconds. Masks are part of a full-screen share; when you share a single window or app, the "
         "meeting app sends only that window, exactly as it is.";

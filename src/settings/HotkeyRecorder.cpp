@@ -2,6 +2,7 @@
 
 #include "core/Services.h"
 #include "kit/Builders.h"
+#include "platform/Environment.h"
 #include "platform/HotKeys.h"
 #include "popover/IconChip.h"
 
@@ -55,7 +56,9 @@ HotkeyRecorder::HotkeyRecorder(std::string label, std::string display, Apply app
                                std::optional<std::string> registrationProblem,
                                std::reference_wrapper<RecorderGroup> group)
     : HotkeyRecorder(std::move(label), std::move(display), std::move(apply), std::move(registrationProblem),
-                     group, Services::current().platform().localKeyMonitor) {}
+                     group, Services::current().platform().localKeyMonitor) {
+    keyNames_ = Services::current().platform().environment.keyNames();
+}
 
 HotkeyRecorder::HotkeyRecorder(std::string label, std::string display, Apply apply,
                                std::optional<std::string> registrationProblem, RecorderGroup& group,
@@ -186,7 +189,10 @@ Node HotkeyRecorder::body() {
     row.padding(EdgeInsets{9, 0, 9, 0});
     const std::optional<std::string>& message = error_ ? error_ : registrationProblem_;
     Node note = When(message.has_value(), [&] {
-        return Text(*message).font(11).foreground(Color::orange).fixedSize(false, true);
+        return Text(KeyText::inText(*message, keyNames_))
+            .font(11)
+            .foreground(Color::orange)
+            .fixedSize(false, true);
     });
     return VStack(4, {std::move(row), std::move(note)}, HAlign::trailing);
 }

@@ -2,6 +2,7 @@
 
 #include "kit/Component.h"
 #include "kit/Node.h"
+#include "platform/KeyText.h"
 #include "platform/LocalKeyMonitor.h"
 
 #include <cstdint>
@@ -78,6 +79,8 @@ private:
     std::optional<std::string> registrationProblem_;
     RecorderGroup& group_;
     LocalKeyMonitor& monitor_;
+    // How the messages write keys: the desktop's way when made for the current Services.
+    KeyNames keyNames_ = KeyNames::symbols;
     bool recording_ = false;
     std::optional<LocalKeyMonitor::Token> token_;
     std::optional<std::string> error_;

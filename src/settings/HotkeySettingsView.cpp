@@ -91,7 +91,7 @@ Node HotkeySettingsView::body() {
                      "change it, then press "
                      "the keys you want \u2014 esc cancels.",
                      {Embed<HotkeyRecorder>("toggle", std::string("Toggle Privacy Mode"),
-                                            state_.get(Settings::globalHotkeyDisplay), toggle,
+                                            state_.shownKeys(Settings::globalHotkeyDisplay), toggle,
                                             problem(Shortcut::togglePrivacy), std::ref(recorders_))});
     const std::string seconds = std::to_string(static_cast<int>(AppState::peekDuration));
     Node peekCard = SettingsCard(
@@ -99,7 +99,7 @@ Node HotkeySettingsView::body() {
         "While Present Mode has other windows covered, this reveals the window you are working in for " +
             seconds + " seconds \u2014 including one on your blur list.",
         {Embed<HotkeyRecorder>("peek", std::string("Reveal current window"),
-                               state_.get(Settings::peekHotkeyDisplay), peek, problem(Shortcut::peek),
+                               state_.shownKeys(Settings::peekHotkeyDisplay), peek, problem(Shortcut::peek),
                                std::ref(recorders_))});
     return VStack(20, {std::move(master), std::move(peekCard)}, HAlign::leading);
 }

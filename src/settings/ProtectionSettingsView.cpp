@@ -105,14 +105,18 @@ Node ProtectionSettingsView::body() {
     });
     Node paste = SettingsCard(
         "Accidental-Paste Guard",
-        "While Privacy Mode is on, watches \u2318V, \u21E7\u2318V and \u2325\u21E7\u2318V and holds a paste "
-        "that looks "
-        "sensitive \u2014 recognisable passwords, API keys, auth tokens and card numbers \u2014 so it can't "
-        "land in a "
-        "shared window by mistake. Press \u2318V again within a few seconds, in the same app, to paste "
-        "anyway. It "
-        "recognises patterns, not every secret, and Edit \u25B8 Paste or a right-click Paste never passes "
-        "through it.",
+        state_.withKeysShown(
+            "While Privacy Mode is on, watches \u2318V, \u21E7\u2318V and \u2325\u21E7\u2318V and holds a "
+            "paste "
+            "that looks "
+            "sensitive \u2014 recognisable passwords, API keys, auth tokens and card numbers \u2014 so it "
+            "can't "
+            "land in a "
+            "shared window by mistake. Press \u2318V again within a few seconds, in the same app, to paste "
+            "anyway. It "
+            "recognises patterns, not every secret, and Edit \u25B8 Paste or a right-click Paste never "
+            "passes "
+            "through it."),
         {SettingsToggleRow("doc.on.clipboard", Color::orange, "Block sensitive clipboard pastes",
                            "Stop passwords & tokens from being pasted mid-share",
                            setting(state_, Settings::blockSensitivePaste), notWorking || accessNeeded),

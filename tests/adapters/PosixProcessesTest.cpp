@@ -86,13 +86,38 @@ TEST(PosixProcesses, TheMainThreadWaitsWithALimitAndLaterResultsStopWithTheOwner
     std::shared_ptr<RunningProcess> child;
     {
         PosixProcesses processes(*loop);
-        child = processes.run(slow, {}, {}, [](const ProcessResult&) { ADD_FAILURE() << "posted after its owner went"; });
+        child = processes.run(slow, {}, {},
+                              [](const ProcessResult&) { ADD_FAILURE() << "posted after its owner went"; });
         EXPECT_FALSE(child->waitFor(0.05));
     }
     EXPECT_TRUE(child->waitFor(20));
     EXPECT_TRUE(child->result()->succeeded());
     std::lock_guard lock(loop->mutex);
     EXPECT_TRUE(loop->posted.empty());
+}
+
+} // namespace
+} // namespace qc
+
+namespace qc {
+namespace {
+
+TEST(PosixProcesses, AProgramWithAStandInIsFoundAndRunThere) {
+    QueueLoop loop;
+    ScriptFolder scripts;
+    const std::string standIn = scripts.write("stand-in", "printf '%s|' \"$@\"");
+    PosixProcesses processes(loop, {{"/no/such/tool", standIn}, {"/no/such/other", "/no/such/program"}});
+    EXPECT_TRUE(processes.isExecutable("/no/such/tool"));
+    EXPECT_FALSE(processes.isExecutable("/no/such/other")) << "a stand-in that is missing is missing";
+    Seen seen;
+    ProcessOptions capture;
+    capture.captureOutput = true;
+    processes.run("/no/such/tool", {"run", "Quietcurtain DND On"}, capture,
+                  [&](const ProcessResult& r) { seen.result = r; });
+    loop.drain(1);
+    ASSERT_TRUE(seen.result);
+    EXPECT_TRUE(seen.result->succeeded());
+    EXPECT_EQ(seen.result->output, "run|Quietcurtain DND On|");
 }
 
 } // namespace

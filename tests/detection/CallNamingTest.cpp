@@ -263,3 +263,61 @@ TEST(CallNamingTest, RemoteSessionsAreTheirAgentsRunning) {
 
 } // namespace
 } // namespace qc
+
+namespace qc {
+namespace {
+
+// On a Linux desktop the same applications are seen under their program names, desktop entries and
+// window classes.
+TEST(CallNamingTest, BuiltInMeetingApplicationsUnderTheirLinuxNames) {
+    const RunningApp firefoxHere{"firefox", "Firefox", true};
+    const RunningApp teamsHere{"teams-for-linux", "teams-for-linux", false};
+    check({
+        {"zoom's program captures, with generic names off",
+         capture({"zoom"}),
+         std::nullopt,
+         {},
+         "Zoom",
+         false,
+         detectAnyOff()},
+        {"a Teams client's program", capture({"teams-for-linux"}), std::nullopt, {}, "Microsoft Teams"},
+        {"Chrome's program captures", capture({"chrome"}), std::nullopt, {}, "Google Meet"},
+        {"a renamed built-in keeps its new name under the Linux name",
+         capture({"zoom"}),
+         std::nullopt,
+         {},
+         "Zoom Webinar",
+         false,
+         withCustom({{"us.zoom.xos", "Zoom Webinar"}})},
+        {"a record the user keeps under the Linux name comes first",
+         capture({"zoom"}),
+         std::nullopt,
+         {},
+         "My Zoom",
+         false,
+         withCustom({{"zoom", "My Zoom"}, {"us.zoom.xos", "Zoom Webinar"}})},
+        {"an ignored built-in is ignored under its Linux name too",
+         capture({"zoom"}),
+         std::nullopt,
+         {},
+         "Microphone in use",
+         false,
+         ignoring({{"us.zoom.xos", "zoom.us", false}})},
+        {"a browser in front names no call", micUnattributed, "firefox", {firefoxHere}, "Microphone in use"},
+        {"a meeting application running, by its desktop entry",
+         micUnattributed,
+         std::nullopt,
+         {teamsHere},
+         "Microsoft Teams"},
+        {"letter case still counts",
+         capture({"ZOOM"}),
+         std::nullopt,
+         {},
+         std::nullopt,
+         false,
+         detectAnyOff()},
+    });
+}
+
+} // namespace
+} // namespace qc

@@ -146,3 +146,24 @@ TEST_F(BlockerTest, CancelDropsTheWindowWithoutASummary) {
 
 } // namespace
 } // namespace qc::test
+
+namespace qc::test {
+namespace {
+
+TEST(NotificationBlockerNames, BuiltInMessagingApplicationsCountUnderTheirLinuxNames) {
+    for (const auto& [id, name] :
+         std::vector<std::pair<std::string, std::string>>{{"slack", "Slack"},
+                                                          {"com.slack.Slack", "Slack"},
+                                                          {"telegram-desktop", "Telegram"},
+                                                          {"discord", "Discord"},
+                                                          {"teams-for-linux", "Microsoft Teams"},
+                                                          {"google-chrome", "Chrome (web mail/chat)"}}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(NotificationBlocker::displayName(id), name);
+    }
+    for (const char* other : {"signal-desktop", "keepassxc", "Discord", ""})
+        EXPECT_FALSE(NotificationBlocker::displayName(other)) << other << ": no messaging application";
+}
+
+} // namespace
+} // namespace qc::test

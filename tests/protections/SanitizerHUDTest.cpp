@@ -114,3 +114,17 @@ TEST_F(HUDTest, TheNoticeGoesToTheScreenUnderThePointer) {
 
 } // namespace
 } // namespace qc::test
+
+namespace qc::test {
+namespace {
+
+TEST_F(ProtectionTest, TheHeldPasteNoticeNamesThePasteKeyAsTheDesktopWritesIt) {
+    sim.environment.keys = KeyNames::words;
+    SanitizerHUD::shared().flash(ClipboardSensitivity::Kind::apiKey);
+    ASSERT_FALSE(sim.panels.all().empty());
+    EXPECT_EQ(sim.panels.all().begin()->second.content.notice->caption,
+              "Looks like an API key \u00B7 press Ctrl+V again to paste anyway");
+}
+
+} // namespace
+} // namespace qc::test

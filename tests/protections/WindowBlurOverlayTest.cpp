@@ -282,3 +282,31 @@ TEST_F(MaskingTest, APeekExemptsItsWindowsUntilItEndsOrTheyAreGone) {
 
 } // namespace
 } // namespace qc::test
+
+namespace qc::test {
+namespace {
+
+TEST_F(MaskingTest, BuiltInRulesCoverTheirApplicationsUnderTheirLinuxNames) {
+    overlay.updateAppBlurs(true);
+    listedOnly();
+    struct Case {
+        const char* id;
+        bool covered;
+    };
+    // A desktop entry, a window class and a Flatpak id of listed applications; a disabled rule's; and a
+    // name that only differs in letter case.
+    for (const Case& c :
+         {Case{"org.keepassxc.KeePassXC", true}, Case{"TelegramDesktop", true},
+          Case{"org.signal.Signal", true}, Case{"spotify", false}, Case{"Org.KeePassXC.KeePassXC", false}}) {
+        SCOPED_TRACE(c.id);
+        const std::int32_t pid = sim.workspace.launch({0, c.id, "App", ActivationPolicy::regular});
+        const std::uint32_t window = open(pid, {500, 400, 300, 200});
+        sim.runLoop.advance(0.2);
+        EXPECT_EQ(cover(window) != nullptr, c.covered);
+        sim.workspace.quit(pid);
+        sim.runLoop.advance(0.2);
+    }
+}
+
+} // namespace
+} // namespace qc::test

@@ -39,6 +39,8 @@ public:
     std::string abbreviatedDateAndTime(Date at) const override;
     // By the C library's local time; a skipped hour resolves as mktime resolves it.
     Date timeOnDay(Date day, int hour) const override;
+    // Linux desktops write key combinations in words ("Ctrl+Shift+P").
+    KeyNames keyNames() const override { return KeyNames::words; }
 
     // "6.1.0-18-amd64" -> 6, 1, 0; missing numbers are 0.
     static SystemVersion parseKernelRelease(std::string_view release);

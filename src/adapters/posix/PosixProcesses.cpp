@@ -151,7 +151,8 @@ ProcessResult watch(pid_t pid, Fd output, const ProcessOptions& options) {
 
 } // namespace
 
-PosixProcesses::PosixProcesses(RunLoop& mainLoop) : poster_(std::make_shared<Poster>()) {
+PosixProcesses::PosixProcesses(RunLoop& mainLoop, StandIns standIns)
+    : poster_(std::make_shared<Poster>()), standIns_(std::move(standIns)) {
     poster_->loop = &mainLoop;
 }
 
@@ -160,15 +161,22 @@ PosixProcesses::~PosixProcesses() {
     poster_->loop = nullptr;
 }
 
-bool PosixProcesses::isExecutable(const std::string& path) const {
+const std::string& PosixProcesses::served(const std::string& path) const {
+    const auto standIn = standIns_.find(path);
+    return standIn == standIns_.end() ? path : standIn->second;
+}
+
+bool PosixProcesses::isExecutable(const std::string& asked) const {
+    const std::string& path = served(asked);
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::shared_ptr<RunningProcess> PosixProcesses::run(const std::string& executable,
+std::shared_ptr<RunningProcess> PosixProcesses::run(const std::string& asked,
                                                     const std::vector<std::string>& arguments,
                                                     const ProcessOptions& options,
                                                     std::function<void(const ProcessResult&)> done) {
+    const std::string& executable = served(asked);
     auto child = std::make_shared<Child>();
     auto report = [poster = poster_, child, done](ProcessResult result) {
         child->finish(result);
@@ -205,7 +213,8 @@ std::shared_ptr<RunningProcess> PosixProcesses::run(const std::string& executabl
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, executable.c_str(), &actions.actions, &attributes.attributes, argv.data(), environ);
+    int rc = ::posix_spawn(&pid, executable.c_str(), &actions.actions, &attributes.attributes, argv.data(),
+                           environ);
     writeEnd.reset();
     if (rc != 0) {
         report(failedToStart(std::strerror(rc)));

@@ -2,15 +2,22 @@
 
 #include "platform/Workspace.h"
 
+#include <map>
+
 namespace qc {
 
 // The workspace of the running program through Qt: addresses open with the desktop's own handler.
 // Other applications, the front application and desktop pictures are not visible through Qt; until
 // an X11 adapter lists them this reports no running application, no front one and no picture, and
 // setting a picture is refused. Applications are not known by bundle identifier on this desktop, so
-// none is found and none is opened that way.
+// none is found and none is opened that way, except those this desktop serves with a folder (the
+// Shortcuts application is the folder of the user's own actions): that folder is made when asked for
+// and opens in the file manager.
 class QtWorkspace final : public Workspace {
 public:
+    using FolderApplications = std::map<std::string, std::string>; // bundle identifier -> folder
+    explicit QtWorkspace(FolderApplications folders = {}) : folders_(std::move(folders)) {}
+
     std::vector<RunningApplication> runningApplications() const override { return {}; }
     std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
     std::int32_t currentProcessId() const override;
@@ -18,8 +25,11 @@ public:
     bool setDesktopPicture(std::uint32_t, const std::string&) override { return false; }
     bool fileExists(const std::string& path) const override;
     bool openURL(const std::string& url) override;
-    std::optional<std::string> applicationLocation(const std::string&) const override { return std::nullopt; }
-    bool openApplication(const std::string&) override { return false; }
+    std::optional<std::string> applicationLocation(const std::string& bundleId) const override;
+    bool openApplication(const std::string& location) override;
+
+private:
+    FolderApplications folders_;
 };
 
 } // namespace qc

@@ -72,6 +72,13 @@ std::unique_ptr<X11Desktop> DesktopPlatform::openX11() {
     return nullptr;
 }
 
+std::string DesktopPlatform::shortcutsTool() {
+    const std::string program = XdgLoginItems::currentExecutable();
+    const auto slash = program.rfind('/');
+    if (slash == std::string::npos) return {};
+    return program.substr(0, slash + 1) + "quietcurtain-shortcuts";
+}
+
 DesktopPlatform::DesktopPlatform(const std::string& configFolder)
     : defaults_(defaultsPath(configFolder)), x11Keyboard_(openX11Keyboard(runLoop_)) {
     if (x11_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adapters/canberra/CanberraSounds.h"
 #include "adapters/eds/EdsEventStore.h"
 #include "adapters/http/CurlHttp.h"
 #include "adapters/posix/FileDefaults.h"
@@ -26,6 +27,9 @@
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimKeyEvents.h"
 #include "platform/sim/SimPorts.h"
+#include "protections/NotificationShield.h"
+#include "protections/ShortcutsAppLauncher.h"
+#include "shortcuts/ActionsFolder.h"
 
 #include <memory>
 #include <string>
@@ -38,12 +42,13 @@ namespace qc {
 // file, the process environment, the application shell (tray icon, menus, windows), alerts, the screens,
 // panels, opening addresses, running programs, microphones through the sound server and the video
 // devices, the key events of its own windows, the login item (an autostart entry), the system's
-// settings pages where this desktop has them, and the clipboard. When Qt runs on X11, global hot keys and
-// the paste keys of every application come from key grabs on the X server. The user's calendars come from
-// the desktop's calendar service where it answers on the session bus. Ports with no real
-// implementation here yet are served by their simulated ones (sounds, the calendar store where no
-// calendar service answers, and elsewhere than on X11 global hot keys, the keyboard tap and the
-// Accessibility trust), so the program runs everywhere and says no more than it knows. Without a
+// settings pages where this desktop has them, the clipboard, the chimes from the desktop's sound theme,
+// and the Shortcuts tool served by quietcurtain-shortcuts beside the program. When Qt runs on X11, global hot
+// keys and the paste keys of every application come from key grabs on the X server. The user's calendars
+// come from the desktop's calendar service where it answers on the session bus. Ports with no real
+// implementation here are served by their simulated ones (the calendar store where no calendar service
+// answers, and elsewhere than on X11 global hot keys, the keyboard tap and the Accessibility trust), so
+// the program runs everywhere and says no more than it knows. Without a
 // sound server or a camera the detection simply sees no microphone or camera in use. A QApplication
 // must exist first.
 //
@@ -63,6 +68,9 @@ public:
     FileDefaults& defaults() { return defaults_; }
     QtShell& shell() { return shell_; }
 
+    // quietcurtain-shortcuts in the folder of the running program; empty when that is not known.
+    static std::string shortcutsTool();
+
 private:
     std::unique_ptr<X11Desktop> openX11();
 
@@ -70,7 +78,7 @@ private:
     ThreadBackground background_{runLoop_};
     FileDefaults defaults_;
     PosixEnvironment environment_;
-    SimSounds sounds_;
+    CanberraSounds sounds_;
     QtWindowServer qtWindowServer_;
     QtShell shell_;
     PulseAudioHardware audioHardware_;
@@ -82,14 +90,16 @@ private:
     SimEventStore noCalendars_;
     EventStore& eventStore_ = calendarService_ ? static_cast<EventStore&>(*calendarService_) : noCalendars_;
     QtPanels qtPanels_;
-    QtWorkspace qtWorkspace_;
+    // "Open Shortcuts" opens the folder of the user's own actions.
+    QtWorkspace qtWorkspace_{{{ShortcutsAppLauncher::bundleId, shortcuts::ActionsFolder::defaultPath()}}};
     std::unique_ptr<X11Desktop> x11_ = openX11();
     std::unique_ptr<QSocketNotifier> x11Events_;
     WindowServer& windowServer_ = x11_ ? x11_->windowServer() : qtWindowServer_;
     Workspace& workspace_ = x11_ ? x11_->workspace() : qtWorkspace_;
     Panels& panels_ = x11_ ? x11_->panels() : qtPanels_;
     XdgSystemSettings systemSettings_{workspace_, XdgLoginItems::defaultFolder()};
-    PosixProcesses processes_{runLoop_};
+    // The Shortcuts tool is our own quietcurtain-shortcuts, installed beside the program.
+    PosixProcesses processes_{runLoop_, {{NotificationShield::toolPath, shortcutsTool()}}};
     // Without X11 there are no global hot keys: both hot keys show as unavailable.
     SimHotKeys hotKeys_;
     QtLocalKeyMonitor localKeyMonitor_;

@@ -64,6 +64,8 @@ public:
         Defaults* defaults = nullptr;
         AudioHardware* audioHardware = nullptr;
         Cameras* cameras = nullptr;
+        Processes* processes = nullptr;
+        Sounds* sounds = nullptr;
     };
     Platform platformWith(const Replacements& r) { return make(r); }
 
@@ -84,10 +86,12 @@ private:
         Defaults& store = r.defaults ? *r.defaults : defaults;
         AudioHardware& audio = r.audioHardware ? *r.audioHardware : audioHardware;
         Cameras& cams = r.cameras ? *r.cameras : cameras;
-        return Platform{runLoop,      background,      store,          environment, sounds,
+        Processes& children = r.processes ? *r.processes : processes;
+        Sounds& chimes = r.sounds ? *r.sounds : sounds;
+        return Platform{runLoop,      background,      store,          environment, chimes,
                         windowServer, shell,           audio,          cams,        http,
                         pasteboard,   eventStore,      systemSettings, workspace,   panels,
-                        processes,    hotKeys,         alerts,         keyEvents,   accessibility,
+                        children,     hotKeys,         alerts,         keyEvents,   accessibility,
                         openPanel,    localKeyMonitor, loginItems};
     }
     Platform platform_ = make({});

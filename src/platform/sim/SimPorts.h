@@ -88,6 +88,7 @@ public:
     // "Jan 5, 2026 at 9:30 AM", whatever the clock style: the day is always written as en_US does.
     std::string abbreviatedDateAndTime(Date at) const override;
     Date timeOnDay(Date day, int hour) const override;
+    KeyNames keyNames() const override { return keys; }
 
     std::map<std::string, std::string> variables;
     std::optional<std::string> version = "1.0.0";
@@ -106,6 +107,8 @@ public:
     double utcOffsetSeconds = 3600;
     // Short times as "9:30 AM" (the default, as en_US writes them) or as "09:30".
     bool twelveHourClock = true;
+    // The other platform's glyphs, so that timelines read the texts as written; words as Linux writes keys.
+    KeyNames keys = KeyNames::symbols;
 };
 
 // Records every sound asked for; names in `missing` are not found.

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qc::shortcuts {
+
+// The user's own actions: executables kept in one folder, each run by its file name. A name is only
+// ever looked up in that folder and handed to the action as its one argument; no shell sees it.
+class ActionsFolder {
+public:
+    explicit ActionsFolder(std::string path) : path_(std::move(path)) {}
+
+    // $XDG_CONFIG_HOME/quietcurtain/shortcuts (an absolute XDG_CONFIG_HOME only, as the base-directory
+    // rules say), else ~/.config/quietcurtain/shortcuts; empty when neither is known.
+    static std::string defaultPath();
+    static std::string pathFor(const char* xdgConfigHome, const char* home);
+
+    // A name that stays inside the folder: not empty, no slash or NUL, not "." or "..", and not hidden
+    // (a leading dot), so a dot-file never runs as an action; no line feed either, which the list of
+    // names, one a line, could not carry.
+    static bool isActionName(std::string_view name);
+
+    const std::string& path() const { return path_; }
+    // The names of the executable files in the folder, sorted; empty when it does not exist.
+    std::vector<std::string> names() const;
+    // The file that runs the action of this name; none when the name is not an action's.
+    std::optional<std::string> executableFor(std::string_view name) const;
+
+private:
+    std::string path_;
+};
+
+// Runs program with arguments (never through a shell), standard output and error passed on, and waits
+// for it: its exit status, 128 + the signal for a program a signal ended, 127 when it could not start.
+int runAndWait(const std::string& program, const std::vector<std::string>& arguments, bool searchPath = false,
+               bool quiet = false);
+
+} // namespace qc::shortcuts

@@ -1,0 +1,112 @@
+#include "shortcuts/DoNotDisturb.h"
+
+#include "shortcuts/ActionsFolder.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QVariant>
+
+#include <cstdlib>
+
+namespace qc::shortcuts {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+constexpr int kCallTimeoutMs = 3000;
+
+// The name the running notification server gives for itself; none when no server owns the name (one
+// that the bus could start on demand is not started).
+std::optional<std::string> notificationServerName() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) return std::nullopt;
+    if (!bus.interface()->isServiceRegistered(kService).value()) return std::nullopt;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetServerInformation"));
+    call.setAutoStartService(false);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    return reply.arguments().constFirst().toString().toStdString();
+}
+
+bool commandSucceeds(const std::string& program, const std::vector<std::string>& arguments) {
+    return runAndWait(program, arguments, true, true) == 0;
+}
+
+bool gnomeSettingWritable() {
+    return commandSucceeds("gsettings", {"get", "org.gnome.desktop.notifications", "show-banners"});
+}
+
+std::optional<std::string> setDunstPaused(bool paused) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    call << QStringLiteral("org.dunstproject.cmd0") << QStringLiteral("paused")
+         << QVariant::fromValue(QDBusVariant(paused));
+    call.setAutoStartService(false);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) return std::nullopt;
+    return "dunst did not take the change: " + reply.errorMessage().toStdString();
+}
+
+std::optional<std::string> commandResult(const std::string& program,
+                                         const std::vector<std::string>& arguments) {
+    const int status = runAndWait(program, arguments, true, false);
+    if (status == 0) return std::nullopt;
+    if (status == 127) return program + " could not be started";
+    return program + " ended with status " + std::to_string(status);
+}
+
+} // namespace
+
+std::optional<Desktop> desktopOfServer(std::string_view serverName) {
+    if (serverName == "dunst") return Desktop::dunst;
+    if (serverName == "mako") return Desktop::mako;
+    if (serverName == "Xfce Notify Daemon") return Desktop::xfce;
+    if (serverName == "gnome-shell") return Desktop::gnome;
+    return std::nullopt;
+}
+
+bool sessionNames(std::string_view currentDesktop, std::string_view name) {
+    std::size_t begin = 0;
+    while (begin <= currentDesktop.size()) {
+        std::size_t end = currentDesktop.find(':', begin);
+        if (end == std::string_view::npos) end = currentDesktop.size();
+        if (currentDesktop.substr(begin, end - begin) == name) return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+std::optional<Desktop> presentDesktop() {
+    if (const auto server = notificationServerName()) return desktopOfServer(*server);
+    const char* session = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string_view current = session ? session : "";
+    if (sessionNames(current, "GNOME") && gnomeSettingWritable()) return Desktop::gnome;
+    if (sessionNames(current, "XFCE") &&
+        commandSucceeds("xfconf-query", {"--channel", "xfce4-notifyd", "--list"}))
+        return Desktop::xfce;
+    return std::nullopt;
+}
+
+std::optional<std::string> switchDoNotDisturb(Desktop desktop, bool on) {
+    switch (desktop) {
+    case Desktop::gnome:
+        // GNOME holds notifications by not showing their banners.
+        return commandResult(
+            "gsettings", {"set", "org.gnome.desktop.notifications", "show-banners", on ? "false" : "true"});
+    case Desktop::xfce:
+        return commandResult("xfconf-query", {"--channel", "xfce4-notifyd", "--property", "/do-not-disturb",
+                                              "--create", "--type", "bool", "--set", on ? "true" : "false"});
+    case Desktop::dunst:
+        return setDunstPaused(on);
+    case Desktop::mako:
+        return commandResult("makoctl", {"mode", on ? "-a" : "-r", "do-not-disturb"});
+    }
+    return "unknown desktop";
+}
+
+} // namespace qc::shortcuts

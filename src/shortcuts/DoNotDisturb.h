@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qc::shortcuts {
+
+// The desktops whose own do-not-disturb the built-in actions switch.
+enum class Desktop { gnome, xfce, dunst, mako };
+
+// Which desktop's do-not-disturb can be switched here: the notification server that runs on the session
+// bus decides (asked without starting one); without one, a GNOME or Xfce session whose setting can be
+// written switches it for the next time its server starts. Plasma keeps its do-not-disturb only while
+// the program that asked for it stays on the bus, which a run of this tool does not, so it counts as
+// none.
+std::optional<Desktop> presentDesktop();
+
+// Which desktop a notification server is, by the name it gives; none for one we cannot switch.
+std::optional<Desktop> desktopOfServer(std::string_view serverName);
+// Whether a colon-separated XDG_CURRENT_DESKTOP names this desktop (case as the desktops spell it).
+bool sessionNames(std::string_view currentDesktop, std::string_view name);
+
+// Switches that desktop's do-not-disturb on or off; none on success, else what went wrong, in words.
+std::optional<std::string> switchDoNotDisturb(Desktop desktop, bool on);
+
+} // namespace qc::shortcuts

@@ -1,0 +1,32 @@
+#include "core/AppAliases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+
+namespace qc {
+namespace {
+
+TEST(AppAliases, EachNameStandsForOneBuiltInAndNeverForAnotherAlias) {
+    std::set<std::string_view> names, builtIns;
+    for (const auto& alias : AppAliases::all()) {
+        EXPECT_TRUE(names.insert(alias.name).second) << alias.name << " is listed twice";
+        builtIns.insert(alias.builtIn);
+    }
+    // A built-in identifier that were also an alias would chain one look-up into another.
+    for (std::string_view builtIn : builtIns)
+        EXPECT_FALSE(names.contains(builtIn)) << builtIn;
+
+    EXPECT_EQ(AppAliases::builtInFor("org.keepassxc.KeePassXC"), "org.keepassxc.keepassxc");
+    EXPECT_EQ(AppAliases::builtInFor("zoom"), "us.zoom.xos");
+    EXPECT_EQ(AppAliases::builtInFor("us.zoom.xos"), std::nullopt);
+    EXPECT_EQ(AppAliases::builtInFor("Zoom.US"), std::nullopt);
+    const auto signal = AppAliases::namesOf("org.whispersystems.signal-desktop");
+    EXPECT_NE(std::find(signal.begin(), signal.end(), "signal-desktop"), signal.end());
+    EXPECT_TRUE(AppAliases::namesOf("com.apple.Notes").empty());
+}
+
+} // namespace
+} // namespace qc

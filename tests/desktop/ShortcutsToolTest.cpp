@@ -1,0 +1,276 @@
+// quietcurtain-shortcuts against real things the tests start: a session bus of their own, dunst on a
+// virtual display, GSettings on its key-file backend, and action programs in a folder of their own.
+// The Focus controller reaches the tool the way the running program does, as the Shortcuts tool.
+#include "ChildProcess.h"
+#include "ScopedEnvironment.h"
+#include "SessionBus.h"
+#include "VirtualDisplay.h"
+#include "support/QueueLoop.h"
+
+#include "adapters/posix/PosixProcesses.h"
+#include "app/AppDelegate.h"
+#include "app/Composition.h"
+#include "core/AppState.h"
+#include "core/Services.h"
+#include "kit/Inspector.h"
+#include "kit/SimHost.h"
+#include "kit/SimViewWindows.h"
+#include "platform/sim/SimPlatform.h"
+#include "protections/NotificationShield.h"
+#include "settings/DoNotDisturbSetupCard.h"
+#include "shortcuts/ShortcutsTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qc::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* kDetected = "Shortcuts detected \u2014 Do Not Disturb is wired up.";
+
+// Child processes for code that expects their results on the main loop: each run waits for its child,
+// then posts the result to the simulated main loop, so the test decides when it is seen.
+class WaitingProcesses final : public Processes {
+public:
+    WaitingProcesses(RunLoop& mainLoop, PosixProcesses::StandIns standIns)
+        : mainLoop_(mainLoop), real_(queue_, std::move(standIns)) {}
+    bool isExecutable(const std::string& path) const override { return real_.isExecutable(path); }
+    std::shared_ptr<RunningProcess> run(const std::string& executable,
+                                        const std::vector<std::string>& arguments,
+                                        const ProcessOptions& options,
+                                        std::function<void(const ProcessResult&)> done) override {
+        std::optional<ProcessResult> result;
+        auto child = real_.run(executable, arguments, options, [&](const ProcessResult& r) { result = r; });
+        queue_.drain(1);
+        if (done) mainLoop_.post([done, r = *result] { done(r); });
+        return child;
+    }
+
+private:
+    RunLoop& mainLoop_;
+    QueueLoop queue_;
+    PosixProcesses real_;
+};
+
+struct Ran {
+    std::optional<int> status;
+    std::string output;
+};
+
+class ShortcutsToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!bus.problem().empty()) GTEST_SKIP() << "no session bus: " << bus.problem();
+        fs::create_directories(actions());
+    }
+    void TearDown() override { fs::remove_all(home); }
+
+    fs::path config() const { return home / "config"; }
+    fs::path actions() const { return config() / "quietcurtain" / "shortcuts"; }
+
+    std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
+        const char* path = std::getenv("PATH");
+        std::vector<std::string> env{"PATH=" + std::string(path ? path : "/usr/bin:/bin"),
+                                     "HOME=" + home.string(), "XDG_CONFIG_HOME=" + config().string(),
+                                     "DBUS_SESSION_BUS_ADDRESS=" + bus.address()};
+        env.insert(env.end(), extra.begin(), extra.end());
+        return env;
+    }
+    Ran run(const std::string& program, const std::vector<std::string>& args,
+            const std::vector<std::string>& extra = {}) const {
+        Ran ran;
+        ran.status = runToEnd(program, args, environment(extra), 30s, &ran.output);
+        return ran;
+    }
+    Ran tool(const std::vector<std::string>& args, const std::vector<std::string>& extra = {}) const {
+        return run(QC_SHORTCUTS_TOOL, args, extra);
+    }
+    void write(const fs::path& file, const std::string& script, bool executable = true) const {
+        std::ofstream(file) << "#!/bin/sh\n" << script << "\n";
+        ::chmod(file.c_str(), executable ? 0755 : 0644);
+    }
+    static std::string read(const fs::path& file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The environment the Focus controller's children inherit, as the running program's would be.
+    std::unique_ptr<ScopedEnvironment> programEnvironment() const {
+        return std::make_unique<ScopedEnvironment>(
+            ScopedEnvironment::Values{{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                      {"XDG_CONFIG_HOME", config().string()},
+                                      {"XDG_CURRENT_DESKTOP", std::nullopt},
+                                      {"GSETTINGS_BACKEND", std::nullopt}});
+    }
+
+    SessionBus bus;
+    fs::path home =
+        fs::temp_directory_path() / ("qc-shortcuts-" + std::to_string(::getpid()) + "-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST_F(ShortcutsToolTest, TheBuiltInNamesAreTheFocusControllersOwn) {
+    EXPECT_STREQ(shortcuts::kDoNotDisturbOn, NotificationShield::onShortcutName);
+    EXPECT_STREQ(shortcuts::kDoNotDisturbOff, NotificationShield::offShortcutName);
+}
+
+TEST_F(ShortcutsToolTest, AUserActionRunsWithItsNameAsItsOneArgumentNeverAsShellText) {
+    const std::string name = "Backup; touch hacked $(touch hacked2)";
+    write(actions() / name, "printf '%s|' \"$#\" \"$@\" > \"$0.ran\"");
+    write(actions() / "Fails", "exit 3");
+    write(actions() / "notes", "exit 0", false);
+
+    const Ran list = tool({"list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.output, "Backup; touch hacked $(touch hacked2)\nFails\n")
+        << "executables only, sorted; no built-in action without a desktop to switch";
+
+    EXPECT_EQ(tool({"run", name}).status, 0);
+    EXPECT_EQ(read(actions() / (name + ".ran")), "1|" + name + "|");
+    EXPECT_FALSE(fs::exists("hacked") || fs::exists("hacked2") || fs::exists(actions() / "hacked"));
+
+    const Ran fails = tool({"run", "Fails"});
+    EXPECT_EQ(fails.status, 3) << "the action's own exit status";
+}
+
+TEST_F(ShortcutsToolTest, NamesThatCouldLeaveTheFolderOrAreNotActionsRunNothing) {
+    const fs::path marker = home / "ran";
+    const std::string touch = "touch '" + marker.string() + "'";
+    write(config() / "quietcurtain" / "outside", touch);
+    write(actions() / ".hidden", touch);
+    fs::create_directories(actions() / "sub");
+    write(actions() / "sub" / "inner", touch);
+    for (const std::string name : {"../outside", "..", ".", ".hidden", "", "sub/inner", "sub", "two\nlines"}) {
+        SCOPED_TRACE("name \"" + name + "\"");
+        const Ran ran = tool({"run", name});
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_NE(ran.output.find("quietcurtain-shortcuts: "), std::string::npos) << ran.output;
+        EXPECT_FALSE(fs::exists(marker));
+    }
+    const Ran unknown = tool({"run", "Nope"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.output.find("there is no action named \u201CNope\u201D"), std::string::npos)
+        << unknown.output;
+    EXPECT_EQ(tool({"launch", "Nope"}).status, 2);
+    EXPECT_EQ(tool({}).status, 2);
+}
+
+TEST_F(ShortcutsToolTest, WithNoDesktopToSwitchTheListIsEmptyAndTheFocusFailsWithItsOwnText) {
+    const Ran list = tool({"list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.output, "");
+    const Ran on = tool({"run", shortcuts::kDoNotDisturbOn});
+    EXPECT_EQ(on.status, 1);
+    EXPECT_NE(on.output.find("no do-not-disturb"), std::string::npos) << on.output;
+
+    const auto env = programEnvironment();
+    SimPlatform sim;
+    WaitingProcesses processes{sim.runLoop, {{NotificationShield::toolPath, QC_SHORTCUTS_TOOL}}};
+    Platform platform = sim.platformWith({.processes = &processes});
+    Services services{platform};
+    Composition::registerServices(services);
+    std::optional<bool> configured;
+    NotificationShield::isConfigured(services, [&](bool c) { configured = c; });
+    AppState::shared().isPrivacyActive = true;
+    sim.runLoop.runUntilIdle();
+    EXPECT_EQ(configured, false);
+    EXPECT_EQ(NotificationShield::shared().lastOnOutcome(),
+              FocusOutcome::failed(
+                  "The \u201CQuietcurtain DND On\u201D Shortcut is missing or stopped with an error."));
+}
+
+TEST_F(ShortcutsToolTest, OnGnomeTheBuiltInActionsSwitchTheBanners) {
+    const std::vector<std::string> gnome{"GSETTINGS_BACKEND=keyfile", "XDG_CURRENT_DESKTOP=ubuntu:GNOME"};
+    const std::string gsettings = onPath("gsettings");
+    if (gsettings.empty()) GTEST_SKIP() << "gsettings is not installed";
+    const Ran before = run(gsettings, {"get", "org.gnome.desktop.notifications", "show-banners"}, gnome);
+    if (before.status != 0) GTEST_SKIP() << "no GNOME notification settings here: " << before.output;
+    EXPECT_EQ(before.output, "true\n");
+
+    EXPECT_EQ(tool({"list"}, gnome).output, "Quietcurtain DND On\nQuietcurtain DND Off\n");
+    EXPECT_EQ(tool({"run", "Quietcurtain DND On"}, gnome).status, 0);
+    EXPECT_EQ(run(gsettings, {"get", "org.gnome.desktop.notifications", "show-banners"}, gnome).output,
+              "false\n");
+    EXPECT_EQ(tool({"run", "Quietcurtain DND Off"}, gnome).status, 0);
+    EXPECT_EQ(run(gsettings, {"get", "org.gnome.desktop.notifications", "show-banners"}, gnome).output,
+              "true\n");
+}
+
+// dunst on a virtual display and the session bus; Privacy Mode through the application as the user
+// switches it, and its quit.
+class DunstTest : public ShortcutsToolTest {
+protected:
+    void SetUp() override {
+        ShortcutsToolTest::SetUp();
+        if (IsSkipped()) return;
+        if (!display.problem().empty()) GTEST_SKIP() << "no virtual display: " << display.problem();
+        const std::string program = onPath("dunst");
+        if (program.empty() || onPath("dunstctl").empty() || onPath("gdbus").empty())
+            GTEST_SKIP() << "dunst, dunstctl or gdbus is not installed";
+        dunst = std::make_unique<ChildProcess>(program, std::vector<std::string>{},
+                                               environment({"DISPLAY=" + display.display()}), false);
+        const Ran up =
+            run(onPath("gdbus"), {"wait", "--session", "--timeout", "20", "org.freedesktop.Notifications"});
+        ASSERT_EQ(up.status, 0) << "dunst did not take the notification service: " << up.output;
+    }
+    std::string dunstctl(const std::vector<std::string>& args) const {
+        return run(onPath("dunstctl"), args).output;
+    }
+
+    VirtualDisplay display;
+    std::unique_ptr<ChildProcess> dunst;
+};
+
+TEST_F(DunstTest, PrivacyModeHoldsNotificationsWhileOnAndTheQuitLetsThemThrough) {
+    EXPECT_EQ(tool({"list"}).output, "Quietcurtain DND On\nQuietcurtain DND Off\n");
+
+    const auto env = programEnvironment();
+    SimPlatform sim;
+    WaitingProcesses processes{sim.runLoop, {{NotificationShield::toolPath, QC_SHORTCUTS_TOOL}}};
+    Platform platform = sim.platformWith({.processes = &processes});
+    Services services{platform};
+    Composition::registerServices(services);
+    SimViewWindows windows{sim.runLoop};
+    AppDelegate delegate{services, windows};
+    delegate.applicationDidFinishLaunching();
+    sim.runLoop.runUntilIdle();
+
+    DoNotDisturbSetupCard card(AppState::shared(), services);
+    SimHost host(sim.runLoop);
+    host.show(card);
+    sim.runLoop.runUntilIdle();
+    EXPECT_NE(host.inspector().find(Query::text(kDetected)), nullptr);
+
+    auto& state = AppState::shared();
+    state.isPrivacyActive = true;
+    sim.runLoop.runUntilIdle();
+    EXPECT_EQ(dunstctl({"is-paused"}), "true\n");
+    EXPECT_EQ(run(onPath("notify-send"), {"Held while sharing"}).status, 0);
+    EXPECT_EQ(dunstctl({"count", "waiting"}), "1\n") << "a notification sent meanwhile waits";
+
+    state.isPrivacyActive = false;
+    sim.runLoop.runUntilIdle();
+    EXPECT_EQ(dunstctl({"is-paused"}), "false\n");
+
+    state.isPrivacyActive = true;
+    sim.runLoop.runUntilIdle();
+    EXPECT_EQ(dunstctl({"is-paused"}), "true\n");
+    sim.background.setHolding(false);
+    sim.shell.terminate();
+    EXPECT_TRUE(sim.shell.terminated);
+    EXPECT_EQ(dunstctl({"is-paused"}), "false\n") << "the quit switched the Focus off again";
+}
+
+} // namespace
+} // namespace qc::test

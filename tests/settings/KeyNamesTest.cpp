@@ -1,0 +1,61 @@
+// On a desktop that writes keys in words, the settings window shows every key combination that way.
+#include "SettingsFixture.h"
+
+#include "core/HotKeyManager.h"
+
+#include <string>
+
+namespace qc::test {
+namespace {
+
+namespace F = EventFlags;
+
+class KeyNamesTest : public SettingsTest {
+protected:
+    KeyNamesTest() {
+        sim.environment.keys = KeyNames::words;
+        auto& manager = HotKeyManager::shared();
+        manager.registerHotKey(HotKeyManager::Shortcut::togglePrivacy, {35, 768}, [] {});
+        manager.registerHotKey(HotKeyManager::Shortcut::peek, {14, 768}, [] {});
+    }
+    void record(const char* cap, std::uint16_t code, std::uint32_t flags, const char* characters) {
+        ASSERT_TRUE(in().tap(Query::label(cap)));
+        settle();
+        sim.localKeyMonitor.deliver(LocalKeyEvent{LocalKeyEvent::Type::keyDown, code, flags, characters});
+        settle();
+    }
+};
+
+TEST_F(KeyNamesTest, TheHotkeysPaneShowsRecordedAndDefaultKeysAlike) {
+    state.pendingSettingsTab = "Hotkeys";
+    show();
+    EXPECT_TRUE(shows("Ctrl+Shift+P"));
+    EXPECT_TRUE(shows("Ctrl+Shift+E"));
+
+    // Recording the key already bound shows it as before.
+    record("Toggle Privacy Mode: Ctrl+Shift+P. Click to record a new shortcut.", 35, F::command | F::shift,
+           "p");
+    EXPECT_TRUE(shows("Ctrl+Shift+P"));
+    record("Toggle Privacy Mode: Ctrl+Shift+P. Click to record a new shortcut.", 40, F::command | F::option,
+           "k");
+    EXPECT_TRUE(shows("Ctrl+Alt+K"));
+    EXPECT_EQ(state.get(Settings::globalHotkeyDisplay), "\u2325\u2318K")
+        << "the stored text keeps its glyphs";
+
+    record("Toggle Privacy Mode: Ctrl+Alt+K. Click to record a new shortcut.", 35, F::shift, "p");
+    EXPECT_TRUE(shows("Add Ctrl, Alt or Super \u2014 a shortcut without one would fire while you type."));
+}
+
+TEST_F(KeyNamesTest, ThePasteGuardNamesItsKeysInWords) {
+    state.pendingSettingsTab = "Protection Rules";
+    show();
+    const auto texts = in().texts();
+    const bool named = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find("watches Ctrl+V, Ctrl+Shift+V and Ctrl+Alt+Shift+V and holds") != std::string::npos &&
+               t.find("Press Ctrl+V again within a few seconds") != std::string::npos;
+    });
+    EXPECT_TRUE(named);
+}
+
+} // namespace
+} // namespace qc::test
