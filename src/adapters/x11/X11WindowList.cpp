@@ -120,10 +120,13 @@ bool X11WindowList::read(std::vector<X11Window>& into) const {
     std::vector<Pending> pending;
     pending.reserve(ids_.size());
     for (xcb_window_t id : ids_) {
+        // A framed client's bounds are its frame's: the title bar shows what the window is about.
+        const auto framed = frameOf_.find(id);
+        const xcb_window_t outer = framed != frameOf_.end() ? framed->second : id;
         pending.push_back(Pending{
             xcb_get_window_attributes(c, id),
-            xcb_get_geometry(c, id),
-            xcb_translate_coordinates(c, id, root, 0, 0),
+            xcb_get_geometry(c, outer),
+            xcb_translate_coordinates(c, outer, root, 0, 0),
             connection_.askProperty(id, atoms.wmPid, XCB_ATOM_CARDINAL, 1),
             connection_.askProperty(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
             connection_.askProperty(id, atoms.wmName, atoms.utf8String),
@@ -179,8 +182,10 @@ bool X11WindowList::read(std::vector<X11Window>& into) const {
         }
         w.overrideRedirect = attributes->override_redirect != 0;
         w.layer = layerOf(types, w.overrideRedirect);
-        w.bounds = DisplayRect{static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y),
-                               static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
+        // The border is part of what the window shows; the origin lies inside it.
+        const double border = geometry->border_width;
+        w.bounds = DisplayRect{origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
+                               geometry->height + 2 * border};
     }
     return true;
 }

@@ -21,7 +21,8 @@ struct X11Window {
     std::string desktopEntry; // the desktop entry its toolkit names, when it names one
     bool overrideRedirect = false;
     int layer = 0;
-    DisplayRect bounds; // from the top left of the root window
+    // From the top left of the root window, border included; a framed client's are its frame's.
+    DisplayRect bounds;
 
     // The name the window list gives its owner: the class, else the instance name, else the title.
     const std::string& ownerName() const {
