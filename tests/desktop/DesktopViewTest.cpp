@@ -373,10 +373,10 @@ TEST_F(DesktopView, PrivacyModeShowsTheBackdropTheCardsAndTheFrontWindow) {
     const int titleY = redBox->y + 4; // the frame's title bar, above the client
     ASSERT_LT(titleY, redClient->y);
     const Expect deskShows{"the desktop", 40, 760, is(desk)};
-    const Expect redShows{"the red window", 300, 275, is(red)};
+    const Expect redShows{"the red window", 150, 200, is(red)};
     const Expect redTitleShows{"the red window's title bar", redBox->x + 60, titleY, isNot(cardColour())};
     const Expect backdrop{"the backdrop", 40, 760, backdropAt(40, 760)};
-    const Expect redCard{"the red window's card", 300, 275, is(cardColour())};
+    const Expect redCard{"the red window's card", 150, 200, is(cardColour())};
     const Expect redTitleCard{"the card over the red title bar", redBox->x + 60, titleY, is(cardColour())};
     const Expect yellowShows{"the front window", 550, 640, is(yellow)};
     ASSERT_TRUE(screenShows({deskShows, redShows, redTitleShows}));
@@ -439,7 +439,7 @@ TEST_F(DesktopView, HidingTheProgramKeepsTheTrayIconAndTheCovers) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_TRUE(waitUntil([&] { return trayIcon().has_value(); }));
     ASSERT_TRUE(xdotool({"key", "ctrl+shift+p"}));
-    const Expect redCard{"the red window's card", 300, 275, is(cardColour())};
+    const Expect redCard{"the red window's card", 150, 200, is(cardColour())};
     ASSERT_TRUE(screenShows({redCard}));
 
     // The popover opened after the launch, with the keyboard.

@@ -299,8 +299,9 @@ TEST_F(X11Covers, UnderAWindowManagerTheCoverStandsInFrontOfTheFrame) {
     EXPECT_EQ(listed->bounds.height, box->height + 2 * box->border_width);
 
     const std::uint32_t cover = toQColor(Color::windowBackground, Appearance::light).rgb() & 0xffffffu;
-    // The title bar (the frame's top edge, above the client at 150) and the client area.
-    const std::vector<std::pair<int, int>> covered{{box->x + 8, box->y + 4}, {400, 300}};
+    // The title bar (the frame's top edge, above the client) and the client area, away from the card's
+    // notice in the middle.
+    const std::vector<std::pair<int, int>> covered{{box->x + 8, box->y + 4}, {220, 430}};
     for (const auto& [x, y] : covered) {
         SCOPED_TRACE(testing::Message() << x << "," << y);
         EXPECT_TRUE(waitFor([&] { return screenPixel(probe, x, y) == cover; }, pump))
