@@ -416,6 +416,7 @@ TEST_F(DesktopView, PrivacyModeShowsTheBackdropTheCardsAndTheFrontWindow) {
     ASSERT_TRUE(waitUntil([&] { return (popover = shownWindow("Quietcurtain")).has_value(); }));
     EXPECT_TRUE(waitUntil([&] { return ScreenImage(probe).darkShare(popover->box) < 0.05; }))
         << "the popover is drawn; dark share " << ScreenImage(probe).darkShare(popover->box);
+    EXPECT_TRUE(screenShows({backdrop, redCard, redTitleCard}));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(popover->id)}));
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     EXPECT_TRUE(waitUntil([&] { return !shownWindow("Quietcurtain"); })) << "Escape closes the popover";
