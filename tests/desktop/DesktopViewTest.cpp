@@ -381,11 +381,12 @@ TEST_F(DesktopView, PrivacyModeShowsTheBackdropTheCardsAndTheFrontWindow) {
     const Expect yellowShows{"the front window", 550, 640, is(yellow)};
     ASSERT_TRUE(screenShows({deskShows, redShows, redTitleShows}));
 
-    // The yellow window in front; Privacy Mode on and off, by the hot key, several times.
+    // Privacy Mode on and off, by the hot key, several times; the user makes the yellow window the one in
+    // front.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(xdotool({"windowactivate", "--sync", std::to_string(windows[3]->windows()[0])}));
         ASSERT_TRUE(xdotool({"key", "ctrl+shift+p"}));
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", std::to_string(windows[3]->windows()[0])}));
         EXPECT_TRUE(screenShows({backdrop, redCard, redTitleCard, yellowShows}));
         ASSERT_TRUE(xdotool({"key", "ctrl+shift+p"}));
         EXPECT_TRUE(screenShows({deskShows, redShows, redTitleShows, yellowShows}));
