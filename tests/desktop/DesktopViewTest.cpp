@@ -381,12 +381,16 @@ TEST_F(DesktopView, PrivacyModeShowsTheBackdropTheCardsAndTheFrontWindow) {
     const Expect yellowShows{"the front window", 550, 640, is(yellow)};
     ASSERT_TRUE(screenShows({deskShows, redShows, redTitleShows}));
 
-    // Privacy Mode on and off, by the hot key, several times; the user makes the yellow window the one in
-    // front.
+    // Privacy Mode on and off, by the hot key, several times, the yellow window in front (the popover
+    // that opens a moment after the launch goes with the focus).
+    ASSERT_TRUE(waitUntil([&] { return shownWindow("Quietcurtain").has_value(); }));
+    const std::string front = std::to_string(windows[3]->windows()[0]);
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", front}));
+    ASSERT_TRUE(waitUntil([&] { return !shownWindow("Quietcurtain"); }));
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
+        ASSERT_TRUE(xdotool({"windowactivate", "--sync", front}));
         ASSERT_TRUE(xdotool({"key", "ctrl+shift+p"}));
-        ASSERT_TRUE(xdotool({"windowactivate", "--sync", std::to_string(windows[3]->windows()[0])}));
         EXPECT_TRUE(screenShows({backdrop, redCard, redTitleCard, yellowShows}));
         ASSERT_TRUE(xdotool({"key", "ctrl+shift+p"}));
         EXPECT_TRUE(screenShows({deskShows, redShows, redTitleShows, yellowShows}));
