@@ -8,6 +8,7 @@
 
 #include "adapters/qt/QtPaint.h"
 #include "adapters/qt/QtPanels.h"
+#include "adapters/qt/QtShell.h"
 #include "adapters/x11/X11Panels.h"
 #include "adapters/x11/XcbConnection.h"
 #include "app/Composition.h"
@@ -167,6 +168,7 @@ TEST_F(X11Covers, PanelsKeepTheirPlacesAgainstTheDesktopTheirWindowsAndEachOther
         XcbConnection::borrow(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
     ASSERT_TRUE(connection);
     QtPanels drawing;
+    drawing.leaveStacking();
     X11Panels panels(*connection, drawing);
     const auto make = [&](int level) {
         auto panel = panels.makePanel(PanelStyle{.level = level}, PanelContent{});
@@ -207,9 +209,45 @@ TEST_F(X11Covers, PanelsKeepTheirPlacesAgainstTheDesktopTheirWindowsAndEachOther
     EXPECT_TRUE(a->override_redirect);
 }
 
-// A window manager frames its clients and publishes the stacking: the list comes from it, bounds are the
-// client's own, and the cover stands directly in front of the frame. Skipped where no window manager of
-// the kind is installed (openbox; the other tests need none).
+// The shell's activation and hiding deal with the application's own windows only: a full-screen panel
+// of the desktop's band is never brought in front of every window (where it would hide them all), and
+// stays on screen while the application is hidden.
+TEST_F(X11Covers, ActivatingOrHidingTheApplicationLeavesThePanelsWhereTheyAre) {
+    TestWindows desk(screen->display(), {"--type", "desktop", "--class", "Desk", "0,0,1280,800"});
+    TestWindows other(screen->display(), {"--color", "ff0000", "200,150,400,300"});
+    ASSERT_TRUE(desk.ready() && other.ready()) << desk.output() << other.output();
+    auto connection =
+        XcbConnection::borrow(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+    ASSERT_TRUE(connection);
+    QtPanels drawing;
+    drawing.leaveStacking();
+    X11Panels panels(*connection, drawing);
+    const PanelColor grey = PanelColor::gray(0.2);
+    auto backdrop =
+        panels.makePanel(PanelStyle{.level = -19}, PanelContent{grey, std::nullopt, std::nullopt});
+    backdrop->setFrame(ScreenRect{0, 0, 1280, 800}, false);
+    backdrop->orderFront();
+    const auto redShows = [&] { return screenPixel(probe, 400, 300) == 0xff0000u; };
+    const auto backdropShows = [&] { return screenPixel(probe, 100, 700) == 0x333333u; };
+    ASSERT_TRUE(waitFor([&] { return redShows() && backdropShows(); }, pump))
+        << std::hex << screenPixel(probe, 400, 300) << " " << screenPixel(probe, 100, 700);
+
+    QtShell shell;
+    shell.activate();
+    shell.sendAction(ShellActions::hide);
+    // Whatever the shell asked of the server has been done once a round trip on its connection returns.
+    std::free(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+    pump();
+    EXPECT_TRUE(redShows()) << std::hex << "the window shows " << screenPixel(probe, 400, 300);
+    EXPECT_TRUE(backdropShows()) << std::hex << "the desktop shows " << screenPixel(probe, 100, 700);
+    const auto places = positions({desk.windows()[0], backdrop->windowNumber(), other.windows()[0]});
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end()) && places.front() >= 0)
+        << testing::PrintToString(places);
+}
+
+// A window manager frames its clients and publishes the stacking: the list comes from it, a client's
+// bounds are its frame's, and the cover stands directly in front of the frame, title bar included. Skipped
+// where no window manager of the kind is installed (openbox; the other tests need none).
 TEST_F(X11Covers, UnderAWindowManagerTheCoverStandsInFrontOfTheFrame) {
     const std::string openbox = onPath("openbox");
     if (openbox.empty()) GTEST_SKIP() << "openbox is not installed";
@@ -250,13 +288,25 @@ TEST_F(X11Covers, UnderAWindowManagerTheCoverStandsInFrontOfTheFrame) {
     rules.push_back(AppBlurRule{"QcTestWindows", "Test windows", "lock.fill"});
     AppState::shared().appBlurRules = rules;
     AppState::shared().isPrivacyActive = true;
-    const std::uint32_t cover = toQColor(Color::windowBackground, Appearance::light).rgb() & 0xffffffu;
-    const int x = static_cast<int>(listed->bounds.x) + 5;
-    const int y = static_cast<int>(listed->bounds.y) + 5;
-    EXPECT_TRUE(waitFor([&] { return screenPixel(probe, x, y) == cover; }, pump))
-        << std::hex << "the screen shows " << screenPixel(probe, x, y);
     const auto frame = connection->topLevelOf(client);
     ASSERT_TRUE(frame);
+    Reply<xcb_get_geometry_reply_t> box(
+        xcb_get_geometry_reply(probe, xcb_get_geometry(probe, *frame), nullptr), &std::free);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(listed->bounds.x, box->x);
+    EXPECT_EQ(listed->bounds.y, box->y);
+    EXPECT_EQ(listed->bounds.width, box->width + 2 * box->border_width);
+    EXPECT_EQ(listed->bounds.height, box->height + 2 * box->border_width);
+
+    const std::uint32_t cover = toQColor(Color::windowBackground, Appearance::light).rgb() & 0xffffffu;
+    // The title bar (the frame's top edge, above the client) and the client area, away from the card's
+    // notice in the middle.
+    const std::vector<std::pair<int, int>> covered{{box->x + 8, box->y + 4}, {220, 430}};
+    for (const auto& [x, y] : covered) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        EXPECT_TRUE(waitFor([&] { return screenPixel(probe, x, y) == cover; }, pump))
+            << std::hex << "the screen shows " << screenPixel(probe, x, y);
+    }
     const std::vector<xcb_window_t> order = stacking();
     auto at = std::find(order.begin(), order.end(), *frame);
     ASSERT_NE(at, order.end());

@@ -110,7 +110,7 @@ TEST_F(X11Windows, AWindowManagersFrameStandsForItsClientInTheStacking) {
     const std::vector<WindowInfo> list = windowsOf(helper.pid());
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].number, w[0]) << "the client, in its frame's place";
-    EXPECT_EQ(list[0].bounds, (DisplayRect{310, 230, 100, 100}));
+    EXPECT_EQ(list[0].bounds, (DisplayRect{300, 200, 120, 140})) << "its frame's bounds, title bar and all";
     EXPECT_EQ(list[1].number, w[1]);
     xcb_destroy_window(c, frame);
 }

@@ -287,7 +287,7 @@ void QtPanels::forget(QtPanel* panel) {
 
 void QtPanels::restack() {
     // The offscreen platform keeps no stacking order (and says so on every raise).
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    if (!stacks_ || QGuiApplication::platformName() == QLatin1String("offscreen")) return;
     // Qt raises a window to the front of its band: raising the shown panels of the lower band from the
     // lowest level up leaves them in level order, the last ordered in front within a level.
     std::vector<QtPanel*> lower;

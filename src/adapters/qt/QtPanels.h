@@ -59,6 +59,10 @@ public:
     static QImage loadPicture(const std::string& name);
     // The widget of a panel made here (for tests and tools).
     static PanelWidget& widgetOf(Panel& panel);
+    // Leaves the stacking to whoever stacks the panels' windows itself (the X11 adapter): a panel shown
+    // or ordered front is mapped where its window stands and never raised from here. Raising would
+    // bring a full-screen panel of the lower band in front of every window until it is put back.
+    void leaveStacking() { stacks_ = false; }
 
 private:
     friend class QtPanel;
@@ -68,6 +72,7 @@ private:
     Appearance appearance_;
     std::vector<QtPanel*> live_;
     std::uint64_t nextOrder_ = 0;
+    bool stacks_ = true;
 };
 
 } // namespace qc

@@ -26,6 +26,15 @@ const char* editingSlot(const std::string& action) {
     return nullptr;
 }
 
+// The application's own windows, those that hiding hides and activating may bring forward: not the panels
+// over the screen (they take no focus, and a cover stays while the application is hidden), nor the tray
+// icon (no window manager manages it: it lives in the panel's tray, and the status item stays).
+bool isApplicationWindow(const QWidget& window) {
+    const Qt::WindowFlags flags = window.windowFlags();
+    if (flags.testFlag(Qt::WindowDoesNotAcceptFocus)) return false;
+    return window.windowType() == Qt::Popup || !flags.testFlag(Qt::BypassWindowManagerHint);
+}
+
 // The write end of the pipe that turns a termination signal into an event of the main loop.
 int signalPipeWrite = -1;
 
@@ -140,7 +149,7 @@ void QtShell::activate() {
     if (QApplication::activeWindow()) return;
     const auto windows = QApplication::topLevelWidgets();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if ((*it)->isVisible() && !(*it)->isMinimized()) {
+        if ((*it)->isVisible() && !(*it)->isMinimized() && isApplicationWindow(**it)) {
             (*it)->raise();
             (*it)->activateWindow();
             return;
@@ -186,7 +195,7 @@ void QtShell::watchTerminationSignals() {
 
 void QtShell::hideApplication() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible()) window->hide();
+        if (window->isVisible() && isApplicationWindow(*window)) window->hide();
     }
 }
 

@@ -21,7 +21,7 @@ constexpr int kSide = 18;            // the shield, in points
 constexpr int kNominalTraySide = 22; // the frame assumed for a tray that gives none
 } // namespace
 
-QtStatusItem::QtStatusItem() : available_(QSystemTrayIcon::isSystemTrayAvailable()) {
+QtStatusItem::QtStatusItem() {
     QObject::connect(&tray_, &QSystemTrayIcon::activated, &context_,
                      [this](QSystemTrayIcon::ActivationReason reason) {
                          if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
@@ -29,10 +29,10 @@ QtStatusItem::QtStatusItem() : available_(QSystemTrayIcon::isSystemTrayAvailable
                          lastClick_ = QCursor::pos();
                          clicked.emit();
                      });
-    if (available_) {
-        redraw();
-        tray_.show();
-    }
+    // Shown whether or not the desktop has a tray now: Qt docks the icon in a tray that appears later
+    // (a login item starts before the panel) and again in one that restarts.
+    redraw();
+    tray_.show();
 }
 
 QtStatusItem::~QtStatusItem() {
@@ -40,11 +40,11 @@ QtStatusItem::~QtStatusItem() {
 }
 
 bool QtStatusItem::isVisible() const {
-    return available_ && tray_.isVisible();
+    return tray_.isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 std::optional<ScreenRect> QtStatusItem::buttonWindowFrame() const {
-    if (!available_) return std::nullopt;
+    if (!isVisible()) return std::nullopt;
     const QRect geometry = tray_.geometry();
     if (geometry.isValid() && !geometry.isEmpty()) return toScreenRect(geometry);
     if (lastClick_) {
@@ -111,7 +111,6 @@ QImage QtStatusItem::picture(bool active, const std::string& title, const QColor
 }
 
 void QtStatusItem::redraw() {
-    if (!available_) return;
     const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
     const bool active = icon_ && icon_->active;
     tray_.setIcon(QIcon(QPixmap::fromImage(picture(active, title_, ink))));

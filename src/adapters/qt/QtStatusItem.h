@@ -11,8 +11,9 @@
 
 namespace qc {
 
-// The status item as a tray icon, where the desktop has a system tray (QSystemTrayIcon::
-// isSystemTrayAvailable()); where it has none the item has no button and cannot be reached. A tray icon
+// The status item as a tray icon. Its button always exists, and shows wherever the desktop has a system
+// tray (QSystemTrayIcon::isSystemTrayAvailable()): while there is none the item is not visible and cannot
+// be reached, and the icon, its picture and its click are there as soon as a tray appears. A tray icon
 // has no text of its own, so the countdown title is drawn into the picture beside the shield.
 class QtStatusItem final : public StatusItem {
 public:
@@ -22,7 +23,7 @@ public:
     QtStatusItem& operator=(const QtStatusItem&) = delete;
 
     bool isVisible() const override;
-    bool hasButton() const override { return available_; }
+    bool hasButton() const override { return true; }
     // The tray's geometry where the desktop tells it; a tray that does not (a status notifier host)
     // gives the place of the last click on the icon, else the top right corner of the primary screen,
     // where panels keep their trays.
@@ -43,7 +44,6 @@ public:
 private:
     void redraw();
 
-    bool available_;
     QSystemTrayIcon tray_;
     QObject context_;
     std::optional<StatusIcon> icon_;

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -49,6 +50,9 @@ QtPopoverWindow::QtPopoverWindow(Component& root, RunLoop& runLoop, Appearance a
     window_->setWindowTitle(QStringLiteral("Quietcurtain"));
     window_->installEventFilter(this);
     host_.widget()->installEventFilter(this);
+    // Escape dismisses it, as it does every transient window on this desktop.
+    auto* dismiss = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+    QObject::connect(dismiss, &QShortcut::activated, this, [this] { close(); });
 }
 
 QtPopoverWindow::~QtPopoverWindow() {
@@ -139,6 +143,11 @@ QtStandardWindow::QtStandardWindow(Component& root, RunLoop& runLoop, Appearance
                          content.height());
     if (!style.resizable) window_->setFixedSize(content);
     window_->installEventFilter(this);
+    if (style.closable) {
+        // Control-W closes the window, as it closes a window in the applications of this desktop.
+        auto* closing = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window_);
+        QObject::connect(closing, &QShortcut::activated, this, [this] { close(); });
+    }
 }
 
 QtStandardWindow::~QtStandardWindow() {

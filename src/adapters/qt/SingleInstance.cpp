@@ -173,7 +173,9 @@ void SingleInstance::readFrom(int fd) {
 void SingleInstance::drop(int fd) {
     auto it = peers_.find(fd);
     if (it == peers_.end()) return;
-    // The notifier goes later: this may run inside its own signal.
+    // The notifier goes later: this may run inside its own signal. Off first, so that it never watches
+    // the closed descriptor (Qt would complain of it on the error output).
+    it->second.notifier->setEnabled(false);
     it->second.notifier.release()->deleteLater();
     peers_.erase(it);
     ::close(fd);

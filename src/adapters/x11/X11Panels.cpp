@@ -52,6 +52,8 @@ public:
 private:
     void show() {
         owner_.prepare(*this);
+        // The toolkit maps a window it shows in front of everything; it is put in its place before the
+        // event loop turns, so before anything is drawn in it there.
         drawn_->orderFront();
         shown_ = true;
         if (anchor_ == Anchor::above) owner_.placeAbove(windowNumber(), target_);
@@ -89,8 +91,10 @@ void X11Panels::prepare(X11Panel& panel) {
     const xcb_window_t window = panel.windowNumber();
     if (window == panel.prepared) return;
     xcb_connection_t* c = connection_.get();
-    const std::uint32_t overrideRedirect = 1;
-    xcb_change_window_attributes(c, window, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    // Override-redirect; and no save-under: the server would keep and put back what lay under the panel
+    // when it goes, over windows drawn since.
+    const std::uint32_t values[] = {1, 0};
+    xcb_change_window_attributes(c, window, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_SAVE_UNDER, values);
     // No rectangles: an input shape with no area, so every click reaches the window behind.
     if (hasShape_)
         xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0,

@@ -26,7 +26,8 @@ class X11Panel;
 class X11Panels final : public Panels {
 public:
     // connection: the one the drawing panels' windows are made on, so that every request about them
-    // reaches the server in the order it was made.
+    // reaches the server in the order it was made. drawing: panels that map their windows where they
+    // stand when ordered front, leaving every restacking to this (QtPanels::leaveStacking).
     X11Panels(const XcbConnection& connection, Panels& drawing);
     ~X11Panels() override;
     X11Panels(const X11Panels&) = delete;

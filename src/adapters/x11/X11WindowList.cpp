@@ -194,7 +194,6 @@ bool X11WindowList::read(std::vector<X11Window>& into) const {
     if (connection_.broken() || !stacking(ids_)) return false;
     xcb_connection_t* c = connection_.get();
     const XcbAtoms& atoms = connection_.atoms();
-    const xcb_window_t root = connection_.root();
     ++reads_;
 
     asked_.resize(ids_.size());
@@ -203,11 +202,10 @@ bool X11WindowList::read(std::vector<X11Window>& into) const {
         Asked& a = asked_[i];
         a = Asked{};
         a.attributes = xcb_get_window_attributes(c, id);
-        a.geometry = xcb_get_geometry(c, id);
-        // A child of the root has its place in its geometry; a client in a frame is placed through it.
+        // A framed client's bounds are its frame's: the title bar shows what the window is about. The
+        // frame is a child of the root, so its geometry is where it stands on the screen.
         const auto frame = frameOf_.find(id);
-        a.framed = frame != frameOf_.end() && frame->second != id;
-        if (a.framed) a.origin = xcb_translate_coordinates(c, id, root, 0, 0);
+        a.geometry = xcb_get_geometry(c, frame != frameOf_.end() ? frame->second : id);
         if (auto known = lasting_.find(id); known != lasting_.end()) {
             a.lasting = &known->second;
             a.lasting->seenInRead = reads_;
@@ -227,17 +225,12 @@ bool X11WindowList::read(std::vector<X11Window>& into) const {
         auto attributes =
             xcbReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, a.attributes);
         auto geometry = xcbReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, a.geometry);
-        XcbPtr<xcb_translate_coordinates_reply_t> origin;
-        if (a.framed)
-            origin =
-                xcbReply<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates_reply, a.origin);
         if (a.askedTitle) {
             auto netName = connection_.property(a.netName);
             auto name = connection_.property(a.name);
             a.title = netName ? text(netName.get()) : text(name.get());
         }
-        a.viewable = attributes && geometry && (!a.framed || origin) &&
-                     attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+        a.viewable = attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
                      attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
         if (!a.viewable) {
             // Hidden or gone: what it keeps is asked again if it shows again.
@@ -246,10 +239,10 @@ bool X11WindowList::read(std::vector<X11Window>& into) const {
             continue;
         }
         a.overrideRedirect = attributes->override_redirect != 0;
-        const double x = a.framed ? origin->dst_x : geometry->x + geometry->border_width;
-        const double y = a.framed ? origin->dst_y : geometry->y + geometry->border_width;
-        a.bounds =
-            DisplayRect{x, y, static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
+        // The border is part of what the window shows.
+        const double border = geometry->border_width;
+        a.bounds = DisplayRect{static_cast<double>(geometry->x), static_cast<double>(geometry->y),
+                               geometry->width + 2 * border, geometry->height + 2 * border};
         if (!a.lasting) fresh.push_back(i);
     }
     if (!fresh.empty()) learn(fresh);

@@ -22,7 +22,8 @@ struct X11Window {
     std::string desktopEntry; // the desktop entry its toolkit names, when it names one
     bool overrideRedirect = false;
     int layer = 0;
-    DisplayRect bounds; // from the top left of the root window
+    // From the top left of the root window, border included; a framed client's are its frame's.
+    DisplayRect bounds;
 
     // The name the window list gives its owner: the class, else the instance name, else the title.
     const std::string& ownerName() const {
@@ -94,10 +95,8 @@ private:
     struct Asked {
         xcb_get_window_attributes_cookie_t attributes{};
         xcb_get_geometry_cookie_t geometry{};
-        xcb_translate_coordinates_cookie_t origin{};
         xcb_get_property_cookie_t netName{};
         xcb_get_property_cookie_t name{};
-        bool framed = false;
         bool askedTitle = false;
         bool viewable = false;
         bool overrideRedirect = false;

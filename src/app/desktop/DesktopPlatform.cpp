@@ -61,7 +61,10 @@ std::unique_ptr<X11Desktop> DesktopPlatform::openX11() {
                 const QRect main = QtWindowServer::mainGeometry();
                 return ScreenPoint{static_cast<double>(main.x()), static_cast<double>(main.y())};
             }};
-        return X11Desktop::open(std::move(toolkit));
+        auto desktop = X11Desktop::open(std::move(toolkit));
+        // X11 stacks the panels: the toolkit only maps their windows.
+        if (desktop) qtPanels_.leaveStacking();
+        return desktop;
     }
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         std::fprintf(stderr,
