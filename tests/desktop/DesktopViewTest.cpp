@@ -430,10 +430,12 @@ TEST_F(DesktopView, PrivacyModeShowsTheBackdropTheCardsAndTheFrontWindow) {
     EXPECT_TRUE(screenShows({deskShows, redShows, redTitleShows}));
     program->signal(SIGTERM);
     EXPECT_EQ(program->waitForExit(20s), 0) << program->output();
-    // Only the start-up marks the test asked for.
+    // Only the start-up marks the test asked for, and the one line saying that this desktop has no
+    // calendar service (the test starts none).
     std::istringstream lines(program->output());
     for (std::string line; std::getline(lines, line);) {
-        EXPECT_TRUE(line.starts_with("quietcurtain: launched ") || line.starts_with("quietcurtain: shown "))
+        EXPECT_TRUE(line.starts_with("quietcurtain: launched ") || line.starts_with("quietcurtain: shown ") ||
+                    line.starts_with("quietcurtain: the calendar service does not answer"))
             << line;
     }
 }
