@@ -3,6 +3,11 @@
 // needs, the text converted to UTF-16 once and walked once by ICU's character BreakIterator.
 // counters["ratio"] is the classifier's time over the floor's, both measured in the same run on the same
 // text.
+//
+// BM_ClassifyGrowth: the classifier on 10,000,000 units of each shape beside the same on 1,000,000 units,
+// timed in turn in each iteration: texts over the limit are judged by a bounded head and tail, so the
+// ratio (10M over 1M) stays near 1 for most shapes and must stay within 11 (linear) for all; floor_us is
+// the 1M figure.
 #include "protections/ClipboardSensitivity.h"
 
 #include <benchmark/benchmark.h>
@@ -91,6 +96,28 @@ void BM_Classify(benchmark::State& state, const Shape& shape) {
     state.counters["ratio"] = seconds / static_cast<double>(state.iterations()) / floorSeconds(text);
 }
 
+double secondsToClassify(const std::string& text) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(qc::ClipboardSensitivity::classify(text));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ClassifyGrowth(benchmark::State& state, const Shape& shape) {
+    const std::string small = textOf(shape, 1'000'000);
+    const std::string large = textOf(shape, 10'000'000);
+    double smallSeconds = 0;
+    double largeSeconds = 0;
+    for (auto _ : state) {
+        smallSeconds += secondsToClassify(small);
+        const double seconds = secondsToClassify(large);
+        largeSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * large.size()));
+    state.counters["floor_us"] = smallSeconds / static_cast<double>(state.iterations()) * 1e6;
+    state.counters["ratio"] = largeSeconds / smallSeconds;
+}
+
 void BM_GraphemeFloor(benchmark::State& state, const Shape& shape) {
     const std::string text = textOf(shape, static_cast<std::size_t>(state.range(0)));
     const auto breaks = characterBreaks();
@@ -110,6 +137,10 @@ const bool registered = [] {
             if (std::string_view(shape.name) == "emoji") bench->Arg(2'000'000);
             bench->Unit(benchmark::kMicrosecond);
         }
+        benchmark::RegisterBenchmark((std::string("BM_ClassifyGrowth/") + shape.name).c_str(),
+                                     &BM_ClassifyGrowth, shape)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
     }
     return true;
 }();

@@ -8,6 +8,8 @@
 #include <bit>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -181,7 +183,48 @@ struct HostRun {
     std::size_t row = 0;
     std::size_t start = 0;
 };
+// A quick test that rules out most slashes before the walk: the eight bytes before the slash, with bit 5
+// set in each (which folds ASCII capitals to lower case), end in no host's last eight characters. Setting
+// the bit also maps a few other ASCII bytes onto host characters, so passing only sends the slash on to
+// the walk; so does a byte outside ASCII, since the long s and the Kelvin sign fold to host letters.
+struct HostTail {
+    std::uint64_t mask = 0;     // the bytes of the word that the host's tail covers
+    std::uint64_t expected = 0; // those bytes as the host's tail
+};
+constexpr std::uint64_t everyByte(std::uint8_t byte) {
+    return 0x0101010101010101ULL * byte;
+}
+constexpr std::array<HostTail, kJoinLinkServices.size()> kHostTails = [] {
+    std::array<HostTail, kJoinLinkServices.size()> tails{};
+    for (std::size_t row = 0; row < kJoinLinkServices.size(); ++row) {
+        const std::string_view host = kJoinLinkServices[row].host;
+        const std::size_t length = std::min<std::size_t>(host.size(), 8);
+        std::array<unsigned char, 8> mask{};
+        std::array<unsigned char, 8> expected{};
+        for (std::size_t k = 0; k < length; ++k) {
+            mask[8 - length + k] = 0xFF;
+            expected[8 - length + k] = static_cast<unsigned char>(host[host.size() - length + k]);
+        }
+        // In memory order, so that a word loaded from the text compares whatever the byte order.
+        tails[row] = {std::bit_cast<std::uint64_t>(mask), std::bit_cast<std::uint64_t>(expected)};
+    }
+    return tails;
+}();
+
+bool mayEndInHost(std::string_view text, std::size_t slash) {
+    if (slash < 8) return true;
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + slash - 8, sizeof word);
+    if ((word & everyByte(0x80)) != 0) return true;
+    word |= everyByte(0x20);
+    for (const HostTail& tail : kHostTails) {
+        if ((word & tail.mask) == tail.expected) return true;
+    }
+    return false;
+}
+
 std::optional<HostRun> hostRunBefore(std::string_view text, std::size_t slash) {
+    if (!mayEndInHost(text, slash)) return std::nullopt;
     const ClassChar last = classCharBefore(text, slash);
     // Most slashes end here: only three letters end a host.
     unsigned possible = last.folded == 's'   ? rowsEndingIn('s')

@@ -9,7 +9,9 @@ namespace qc {
 // Copies are deep; a moved-from box is empty and may only be assigned to or destroyed.
 template <class T> class Box {
 public:
-    Box(T value) : value_(std::make_unique<T>(std::move(value))) {}
+    // Taken by reference, so that a value is moved (or copied) once, straight onto the heap.
+    Box(T&& value) : value_(std::make_unique<T>(std::move(value))) {}
+    Box(const T& value) : value_(std::make_unique<T>(value)) {}
     Box(const Box& other) : value_(std::make_unique<T>(*other.value_)) {}
     Box(Box&&) noexcept = default;
     Box& operator=(const Box& other) {

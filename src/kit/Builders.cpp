@@ -19,44 +19,50 @@ Node shapeNode(Shape shape) {
 
 } // namespace
 
-Node VStack(double spacing, std::vector<Node> children, HAlign alignment) {
+NodeList::NodeList(std::initializer_list<Element> elements) {
+    nodes_.reserve(elements.size());
+    for (const Element& element : elements)
+        nodes_.push_back(std::move(element.node));
+}
+
+Node VStack(double spacing, NodeList children, HAlign alignment) {
     Node node = VStack(std::move(children), alignment);
     node.props.spacing = spacing;
     return node;
 }
 
-Node VStack(std::vector<Node> children, HAlign alignment) {
-    Node node = make(NodeKind::vstack, std::move(children));
+Node VStack(NodeList children, HAlign alignment) {
+    Node node = make(NodeKind::vstack, std::move(children).take());
     node.props.alignment.horizontal = alignment;
     return node;
 }
 
-Node HStack(double spacing, std::vector<Node> children, VAlign alignment) {
+Node HStack(double spacing, NodeList children, VAlign alignment) {
     Node node = HStack(std::move(children), alignment);
     node.props.spacing = spacing;
     return node;
 }
 
-Node HStack(std::vector<Node> children, VAlign alignment) {
-    Node node = make(NodeKind::hstack, std::move(children));
+Node HStack(NodeList children, VAlign alignment) {
+    Node node = make(NodeKind::hstack, std::move(children).take());
     node.props.alignment.vertical = alignment;
     return node;
 }
 
-Node ZStack(std::vector<Node> children, Alignment alignment) {
-    Node node = make(NodeKind::zstack, std::move(children));
+Node ZStack(NodeList children, Alignment alignment) {
+    Node node = make(NodeKind::zstack, std::move(children).take());
     node.props.alignment = alignment;
     return node;
 }
 
-Node FlowLayout(double spacing, std::vector<Node> children) {
-    Node node = make(NodeKind::flow, std::move(children));
+Node FlowLayout(double spacing, NodeList children) {
+    Node node = make(NodeKind::flow, std::move(children).take());
     node.props.spacing = spacing;
     return node;
 }
 
-Node List(std::vector<Node> rows) {
-    return make(NodeKind::list, std::move(rows));
+Node List(NodeList rows) {
+    return make(NodeKind::list, std::move(rows).take());
 }
 
 Node ScrollView(Node content, Axis axis, bool showsIndicators) {
@@ -133,14 +139,15 @@ Node Button(Node label, std::function<void()> action) {
     return node;
 }
 
-Node Menu(std::string title, std::vector<Node> items) {
-    Node node = make(NodeKind::menu, std::move(items));
+Node Menu(std::string title, NodeList items) {
+    Node node = make(NodeKind::menu, std::move(items).take());
     node.text = std::move(title);
     return node;
 }
 
 Node Popover(Node anchor, Binding<bool> isPresented, Edges arrowEdge, const std::function<Node()>& content) {
-    std::vector<Node> children{std::move(anchor)};
+    std::vector<Node> children;
+    children.push_back(std::move(anchor));
     if (isPresented.get && isPresented.get() && content) children.push_back(content());
     Node node = make(NodeKind::popover, std::move(children));
     node.props.isExpanded = std::move(isPresented);
@@ -148,8 +155,8 @@ Node Popover(Node anchor, Binding<bool> isPresented, Edges arrowEdge, const std:
     return node;
 }
 
-Node Picker(std::string title, Binding<std::string> selection, std::vector<Node> options) {
-    Node node = make(NodeKind::picker, std::move(options));
+Node Picker(std::string title, Binding<std::string> selection, NodeList options) {
+    Node node = make(NodeKind::picker, std::move(options).take());
     node.text = std::move(title);
     node.props.selection = std::move(selection);
     return node;
@@ -168,8 +175,8 @@ Node TextEditor(Binding<std::string> value) {
     return node;
 }
 
-Node DisclosureGroup(std::string title, Binding<bool> isExpanded, std::vector<Node> content) {
-    Node node = make(NodeKind::disclosure, std::move(content));
+Node DisclosureGroup(std::string title, Binding<bool> isExpanded, NodeList content) {
+    Node node = make(NodeKind::disclosure, std::move(content).take());
     node.text = std::move(title);
     node.props.isExpanded = std::move(isExpanded);
     return node;

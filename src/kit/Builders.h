@@ -4,6 +4,8 @@
 
 #include <concepts>
 #include <functional>
+#include <initializer_list>
+#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,15 +16,36 @@ namespace qc {
 //   VStack(8, {Text("PRESENT MODE").font(10, Weight::semibold).tracking(0.6).foreground(Color::secondary),
 //              content}, HAlign::leading)
 
+// The children a builder takes: a brace list of nodes or a vector of them. A std::initializer_list lends
+// its elements only as const, which would copy every node with its whole subtree into the parent; the
+// elements of this one give their nodes up, so a brace list of temporaries (and of named nodes passed
+// with std::move) moves them in.
+class NodeList {
+public:
+    struct Element {
+        Element(Node value) : node(std::move(value)) {}
+        mutable Node node; // moved out when the list is taken
+    };
+
+    NodeList() = default;
+    NodeList(std::initializer_list<Element> elements);
+    NodeList(std::vector<Node> nodes) : nodes_(std::move(nodes)) {}
+
+    std::vector<Node> take() && { return std::move(nodes_); }
+
+private:
+    std::vector<Node> nodes_;
+};
+
 // Stacks. Without a spacing, the platform's default spacing applies.
-Node VStack(double spacing, std::vector<Node> children, HAlign alignment = HAlign::center);
-Node VStack(std::vector<Node> children, HAlign alignment = HAlign::center);
-Node HStack(double spacing, std::vector<Node> children, VAlign alignment = VAlign::center);
-Node HStack(std::vector<Node> children, VAlign alignment = VAlign::center);
-Node ZStack(std::vector<Node> children, Alignment alignment = Alignment::center);
+Node VStack(double spacing, NodeList children, HAlign alignment = HAlign::center);
+Node VStack(NodeList children, HAlign alignment = HAlign::center);
+Node HStack(double spacing, NodeList children, VAlign alignment = VAlign::center);
+Node HStack(NodeList children, VAlign alignment = VAlign::center);
+Node ZStack(NodeList children, Alignment alignment = Alignment::center);
 // Rows that wrap at the available width; spacing is the gap between neighbours and between rows.
-Node FlowLayout(double spacing, std::vector<Node> children);
-Node List(std::vector<Node> rows);
+Node FlowLayout(double spacing, NodeList children);
+Node List(NodeList rows);
 Node ScrollView(Node content, Axis axis = Axis::vertical, bool showsIndicators = true);
 
 Node Spacer();
@@ -45,16 +68,16 @@ Node Toggle(std::string title, Binding<bool> isOn);
 Node Button(std::string title, std::function<void()> action);
 Node Button(Node label, std::function<void()> action);
 // A pull-down menu; items are buttons (and dividers between groups).
-Node Menu(std::string title, std::vector<Node> items);
+Node Menu(std::string title, NodeList items);
 // A popover anchored to a view: anchor is drawn in place; while isPresented reads true, content() is
 // shown in a small transient window on the anchor's arrowEdge side (built afresh at each evaluation, so
 // a component in it lives while it shows). A click outside it, or Escape, writes false.
 Node Popover(Node anchor, Binding<bool> isPresented, Edges arrowEdge, const std::function<Node()>& content);
 // Options are nodes tagged with .tag(value); the selection holds the chosen tag.
-Node Picker(std::string title, Binding<std::string> selection, std::vector<Node> options);
+Node Picker(std::string title, Binding<std::string> selection, NodeList options);
 Node TextField(std::string placeholder, Binding<std::string> value);
 Node TextEditor(Binding<std::string> value);
-Node DisclosureGroup(std::string title, Binding<bool> isExpanded, std::vector<Node> content);
+Node DisclosureGroup(std::string title, Binding<bool> isExpanded, NodeList content);
 Node WebPage(std::string url);
 // A web view that loads request once, when it is made, and puts every navigation to delegate.
 Node WebPage(WebRequest request, WebViewDelegate delegate);
@@ -81,15 +104,16 @@ Node When(bool shown, Node content);
 template <class Range, class IdOf, class MakeRow>
 std::vector<Node> ForEach(const Range& items, IdOf idOf, MakeRow makeRow) {
     std::vector<Node> rows;
+    // A node is large: growing the vector would move every row made so far again.
+    if constexpr (std::ranges::sized_range<const Range>) rows.reserve(std::ranges::size(items));
     for (const auto& item : items) {
-        Node row = makeRow(item);
+        Node& row = rows.emplace_back(makeRow(item));
         auto itemId = idOf(item);
         if constexpr (std::integral<decltype(itemId)>) {
             row.props.id = std::to_string(itemId);
         } else {
             row.props.id = std::string(std::move(itemId));
         }
-        rows.push_back(std::move(row));
     }
     return rows;
 }

@@ -134,62 +134,134 @@ struct Node {
     std::shared_ptr<const ComponentSlot> slot;
     Component* mounted = nullptr;
 
+    // Each modifier adjusts the node and returns it: an lvalue for a node that has a name, an rvalue for
+    // a temporary, so that a chain on a builder's result moves the node on into its parent instead of
+    // copying it (a node holds its whole subtree).
+
     // Any kind.
-    Node& id(std::string value);
-    Node& help(std::string tip);
-    Node& accessibilityLabel(std::string label);
-    Node& disabled(bool isDisabled = true);
-    Node& onHover(std::function<void(bool inside)> fn);
-    Node& onTap(std::function<void()> fn);
-    Node& contentShape(Shape shape);
-    Node& tag(std::string value);
+    Node& id(std::string value) &;
+    Node&& id(std::string value) && { return std::move(id(std::move(value))); }
+    Node& help(std::string tip) &;
+    Node&& help(std::string tip) && { return std::move(help(std::move(tip))); }
+    Node& accessibilityLabel(std::string label) &;
+    Node&& accessibilityLabel(std::string label) && {
+        return std::move(accessibilityLabel(std::move(label)));
+    }
+    Node& disabled(bool isDisabled = true) &;
+    Node&& disabled(bool isDisabled = true) && { return std::move(disabled(isDisabled)); }
+    Node& onHover(std::function<void(bool inside)> fn) &;
+    Node&& onHover(std::function<void(bool inside)> fn) && { return std::move(onHover(std::move(fn))); }
+    Node& onTap(std::function<void()> fn) &;
+    Node&& onTap(std::function<void()> fn) && { return std::move(onTap(std::move(fn))); }
+    Node& contentShape(Shape shape) &;
+    Node&& contentShape(Shape shape) && { return std::move(contentShape(shape)); }
+    Node& tag(std::string value) &;
+    Node&& tag(std::string value) && { return std::move(tag(std::move(value))); }
     // Animates what changes with value (a Boolean or a number the view derives from its state).
-    Node& animation(Animation animation, std::int64_t value);
+    Node& animation(Animation animation, std::int64_t value) &;
+    Node&& animation(Animation animation, std::int64_t value) && {
+        return std::move(this->animation(animation, value));
+    }
 
     // Text style.
-    Node& font(double size, Weight weight = Weight::regular, Design design = Design::standard);
-    Node& font(Font value);
-    Node& monospacedDigit();
-    Node& foreground(Color color);
-    Node& tracking(double points);
-    Node& lineLimit(int lines);
-    Node& multilineTextAlignment(TextAlignment alignment);
-    Node& fixedSize(bool horizontal, bool vertical);
-    Node& fixedSize() { return fixedSize(true, true); }
-    Node& textSelection(bool selectable = true);
+    Node& font(double size, Weight weight = Weight::regular, Design design = Design::standard) &;
+    Node&& font(double size, Weight weight = Weight::regular, Design design = Design::standard) && {
+        return std::move(font(size, weight, design));
+    }
+    Node& font(Font value) &;
+    Node&& font(Font value) && { return std::move(font(value)); }
+    Node& monospacedDigit() &;
+    Node&& monospacedDigit() && { return std::move(monospacedDigit()); }
+    Node& foreground(Color color) &;
+    Node&& foreground(Color color) && { return std::move(foreground(color)); }
+    Node& tracking(double points) &;
+    Node&& tracking(double points) && { return std::move(tracking(points)); }
+    Node& lineLimit(int lines) &;
+    Node&& lineLimit(int lines) && { return std::move(lineLimit(lines)); }
+    Node& multilineTextAlignment(TextAlignment alignment) &;
+    Node&& multilineTextAlignment(TextAlignment alignment) && {
+        return std::move(multilineTextAlignment(alignment));
+    }
+    Node& fixedSize(bool horizontal, bool vertical) &;
+    Node&& fixedSize(bool horizontal, bool vertical) && { return std::move(fixedSize(horizontal, vertical)); }
+    Node& fixedSize() & { return fixedSize(true, true); }
+    Node&& fixedSize() && { return std::move(fixedSize(true, true)); }
+    Node& textSelection(bool selectable = true) &;
+    Node&& textSelection(bool selectable = true) && { return std::move(textSelection(selectable)); }
 
     // Images and shapes.
-    Node& symbolRendering(SymbolRendering rendering);
-    Node& fill(Paint paint);
-    Node& stroke(Paint paint, double lineWidth = 1);
-    Node& strokeBorder(Paint paint, double lineWidth = 1);
+    Node& symbolRendering(SymbolRendering rendering) &;
+    Node&& symbolRendering(SymbolRendering rendering) && { return std::move(symbolRendering(rendering)); }
+    Node& fill(Paint paint) &;
+    Node&& fill(Paint paint) && { return std::move(fill(std::move(paint))); }
+    Node& stroke(Paint paint, double lineWidth = 1) &;
+    Node&& stroke(Paint paint, double lineWidth = 1) && {
+        return std::move(stroke(std::move(paint), lineWidth));
+    }
+    Node& strokeBorder(Paint paint, double lineWidth = 1) &;
+    Node&& strokeBorder(Paint paint, double lineWidth = 1) && {
+        return std::move(strokeBorder(std::move(paint), lineWidth));
+    }
 
     // Controls.
-    Node& tint(Color color);
-    Node& labelsHidden();
-    Node& controlSize(ControlSize size);
-    Node& toggleStyle(ToggleStyle style);
-    Node& buttonStyle(ButtonStyle style);
-    Node& keyboardShortcut(KeyboardShortcut shortcut);
-    Node& menuStyle(MenuStyle style);
-    Node& pickerStyle(PickerStyle style);
-    Node& onSubmit(std::function<void()> fn);
+    Node& tint(Color color) &;
+    Node&& tint(Color color) && { return std::move(tint(color)); }
+    Node& labelsHidden() &;
+    Node&& labelsHidden() && { return std::move(labelsHidden()); }
+    Node& controlSize(ControlSize size) &;
+    Node&& controlSize(ControlSize size) && { return std::move(controlSize(size)); }
+    Node& toggleStyle(ToggleStyle style) &;
+    Node&& toggleStyle(ToggleStyle style) && { return std::move(toggleStyle(style)); }
+    Node& buttonStyle(ButtonStyle style) &;
+    Node&& buttonStyle(ButtonStyle style) && { return std::move(buttonStyle(style)); }
+    Node& keyboardShortcut(KeyboardShortcut shortcut) &;
+    Node&& keyboardShortcut(KeyboardShortcut shortcut) && { return std::move(keyboardShortcut(shortcut)); }
+    Node& menuStyle(MenuStyle style) &;
+    Node&& menuStyle(MenuStyle style) && { return std::move(menuStyle(style)); }
+    Node& pickerStyle(PickerStyle style) &;
+    Node&& pickerStyle(PickerStyle style) && { return std::move(pickerStyle(style)); }
+    Node& onSubmit(std::function<void()> fn) &;
+    Node&& onSubmit(std::function<void()> fn) && { return std::move(onSubmit(std::move(fn))); }
 
     // Ordered modifiers (Modifiers.h).
-    Node& padding(double all);
-    Node& padding(Edges edges, double amount);
-    Node& padding(EdgeInsets insets);
-    Node& frame(Frame value);
-    Node& frame(double width, double height, Alignment alignment = Alignment::center);
-    Node& background(Node content, Alignment alignment = Alignment::center);
-    Node& background(Paint paint); // a rectangle filled with paint
-    Node& overlay(Node content, Alignment alignment = Alignment::center);
-    Node& opacity(double value);
-    Node& clipShape(Shape shape);
-    Node& cornerRadius(double radius); // clips to a rounded rectangle with circular corners
-    Node& offset(double x, double y);
-    Node& shadow(Color color, double radius, double x = 0, double y = 0);
-    Node& scaleEffect(double factor, UnitPoint anchor = UnitPoint::center);
+    Node& padding(double all) &;
+    Node&& padding(double all) && { return std::move(padding(all)); }
+    Node& padding(Edges edges, double amount) &;
+    Node&& padding(Edges edges, double amount) && { return std::move(padding(edges, amount)); }
+    Node& padding(EdgeInsets insets) &;
+    Node&& padding(EdgeInsets insets) && { return std::move(padding(insets)); }
+    Node& frame(Frame value) &;
+    Node&& frame(Frame value) && { return std::move(frame(std::move(value))); }
+    Node& frame(double width, double height, Alignment alignment = Alignment::center) &;
+    Node&& frame(double width, double height, Alignment alignment = Alignment::center) && {
+        return std::move(frame(width, height, alignment));
+    }
+    Node& background(Node content, Alignment alignment = Alignment::center) &;
+    Node&& background(Node content, Alignment alignment = Alignment::center) && {
+        return std::move(background(std::move(content), alignment));
+    }
+    Node& background(Paint paint) &; // a rectangle filled with paint
+    Node&& background(Paint paint) && { return std::move(background(std::move(paint))); }
+    Node& overlay(Node content, Alignment alignment = Alignment::center) &;
+    Node&& overlay(Node content, Alignment alignment = Alignment::center) && {
+        return std::move(overlay(std::move(content), alignment));
+    }
+    Node& opacity(double value) &;
+    Node&& opacity(double value) && { return std::move(opacity(value)); }
+    Node& clipShape(Shape shape) &;
+    Node&& clipShape(Shape shape) && { return std::move(clipShape(shape)); }
+    Node& cornerRadius(double radius) &; // clips to a rounded rectangle with circular corners
+    Node&& cornerRadius(double radius) && { return std::move(cornerRadius(radius)); }
+    Node& offset(double x, double y) &;
+    Node&& offset(double x, double y) && { return std::move(offset(x, y)); }
+    Node& shadow(Color color, double radius, double x = 0, double y = 0) &;
+    Node&& shadow(Color color, double radius, double x = 0, double y = 0) && {
+        return std::move(shadow(color, radius, x, y));
+    }
+    Node& scaleEffect(double factor, UnitPoint anchor = UnitPoint::center) &;
+    Node&& scaleEffect(double factor, UnitPoint anchor = UnitPoint::center) && {
+        return std::move(scaleEffect(factor, anchor));
+    }
 
     // The first modifier of type M, or null.
     template <class M> const M* modifier() const {

@@ -103,12 +103,13 @@ std::vector<Node> PopoverView::cardList() {
                             Divider().opacity(0.4),
                             Embed<PauseAutoArmRow>("pause", std::ref(runLoop), std::ref(state_), pausePorts)},
                            HAlign::center));
-    return {std::move(permissionWarningSlot),
-            std::move(missedNotifications),
-            calendarCard(),
-            std::move(checklist),
-            std::move(presentModeSection),
-            std::move(meetingDetectorSection)};
+    return NodeList{std::move(permissionWarningSlot),
+                    std::move(missedNotifications),
+                    calendarCard(),
+                    std::move(checklist),
+                    std::move(presentModeSection),
+                    std::move(meetingDetectorSection)}
+        .take();
 }
 
 Node PopoverView::body() {

@@ -28,19 +28,21 @@ Node ProtectionChecklist(AppState& state) {
         PrivacyToggleRow("desktopcomputer", Color::blue, "Hide Desktop Icons", std::move(desktopIcons));
     iconsRow.disabled(widgetsHidden).help(widgetsHidden ? kHiddenWithWidgetsTip : "");
 
-    std::vector<Node> rows{
-        std::move(iconsRow),
-        PrivacyToggleRow("rectangle.3.group", Color::purple, "Hide Mac Widgets",
-                         settingBinding(state, Settings::hideWidgets)),
-        PrivacyToggleRow("moon.fill", Color::indigo, "Enable Do Not Disturb",
-                         settingBinding(state, Settings::enableDoNotDisturb)),
-        PrivacyToggleRow("photo.on.rectangle.angled", Color::teal, "Studio Backdrop",
-                         settingBinding(state, Settings::changeWallpaper)),
-        PrivacyToggleRow("eye.slash.fill", Color::purple, "Blur Listed Apps",
-                         settingBinding(state, Settings::blurConfidentialApps)),
-        PrivacyToggleRow("doc.on.clipboard", Color::orange, "Block Sensitive Clipboard Pastes",
-                         settingBinding(state, Settings::blockSensitivePaste)),
-    };
+    std::vector<Node> rows =
+        NodeList{
+            std::move(iconsRow),
+            PrivacyToggleRow("rectangle.3.group", Color::purple, "Hide Mac Widgets",
+                             settingBinding(state, Settings::hideWidgets)),
+            PrivacyToggleRow("moon.fill", Color::indigo, "Enable Do Not Disturb",
+                             settingBinding(state, Settings::enableDoNotDisturb)),
+            PrivacyToggleRow("photo.on.rectangle.angled", Color::teal, "Studio Backdrop",
+                             settingBinding(state, Settings::changeWallpaper)),
+            PrivacyToggleRow("eye.slash.fill", Color::purple, "Blur Listed Apps",
+                             settingBinding(state, Settings::blurConfidentialApps)),
+            PrivacyToggleRow("doc.on.clipboard", Color::orange, "Block Sensitive Clipboard Pastes",
+                             settingBinding(state, Settings::blockSensitivePaste)),
+        }
+            .take();
 
     std::vector<Node> children;
     for (auto& row : rows) {

@@ -3,23 +3,12 @@
 #include "core/Services.h"
 #include "protections/CharacterTraits.h"
 #include "protections/SanitizerHUD.h"
+#include "protections/Wipe.h"
 
 #include <cctype>
 #include <string>
 
 namespace qc {
-
-namespace {
-
-// Overwrites the text before its memory goes back, so the secret does not linger in freed memory. The
-// writes go through a volatile pointer so that they are not dropped as dead stores.
-void wipe(std::string& text) {
-    volatile char* p = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i)
-        p[i] = '\0';
-}
-
-} // namespace
 
 ClipboardSanitizer::ClipboardSanitizer(Services& services, Classifier classify)
     : services_(services), runLoop_(services.platform().runLoop), pasteboard_(services.platform().pasteboard),
@@ -127,10 +116,12 @@ bool ClipboardSanitizer::isPasteKeystroke(const KeyEvent& event) {
 
 std::optional<ClipboardSensitivity::Kind> ClipboardSanitizer::classification(std::int64_t changeCount) {
     if (changeCount == classifiedChangeCount_) return classifiedKind_;
-    std::string text = pasteboard_.text().value_or(std::string());
-    classifiedKind_ = classify_(text);
+    // Read in place, not moved out of the optional: a move would leave a short text's bytes behind in
+    // the optional's own buffer, unwiped.
+    std::optional<std::string> text = pasteboard_.text();
+    classifiedKind_ = classify_(text ? std::string_view(*text) : std::string_view());
     classifiedChangeCount_ = changeCount;
-    wipe(text);
+    if (text) wipe(*text);
     return classifiedKind_;
 }
 

@@ -6,6 +6,7 @@
 #include "protections/ScanSteps.h"
 #include "protections/SensitivityScanners.h"
 #include "protections/Utf8ToUtf16.h"
+#include "protections/Wipe.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,20 +27,50 @@ namespace {
 // ICU takes lengths as 32-bit integers; longer texts go through it in pieces of this many units or bytes.
 constexpr std::size_t kIcuPiece = std::size_t{1} << 24;
 
-// The text without white space and line breaks at either end.
+// Where the text's trailing white space starts, by characters: a character is white space when its first
+// code point is, and goes whole, with the marks that extend it. `text` starts at a character boundary.
+std::size_t trailingWhiteSpaceStart(std::u16string_view text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        // The marks that would extend a character ending at `end`.
+        std::size_t p = end;
+        while (p > 0) {
+            const CodePoint c = codePointBefore(text, p);
+            const unsigned kind = clusterBreakOf(characterProperties(c.value));
+            if (kind != U_GCB_EXTEND && kind != U_GCB_ZWJ && kind != U_GCB_SPACING_MARK) break;
+            p -= c.units;
+        }
+        if (p == 0) break; // they extend the text's first character
+        const CodePoint c = codePointBefore(text, p);
+        const std::uint16_t properties = characterProperties(c.value);
+        if ((properties & trait::whiteSpace) == 0) break;
+        std::size_t start = p - c.units;
+        const unsigned kind = clusterBreakOf(properties);
+        if (kind == U_GCB_CONTROL || kind == U_GCB_CR || kind == U_GCB_LF) {
+            // Nothing extends a control: marks after one are a character of their own, not white space.
+            if (p != end) break;
+            if (kind == U_GCB_LF && start > 0 && text[start - 1] == u'\r') --start;
+        } else if (start > 0 &&
+                   clusterBreakOf(characterProperties(codePointBefore(text, start).value)) == U_GCB_PREPEND) {
+            // The other white space is of the class Other, which starts a character unless a prepended
+            // mark stands before it: then it belongs to the character the mark begins.
+            break;
+        }
+        end = start;
+    }
+    return end;
+}
+
+// The text without white space and line breaks at either end, removed by characters as the rules count
+// them: a blank followed by a combining mark is one character, white space, and goes with its mark.
 std::u16string_view trimmed(std::u16string_view text, ScanSteps& steps) {
     std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end) {
-        const CodePoint c = codePointAt(text, begin);
-        if ((characterProperties(c.value) & trait::whiteSpace) == 0) break;
-        begin += c.units;
+    for (GraphemeClusterCursor cursor(text); !cursor.done();) {
+        const Cluster cluster = cursor.next();
+        if ((cluster.properties & trait::whiteSpace) == 0) break;
+        begin = cluster.end;
     }
-    while (end > begin) {
-        const CodePoint c = codePointBefore(text, end);
-        if ((characterProperties(c.value) & trait::whiteSpace) == 0) break;
-        end -= c.units;
-    }
+    const std::size_t end = begin + trailingWhiteSpaceStart(text.substr(begin));
     steps.add(begin + (text.size() - end));
     return text.substr(begin, end - begin);
 }
@@ -48,20 +80,26 @@ std::u16string_view trimmed(std::u16string_view text, ScanSteps& steps) {
 // is kept so a match across two pieces is found.
 bool upperCasedContains(std::u16string_view text, std::u16string_view needle, ScanSteps& steps) {
     constexpr std::size_t kPiece = 4096;
-    std::u16string window;
-    std::u16string upper(3 * kPiece, u'\0'); // a code unit upper-cases to at most three
+    // The end of the previous piece (a needle's length but one), then the piece upper-cased: a code unit
+    // upper-cases to at most three. It holds the text, so it is wiped when it goes.
+    const std::size_t carried = needle.size() - 1;
+    std::u16string buffer(carried + 3 * kPiece, u'\0');
+    const WipeOnExit wipeBuffer(buffer.data(), buffer.size() * sizeof(char16_t));
+    std::size_t kept = 0;
     std::size_t offset = 0;
     while (offset < text.size()) {
         std::size_t end = std::min(text.size(), offset + kPiece);
         if (end < text.size() && isLowSurrogate(text[end]) && isHighSurrogate(text[end - 1])) --end;
         UErrorCode status = U_ZERO_ERROR;
         const int32_t length =
-            u_strToUpper(upper.data(), static_cast<int32_t>(upper.size()), text.data() + offset,
+            u_strToUpper(buffer.data() + kept, static_cast<int32_t>(3 * kPiece), text.data() + offset,
                          static_cast<int32_t>(end - offset), "", &status);
         if (U_FAILURE(status)) return false;
-        window.append(upper.data(), static_cast<std::size_t>(length));
-        if (window.find(needle) != std::u16string::npos) return true;
-        window.erase(0, window.size() - std::min(window.size(), needle.size() - 1));
+        const std::u16string_view window(buffer.data(), kept + static_cast<std::size_t>(length));
+        if (window.find(needle) != std::u16string_view::npos) return true;
+        const std::size_t next = std::min(window.size(), carried);
+        std::char_traits<char16_t>::move(buffer.data(), window.data() + window.size() - next, next);
+        kept = next;
         steps.add(end - offset);
         offset = end;
     }
@@ -195,6 +233,23 @@ bool startsWithWww(std::u16string_view text) {
                        [](char16_t unit) { return unit == u'w' || unit == u'W'; });
 }
 
+// Copies of pieces of the text, wiped when they go.
+class WipedStrings {
+public:
+    WipedStrings() = default;
+    ~WipedStrings() {
+        for (std::u16string& text : texts_)
+            wipe(text);
+    }
+    WipedStrings(const WipedStrings&) = delete;
+    WipedStrings& operator=(const WipedStrings&) = delete;
+
+    std::u16string_view emplace_back(std::u16string_view text) { return texts_.emplace_back(text); }
+
+private:
+    std::deque<std::u16string> texts_; // a deque never moves what it holds
+};
+
 // Counts of the distinct characters of a text. Characters are equal when canonically equivalent, so
 // each is counted by its NFC form; most texts are NFC already and skip that step.
 class CharacterCounts {
@@ -216,14 +271,17 @@ public:
         total_ += text.size();
     }
 
-    void add(std::u16string_view character) {
+    // A character of the text, which outlives the counts, or (`copy`) one made for the moment, which the
+    // counts keep a copy of until they go.
+    void add(std::u16string_view character, bool copy = false) {
         if (character.size() == 1 && character[0] < ascii_.size()) {
             ++ascii_[character[0]];
         } else if (character.size() == 1 && !isHighSurrogate(character[0]) && !isLowSurrogate(character[0])) {
             if (bmp_.empty()) bmp_.assign(0x10000, 0);
             ++bmp_[character[0]];
         } else {
-            ++others_[std::u16string(character)];
+            if (copy && !others_.contains(character)) character = copies_.emplace_back(character);
+            ++others_[character];
         }
         ++total_;
     }
@@ -249,9 +307,20 @@ public:
 private:
     std::array<std::size_t, 128> ascii_{};
     std::vector<std::size_t> bmp_; // single code points of the Basic Multilingual Plane, on first use
-    std::unordered_map<std::u16string, std::size_t> others_;
+    // Keyed by the characters where they stand in the text, or in copies_ (which never moves them).
+    std::unordered_map<std::u16string_view, std::size_t> others_;
+    WipedStrings copies_;
     std::size_t total_ = 0;
 };
+
+// ICU's copy of a piece of the text.
+void wipe(icu::UnicodeString& text) {
+    const int32_t capacity = text.getCapacity();
+    if (char16_t* units = text.getBuffer(capacity)) {
+        wipeMemory(units, static_cast<std::size_t>(capacity) * sizeof(char16_t));
+        text.releaseBuffer(0);
+    }
+}
 
 } // namespace
 
@@ -287,6 +356,37 @@ std::optional<ClipboardSensitivity::Kind> ClipboardSensitivity::classify(std::st
 
 std::optional<ClipboardSensitivity::Kind> ClipboardSensitivity::classify(std::string_view text,
                                                                          ScanSteps& steps) {
+    // Only as much of the text is converted as is judged: first enough to tell whether it is within the
+    // limit, then, for a longer one, its head and its tail apart; the middle is never converted.
+    {
+        std::size_t bytesRead = 0;
+        const Utf16Text start = utf16FromUtf8(text, wholeTextLimit + 1, bytesRead);
+        steps.add(start.size());
+        if (start.size() <= wholeTextLimit) return classifyText(start.view(), steps); // the whole text
+        const std::size_t headEnd = graphemeClustersPrefixEnd(start.view(), boundedPartCharacters, steps);
+        // Characters so long that the head does not end within the start (or its end cannot be told
+        // there): the text is converted whole.
+        if (headEnd == start.size()) return classifyConverted(text, steps);
+        if (const auto kind = classifyText(start.view().substr(0, headEnd), steps)) return kind;
+    }
+    // The tail: the end of the bytes converted from a point between two sequences, in a stretch that
+    // doubles until the last characters, and a boundary before them, can be told from it alone. The first
+    // stretch holds them in most texts: a character is seldom more than four bytes.
+    for (std::size_t stretch = 4 * (boundedPartCharacters + 64);; stretch *= 2) {
+        const std::size_t from =
+            stretch >= text.size() ? 0 : utf8SequenceStartAtOrBefore(text, text.size() - stretch);
+        const Utf16Text tail = utf16FromUtf8(text.substr(from));
+        steps.add(tail.size());
+        const std::optional<std::size_t> tailStart =
+            from == 0 ? graphemeClustersSuffixStart(tail.view(), boundedPartCharacters, steps)
+                      : graphemeClustersSuffixStartInTail(tail.view(), boundedPartCharacters, steps);
+        if (tailStart) return classifyText(tail.view().substr(*tailStart), steps);
+    }
+}
+
+// The bounding on a text converted whole.
+std::optional<ClipboardSensitivity::Kind> ClipboardSensitivity::classifyConverted(std::string_view text,
+                                                                                  ScanSteps& steps) {
     const Utf16Text utf16 = utf16FromUtf8(text);
     const std::u16string_view whole = utf16.view();
     steps.add(whole.size());
@@ -344,6 +444,7 @@ bool ClipboardSensitivity::containsCreditCard(std::u16string_view text, ScanStep
     sensitivity::CardCandidates candidates(text, steps);
     // A candidate holds 13 to 19 digits, of one or two code units each.
     std::array<char16_t, 38> digits{};
+    const WipeOnExit wipeDigits(digits.data(), sizeof digits);
     while (const auto candidate = candidates.next()) {
         std::size_t count = 0;
         for (std::size_t i = 0; i < candidate->size();) {
@@ -492,10 +593,14 @@ double ClipboardSensitivity::shannonEntropyBits(std::u16string_view text, ScanSt
             counts.add(character);
         } else {
             const icu::UnicodeString source(false, character.data(), static_cast<int32_t>(character.size()));
-            const icu::UnicodeString normalized = nfc->normalize(source, status);
+            icu::UnicodeString normalized = nfc->normalize(source, status);
+            if (U_SUCCESS(status)) {
+                counts.add(std::u16string_view(normalized.getBuffer(),
+                                               static_cast<std::size_t>(normalized.length())),
+                           true);
+            }
+            wipe(normalized);
             if (U_FAILURE(status)) return 0;
-            counts.add(
-                std::u16string_view(normalized.getBuffer(), static_cast<std::size_t>(normalized.length())));
         }
     }
     return counts.entropyBits();

@@ -69,6 +69,7 @@ public:
         uR"(^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}$)";
 
 private:
+    static std::optional<Kind> classifyConverted(std::string_view text, ScanSteps& steps);
     static std::optional<Kind> classifyText(std::u16string_view text, ScanSteps& steps);
     // `pairs` is where the patterns open in the text (sensitivity::scanPairs).
     static bool isPEMPrivateKey(std::u16string_view text, const sensitivity::PairScan& pairs,

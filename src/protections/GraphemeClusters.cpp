@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace qc {
 namespace {
@@ -101,6 +102,40 @@ std::size_t boundaryKnownLocally(std::u16string_view text, std::size_t from, Sca
     return position;
 }
 
+// Where the last `count` clusters of a text start. Clusters are found forward from a boundary known
+// without the text before it, in a window at the end that doubles until it holds enough of them: the work
+// stays linear in what the window covers. When the text is only the end of a longer one (`startsText`
+// false), its start is no known boundary, and none when it holds too few clusters to tell.
+std::optional<std::size_t> lastClustersStart(std::u16string_view text, std::size_t count, bool startsText,
+                                             ScanSteps& steps) {
+    const std::size_t size = text.size();
+    if (count == 0) return size;
+    std::size_t window = 2 * count + 64;
+    for (;;) {
+        const bool whole = window >= size;
+        std::size_t from = 0;
+        if (!whole) {
+            from = boundaryKnownLocally(text, size - window, steps);
+        } else if (!startsText) {
+            if (size == 0) return std::nullopt;
+            from = boundaryKnownLocally(text, 1, steps); // it reads the code point before
+        }
+        std::size_t clusters = 0;
+        for (std::size_t i = from; i < size; i = graphemeClusterEnd(text, i))
+            ++clusters;
+        steps.add(size - from);
+        if (clusters >= count) {
+            std::size_t start = from;
+            for (std::size_t k = 0; k < clusters - count; ++k)
+                start = graphemeClusterEnd(text, start);
+            steps.add(start - from);
+            return start;
+        }
+        if (whole) return startsText ? std::optional<std::size_t>(0) : std::nullopt;
+        window *= 2;
+    }
+}
+
 } // namespace
 
 namespace detail {
@@ -138,28 +173,12 @@ std::size_t graphemeClustersPrefixEnd(std::u16string_view text, std::size_t coun
 }
 
 std::size_t graphemeClustersSuffixStart(std::u16string_view text, std::size_t count, ScanSteps& steps) {
-    const std::size_t size = text.size();
-    if (count == 0) return size;
-    // Clusters are found forward from a boundary known without the text before it, in a window at the
-    // end that doubles until it holds enough of them: the work stays linear in what the window covers.
-    std::size_t window = 2 * count + 64;
-    for (;;) {
-        const bool whole = window >= size;
-        const std::size_t from = whole ? 0 : boundaryKnownLocally(text, size - window, steps);
-        std::size_t clusters = 0;
-        for (std::size_t i = from; i < size; i = graphemeClusterEnd(text, i))
-            ++clusters;
-        steps.add(size - from);
-        if (clusters >= count) {
-            std::size_t start = from;
-            for (std::size_t k = 0; k < clusters - count; ++k)
-                start = graphemeClusterEnd(text, start);
-            steps.add(start - from);
-            return start;
-        }
-        if (whole) return 0;
-        window *= 2;
-    }
+    return *lastClustersStart(text, count, true, steps);
+}
+
+std::optional<std::size_t> graphemeClustersSuffixStartInTail(std::u16string_view tail, std::size_t count,
+                                                             ScanSteps& steps) {
+    return lastClustersStart(tail, count, false, steps);
 }
 
 } // namespace qc

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace qc {
@@ -113,5 +114,11 @@ std::size_t graphemeClustersPrefixEnd(std::u16string_view text, std::size_t coun
 // Where the last `count` clusters start: 0 when the text has no more than `count`. Reads only about as much
 // of the text's end as those clusters take, not the text before them.
 std::size_t graphemeClustersSuffixStart(std::u16string_view text, std::size_t count, ScanSteps& steps);
+
+// The same for `tail`, the end of a longer text starting at a code point of it: where the last `count`
+// clusters start, when the tail tells (the rules look back before a boundary, so the tail's first
+// characters may not be clusters of the whole text); none when it holds too few of them to tell.
+std::optional<std::size_t> graphemeClustersSuffixStartInTail(std::u16string_view tail, std::size_t count,
+                                                             ScanSteps& steps);
 
 } // namespace qc

@@ -1,7 +1,11 @@
 #include "protections/Utf8ToUtf16.h"
 
+#include "protections/Wipe.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace qc {
 namespace {
@@ -70,17 +74,47 @@ std::size_t decodeSequence(const unsigned char* bytes, std::size_t size, std::si
 
 } // namespace
 
+Utf16Text::Utf16Text(std::size_t capacity)
+    : units_(new char16_t[capacity == 0 ? 1 : capacity]), capacity_(capacity == 0 ? 1 : capacity) {}
+
+Utf16Text::~Utf16Text() {
+    wipe();
+}
+
+Utf16Text::Utf16Text(Utf16Text&& other) noexcept
+    : units_(std::move(other.units_)), capacity_(std::exchange(other.capacity_, 0)),
+      size_(std::exchange(other.size_, 0)) {}
+
+Utf16Text& Utf16Text::operator=(Utf16Text&& other) noexcept {
+    if (this != &other) {
+        wipe();
+        units_ = std::move(other.units_);
+        capacity_ = std::exchange(other.capacity_, 0);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void Utf16Text::wipe() {
+    wipeMemory(units_.get(), capacity_ * sizeof(char16_t));
+}
+
 Utf16Text utf16FromUtf8(std::string_view utf8) {
-    Utf16Text text;
+    std::size_t bytesRead = 0;
+    return utf16FromUtf8(utf8, utf8.size(), bytesRead); // never more code units than bytes
+}
+
+Utf16Text utf16FromUtf8(std::string_view utf8, std::size_t units, std::size_t& bytesRead) {
     const std::size_t size = utf8.size();
-    text.units.reset(new char16_t[size == 0 ? 1 : size]); // never more code units than bytes
-    char16_t* const out = text.units.get();
+    // Never more code units than bytes, nor more than one past what was asked for.
+    Utf16Text text(std::min(size, units == 0 ? 0 : units + 1));
+    char16_t* const out = text.units_.get();
     const auto* const bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     std::size_t in = 0;
     std::size_t written = 0;
-    while (in < size) {
+    while (in < size && written < units) {
         // ASCII, eight bytes at a time.
-        while (in + 8 <= size) {
+        while (in + 8 <= size && written + 8 <= units) {
             unsigned char block[8];
             std::memcpy(block, bytes + in, sizeof block);
             std::uint64_t word = 0;
@@ -91,15 +125,31 @@ Utf16Text utf16FromUtf8(std::string_view utf8) {
             in += 8;
             written += 8;
         }
-        if (in == size) break;
+        if (in == size || written >= units) break;
         if (bytes[in] < 0x80) {
             out[written++] = bytes[in++];
         } else {
             written += decodeSequence(bytes, size, in, out + written);
         }
     }
-    text.size = written;
+    text.size_ = written;
+    bytesRead = in;
     return text;
+}
+
+std::size_t utf8SequenceStartAtOrBefore(std::string_view utf8, std::size_t position) {
+    if (position >= utf8.size()) return utf8.size();
+    const auto continuation = [&](std::size_t i) {
+        return isContinuation(static_cast<unsigned char>(utf8[i]));
+    };
+    // A byte that is not a continuation byte always starts a step of the conversion: the sequence before
+    // it takes continuation bytes only. So does one after three continuation bytes, since no lead byte
+    // takes more than three and stray continuation bytes are replaced one by one.
+    for (std::size_t p = position; p > 0; --p) {
+        if (!continuation(p)) return p;
+        if (p >= 3 && continuation(p - 1) && continuation(p - 2) && continuation(p - 3)) return p;
+    }
+    return 0;
 }
 
 } // namespace qc

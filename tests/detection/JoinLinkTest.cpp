@@ -111,6 +111,12 @@ TEST(JoinLink, AgreesWithTheEngineOnCaseFoldingLabelsAndMalformedText) {
         {"stray lead byte before the host", "\xc5zoom.us/j", "Zoom"},
         {"stray continuation byte before the host", "\xbfzoom.us/j", "Zoom"},
         {"the same snippet again", "https://zoom.u\u017F/j", "Zoom"},
+        // A quick test of the eight bytes before each slash comes before the walk: it folds case by one
+        // bit and leaves anything outside ASCII and anything too short to the walk.
+        {"fewer than eight bytes before the slash", "zoom.us/j", "Zoom"},
+        {"capitals in the last eight bytes", "https://teams.microsoFT.COM/l", "Microsoft Teams"},
+        {"long s in the last eight bytes", "https://teams.micro\u017Foft.com/l", "Microsoft Teams"},
+        {"a control byte that the fold makes a dot", "https://zoom\x0Eus/j", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -153,6 +153,46 @@ TEST(NodeTest, ForEachGivesEveryRowItsIdAndWhenKeepsAPlace) {
     EXPECT_EQ(When(true, Text("shown")).text, "shown");
 }
 
+// Counts the copies made of it: a node that holds one in a callback is copied whole exactly when the
+// callback is.
+struct CopyCounter {
+    int* copies;
+    explicit CopyCounter(int* count) : copies(count) {}
+    CopyCounter(const CopyCounter& other) : copies(other.copies) { ++*copies; }
+    CopyCounter(CopyCounter&&) noexcept = default;
+    CopyCounter& operator=(const CopyCounter&) = delete;
+    CopyCounter& operator=(CopyCounter&&) = delete;
+    ~CopyCounter() = default;
+    void operator()() const {}
+};
+
+TEST(NodeTest, BuildingATreeMovesEveryNodeIntoItsParent) {
+    int copies = 0;
+    const auto chip = [&copies](const std::string& name) {
+        return Text(name)
+            .onTap(CopyCounter(&copies))
+            .padding(4)
+            .background(Capsule().onTap(CopyCounter(&copies)));
+    };
+    const std::vector<std::string> names{"Slack", "Mail", "Chat"};
+    Node header = HStack(8, {Image("bell").font(12).onTap(CopyCounter(&copies)), Spacer()});
+    Node card = VStack(8,
+                       {std::move(header), chip("first"),
+                        FlowLayout(6, ForEach(
+                                          names, [](const std::string& n) { return n; }, chip)),
+                        When(true, [&] { return chip("last"); })},
+                       HAlign::leading)
+                    .padding(12)
+                    .overlay(RoundedRectangle(12).onTap(CopyCounter(&copies)));
+    EXPECT_EQ(copies, 0) << "a node was copied on its way into the tree";
+    ASSERT_EQ(card.children.size(), 4u);
+    EXPECT_EQ(card.children[2].children.size(), 3u);
+
+    const Node copy = card; // the counter does see a copy: one per callback in the tree
+    EXPECT_EQ(copies, 12);
+    EXPECT_EQ(copy.children[2].children[1].text, "Mail");
+}
+
 TEST(NodeTest, DumpShowsOneNodePerLineWithSettingsAndModifiers) {
     Node tree =
         HStack(10, {ZStack({RoundedRectangle(7, CornerStyle::continuous).fill(Color::blue.opacity(0.16)),

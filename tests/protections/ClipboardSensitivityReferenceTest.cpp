@@ -52,12 +52,12 @@ TEST(ClipboardSensitivity, AgreesWithThePlainReferenceOnManyTexts) {
         u"\u4E2D\u6587\u5BC6\u7801\u4E2D\u6587\u5BC6\u7801\u4E2D\u6587\u5BC6\u78011",
         u"  \n\t ",
     };
-    const std::vector<std::u16string> pieces = {u" ",      u"\n",         u"\u00A0", u"a",
-                                                u"Z",      u"9",          u"!",      u"-",
-                                                u"_",      u".",          u"/",      u"@",
-                                                u"://",    u"\U0001F600", u"\u0301", u"\U0001F1E9\U0001F1EA",
-                                                u"\u212A", u"\u0663",     u"\u4E2D", u"-----BEGIN",
-                                                u"KEY",    u"eyJ",        u"sk-",    u"1"};
+    const std::vector<std::u16string> pieces = {u" ", u"\n", u"\u00A0", u"a", u"Z", u"9", u"!", u"-", u"_",
+                                                u".", u"/", u"@", u"://", u"\U0001F600", u"\u0301",
+                                                u"\U0001F1E9\U0001F1EA", u"\u212A", u"\u0663", u"\u4E2D",
+                                                u"-----BEGIN", u"KEY", u"eyJ", u"sk-", u"1",
+                                                // a prepended mark, a spacing mark, a joiner, CR
+                                                u"\u0600", u"\u0903", u"\u200D", u"\r"};
     test::EditedText texts(examples, pieces, 8);
     std::map<std::optional<Kind>, int> seen;
     for (int n = 0; n < 20000; ++n) {

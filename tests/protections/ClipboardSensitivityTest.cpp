@@ -76,6 +76,12 @@ std::vector<Case> cases() {
         {"empty", "", std::nullopt},
         {"only blanks and line breaks", " \t\r\n \u00A0\u3000\n", std::nullopt},
         {"a password with blanks around it is judged without them", "  Tr0ub4dor&3 \n", Kind::longSecret},
+        // A blank followed by a combining mark is one character, white space by its first code point: it
+        // goes whole, at either end.
+        {"a leading blank goes with its mark", " \u0301abc1234", std::nullopt},
+        {"a trailing blank goes with its mark", "abc!1234 \u0301", Kind::longSecret},
+        {"blanks with marks and line breaks only", " \u0301\u0301\r\n\u3000\u0308 ", std::nullopt},
+        {"a mark after a line break is a character of its own", "abc!1234\n\u0301", std::nullopt},
 
         // Private keys.
         {"private key block", pemBlock("PRIVATE KEY", kPemBody), Kind::privateKey},
@@ -204,6 +210,8 @@ TEST(ClipboardSensitivity, LongTextsAreJudgedByTheirHeadAndTail) {
     constexpr std::size_t kMarker = 22;
     constexpr std::size_t kTail = kLimit + 1 - kPart; // where the tail starts in a text one unit too long
     const std::string emoji = "\U0001F600";           // one character, two code units
+    const std::string kIdeograph = "\u4E2D";
+    const std::string kLongCharacter = "a\u0301\u0301\u0301\u0301";
     const std::vector<Case> longCases = {
         {"at the limit, a key in the middle is seen", letterTextWithKey(kLimit, kLimit / 2),
          Kind::privateKey},
@@ -222,6 +230,20 @@ TEST(ClipboardSensitivity, LongTextsAreJudgedByTheirHeadAndTail) {
          Kind::jwt},
         {"the middle counts characters", times(emoji, 300'000) + " " + kJwt + " " + times(emoji, 300'000),
          std::nullopt},
+        // Characters of three bytes and one code unit.
+        {"a token ending a long text outside ASCII", times(kIdeograph, kLimit) + " " + kJwt, Kind::jwt},
+        {"a token in the middle of a long text outside ASCII",
+         times(kIdeograph, kLimit / 2) + " " + kJwt + " " + times(kIdeograph, kLimit / 2), std::nullopt},
+        // Characters of five code units: the tail holds the token whole, or all but its first character.
+        {"a tail of long characters holding the token",
+         std::string(2 * kLimit, 'a') + " " + kJwt + " " + times(kLongCharacter, kPart - 1 - kJwt.size()),
+         Kind::jwt},
+        {"a tail of long characters missing the token's first character",
+         std::string(2 * kLimit, 'a') + " " + kJwt + " " + times(kLongCharacter, kPart - kJwt.size()),
+         std::nullopt},
+        // A head of 256,000 such characters is longer than the limit.
+        {"a head of long characters",
+         times(kLongCharacter, 210'000) + " " + kJwt + times(kLongCharacter, 90'000), Kind::jwt},
     };
     for (const Case& c : longCases) {
         SCOPED_TRACE(c.name);

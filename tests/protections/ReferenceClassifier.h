@@ -69,16 +69,19 @@ private:
         return result;
     }
 
+    // Whole characters whose first code point is white space, from both ends.
     static std::u16string trimmed(std::u16string_view text) {
-        const icu::UnicodeString s = test::unicodeString(text);
-        int32_t begin = 0;
-        int32_t end = s.length();
-        while (begin < end && u_isUWhiteSpace(s.char32At(begin)))
-            begin = s.moveIndex32(begin, 1);
-        while (end > begin && u_isUWhiteSpace(s.char32At(s.moveIndex32(end, -1))))
-            end = s.moveIndex32(end, -1);
-        return std::u16string(
-            text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+        const std::vector<std::u16string> chars = characters(text);
+        std::size_t first = 0;
+        std::size_t last = chars.size();
+        while (first < last && isWhiteSpace(chars[first]))
+            ++first;
+        while (last > first && isWhiteSpace(chars[last - 1]))
+            --last;
+        std::u16string result;
+        for (std::size_t k = first; k < last; ++k)
+            result += chars[k];
+        return result;
     }
 
     static bool isPrivateKey(const std::u16string& text) {
