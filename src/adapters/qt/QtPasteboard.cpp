@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <string.h>
+
 namespace qc {
 
 QtPasteboard::QtPasteboard() {
@@ -22,7 +24,15 @@ std::optional<std::string> QtPasteboard::text() const {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
     if (!data || !data->hasText()) return std::nullopt;
-    return data->text().toStdString();
+    // Clipboard text may be a secret: the copies made here on its way out are cleared before they are
+    // freed. (The clipboard's own copy belongs to Qt and the application that owns the selection.)
+    QString text = data->text();
+    QByteArray utf8 = text.toUtf8();
+    std::string result(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    explicit_bzero(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    if (!text.isEmpty() && !text.isDetached()) text = QString(); // shared with Qt's copy: not ours to clear
+    if (!text.isEmpty()) explicit_bzero(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    return result;
 }
 
 bool QtPasteboard::setText(const std::string& text) {
