@@ -3,6 +3,7 @@
 // start, and where it cannot the pane offers the browser while the program goes on. Skipped, saying why,
 // only where Xvfb or xdotool is missing.
 #include "ChildProcess.h"
+#include "ProgramOnDisplay.h"
 #include "VirtualDisplay.h"
 #include "XDisplayTools.h"
 
@@ -27,13 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The processes the engine forked from its zygotes below pid (its pages' processes, which keep the
 // zygote's command line).
@@ -75,12 +69,7 @@ protected:
     void SetUp() override {
         if (!screen->problem().empty()) GTEST_SKIP() << "no virtual display: " << screen->problem();
         if (onPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
-        home = fs::temp_directory_path() / ("qc-moreapps-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home);
-        fs::create_directories(home / "config" / "quietcurtain");
-        fs::create_directories(home / "run");
-        fs::permissions(home / "run", fs::perms::owner_all);
+        home = freshProgramHome("qc-moreapps-");
         // The desktop's opener of addresses, as Qt asks it: it notes what it was given.
         fs::create_directories(home / "bin");
         std::ofstream(home / "bin" / "xdg-open")
@@ -113,10 +102,7 @@ protected:
     }
 
     std::optional<std::string> xdotool(const std::vector<std::string>& args) {
-        std::string out;
-        auto status = runToEnd(onPath("xdotool"), args, {"DISPLAY=" + screen->display()}, 15s, &out);
-        if (!status || *status != 0) return std::nullopt;
-        return out;
+        return xdotoolOn(screen->display(), args);
     }
 
     struct Geometry {

@@ -2,6 +2,7 @@
 // the root window, whatever the lock keys, refused while another client holds them, and a paste that
 // passes typed again into the window with the focus. Keys are pressed through the server with xdotool.
 #include "ChildProcess.h"
+#include "ProgramOnDisplay.h"
 #include "VirtualDisplay.h"
 
 #include "adapters/x11input/X11Connection.h"
@@ -44,10 +45,7 @@ protected:
     }
 
     std::optional<std::string> xdotool(const std::vector<std::string>& args) {
-        std::string out;
-        auto status = runToEnd(onPath("xdotool"), args, {"DISPLAY=" + screen->display()}, 15s, &out);
-        if (!status || *status != 0) return std::nullopt;
-        return out;
+        return xdotoolOn(screen->display(), args);
     }
 
     // Reads what the server sends until done() holds; false when ten seconds pass first.
