@@ -61,14 +61,11 @@ bool loadedTheEngine(int pid) {
            std::string::npos;
 }
 
-class MoreAppsPane : public ::testing::Test {
+class MoreAppsPane : public XdotoolOnVirtualDisplay {
 protected:
-    static void SetUpTestSuite() { screen = std::make_unique<VirtualDisplay>(); }
-    static void TearDownTestSuite() { screen.reset(); }
-
     void SetUp() override {
-        if (!screen->problem().empty()) GTEST_SKIP() << "no virtual display: " << screen->problem();
-        if (onPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+        XdotoolOnVirtualDisplay::SetUp();
+        if (IsSkipped()) return;
         home = freshProgramHome("qc-moreapps-");
         // The desktop's opener of addresses, as Qt asks it: it notes what it was given.
         fs::create_directories(home / "bin");
@@ -99,10 +96,6 @@ protected:
         auto program = std::make_unique<ChildProcess>(QC_PROGRAM, std::vector<std::string>{}, env);
         EXPECT_TRUE(program->waitForLine("quietcurtain: shown", 30s)) << program->output();
         return program;
-    }
-
-    std::optional<std::string> xdotool(const std::vector<std::string>& args) {
-        return xdotoolOn(screen->display(), args);
     }
 
     struct Geometry {
@@ -142,13 +135,10 @@ protected:
         return false;
     }
 
-    static std::unique_ptr<VirtualDisplay> screen;
     fs::path home;
     std::string window;
     xcb_connection_t* probe = nullptr;
 };
-
-std::unique_ptr<VirtualDisplay> MoreAppsPane::screen;
 
 // The engine refuses to start as root with its sandbox on, and ends the process it starts in. Here that
 // is only the program's check: the pane offers the browser, the button opens the page there, and the

@@ -38,4 +38,19 @@ std::optional<std::string> xdotoolOn(const std::string& display, const std::vect
     return out;
 }
 
+std::unique_ptr<VirtualDisplay> XdotoolOnVirtualDisplay::screen;
+
+void XdotoolOnVirtualDisplay::SetUpTestSuite() {
+    screen = std::make_unique<VirtualDisplay>();
+}
+
+void XdotoolOnVirtualDisplay::TearDownTestSuite() {
+    screen.reset();
+}
+
+void XdotoolOnVirtualDisplay::SetUp() {
+    if (!screen->problem().empty()) GTEST_SKIP() << "no virtual display: " << screen->problem();
+    if (onPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+}
+
 } // namespace qc::test

@@ -2,7 +2,12 @@
 
 // Tools of the tests that run the program on a virtual display and drive it as a user's desktop would.
 
+#include "VirtualDisplay.h"
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,5 +24,20 @@ std::filesystem::path freshProgramHome(const std::string& prefix);
 
 // xdotool with args on display; its output, none when it could not run or failed.
 std::optional<std::string> xdotoolOn(const std::string& display, const std::vector<std::string>& args);
+
+// One virtual display for the whole suite, driven with xdotool; a test is skipped, saying why, where
+// the display cannot start or xdotool is missing.
+class XdotoolOnVirtualDisplay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    std::optional<std::string> xdotool(const std::vector<std::string>& args) {
+        return xdotoolOn(screen->display(), args);
+    }
+
+    static std::unique_ptr<VirtualDisplay> screen;
+};
 
 } // namespace qc::test

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small pieces every part of the calendar adapter needs when it talks to the client libraries.
+// Small pieces the calendar adapter's files all need when they talk to the client libraries.
 
 #include <ctime>
 #include <memory>
