@@ -6,6 +6,7 @@
 #include "CalendarWriter.h"
 
 #include "adapters/eds/EdsEventStore.h"
+#include "adapters/eds/EdsHelpers.h"
 
 #include <libecal/libecal.h>
 
@@ -19,18 +20,12 @@
 
 namespace {
 
+using qc::utcText;
+
 constexpr int kEvents = 200;
 constexpr int kRepeating = 10;          // of them weekly meetings, one occurrence in the week
 const std::time_t kMonday = 1898812800; // 2030-03-04 00:00:00 UTC
 const std::time_t kNextMonday = kMonday + 7 * 86400;
-
-std::string utcText(std::time_t t) {
-    char text[32];
-    std::tm fields{};
-    gmtime_r(&t, &fields);
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &fields);
-    return text;
-}
 
 // A posted task is never needed by a read.
 struct QuietLoop final : qc::RunLoop {

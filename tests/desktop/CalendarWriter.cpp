@@ -25,6 +25,24 @@ std::string message(GError* error) {
     if (error) g_error_free(error);
     return text;
 }
+
+// Hands the event in vevent to write (the client library's call that stores it); false, with problem set
+// to refused and the library's reason, when the text is no event or the service refuses it.
+template <class Write>
+bool writeEvent(ECalClient* client, const std::string& vevent, const std::string& refused,
+                std::string& problem, Write write) {
+    if (!client) return false;
+    ICalComponent* component = i_cal_component_new_from_string(vevent.c_str());
+    if (!component) {
+        problem = "not an event: " + vevent;
+        return false;
+    }
+    GError* error = nullptr;
+    const bool done = write(component, &error);
+    g_object_unref(component);
+    if (!done) problem = refused + message(error);
+    return done;
+}
 } // namespace
 
 CalendarWriter::CalendarWriter(const std::string& uid, const std::string& title,
@@ -84,35 +102,25 @@ CalendarWriter::CalendarWriter(const std::string& uid, const std::string& title,
 CalendarWriter::~CalendarWriter() = default;
 
 bool CalendarWriter::add(const std::string& vevent) {
-    if (!handles_->client) return false;
-    ICalComponent* component = i_cal_component_new_from_string(vevent.c_str());
-    if (!component) {
-        problem_ = "not an event: " + vevent;
-        return false;
-    }
-    GError* error = nullptr;
-    gchar* uid = nullptr;
-    const bool done = e_cal_client_create_object_sync(handles_->client, component, E_CAL_OPERATION_FLAG_NONE,
-                                                      &uid, nullptr, &error);
-    g_free(uid);
-    g_object_unref(component);
-    if (!done) problem_ = "the event was refused: " + message(error);
-    return done;
+    ECalClient* client = handles_->client;
+    return writeEvent(client, vevent, "the event was refused: ", problem_,
+                      [client](ICalComponent* component, GError** error) {
+                          gchar* uid = nullptr;
+                          const bool done = e_cal_client_create_object_sync(
+                              client, component, E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, error);
+                          g_free(uid);
+                          return done;
+                      });
 }
 
 bool CalendarWriter::changeOccurrence(const std::string& vevent) {
-    if (!handles_->client) return false;
-    ICalComponent* component = i_cal_component_new_from_string(vevent.c_str());
-    if (!component) {
-        problem_ = "not an event: " + vevent;
-        return false;
-    }
-    GError* error = nullptr;
-    const bool done = e_cal_client_modify_object_sync(handles_->client, component, E_CAL_OBJ_MOD_THIS,
-                                                      E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
-    g_object_unref(component);
-    if (!done) problem_ = "the occurrence was refused: " + message(error);
-    return done;
+    ECalClient* client = handles_->client;
+    return writeEvent(client, vevent, "the occurrence was refused: ", problem_,
+                      [client](ICalComponent* component, GError** error) {
+                          return e_cal_client_modify_object_sync(client, component, E_CAL_OBJ_MOD_THIS,
+                                                                 E_CAL_OPERATION_FLAG_NONE, nullptr,
+                                                                 error) != 0;
+                      });
 }
 
 bool CalendarWriter::disable() {

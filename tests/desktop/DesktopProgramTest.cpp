@@ -2,6 +2,7 @@
 // desktop would drive it (xdotool presses keys and finds windows). Skipped, saying why, only where Xvfb
 // cannot start.
 #include "ChildProcess.h"
+#include "ProgramOnDisplay.h"
 #include "VirtualDisplay.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class DesktopProgram : public ::testing::Test {
 protected:
     // One virtual display for the whole suite.
@@ -38,12 +32,7 @@ protected:
 
     void SetUp() override {
         if (!screen->problem().empty()) GTEST_SKIP() << "no virtual display: " << screen->problem();
-        home = fs::temp_directory_path() / ("qc-desktop-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home);
-        fs::create_directories(home / "config" / "quietcurtain");
-        fs::create_directories(home / "run");
-        fs::permissions(home / "run", fs::perms::owner_all);
+        home = freshProgramHome("qc-desktop-");
     }
     void TearDown() override {
         if (!home.empty()) fs::remove_all(home);
@@ -69,10 +58,7 @@ protected:
 
     // xdotool against the virtual display; its output.
     std::optional<std::string> xdotool(const std::vector<std::string>& args) {
-        std::string out;
-        auto status = runToEnd(onPath("xdotool"), args, {"DISPLAY=" + screen->display()}, 15s, &out);
-        if (!status || *status != 0) return std::nullopt;
-        return out;
+        return xdotoolOn(screen->display(), args);
     }
 
     // The first window of the program whose title is exactly title.

@@ -1,14 +1,13 @@
 // A meeting application known to the built-in list, seen on a real sound server under its program's
 // name: it arms Privacy Mode even with generic microphone use switched off, and the call row names it.
 #include "PulseAudioTest.h"
+#include "RealAudioDetection.h"
 
 #include "core/Settings.h"
-#include "detection/DetectorSet.h"
 #include "detection/MeetingDetector.h"
 #include "kit/Inspector.h"
 #include "kit/SimHost.h"
 #include "popover/MeetingDetectorRow.h"
-#include "support/StandIns.h"
 
 #include <csignal>
 
@@ -16,12 +15,9 @@ namespace qc::test {
 namespace {
 
 TEST_F(PulseAudio, ZoomsProgramArmsPrivacyModeWithGenericMicrophoneUseOff) {
-    SimPlatform sim;
-    Platform platform = sim.platformWith({.audioHardware = audio.get()});
-    Journal journal{sim.sounds};
-    Services services{platform};
-    services.put<Protections>(std::make_unique<RecordingProtections>(journal));
-    services.put<Detectors>(std::make_unique<DetectorSet>(services));
+    RealAudioDetection detection(*audio);
+    SimPlatform& sim = detection.sim;
+    Services& services = detection.services;
     auto& state = services.get<AppState>();
     state.set(Settings::detectAnyMediaApp, false);
     auto& detector = services.get<MeetingDetector>();

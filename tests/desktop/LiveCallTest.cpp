@@ -2,11 +2,10 @@
 // when the test moves time, each reading what the adapter last heard from the server. Everything but the
 // audio hardware is simulated.
 #include "PulseAudioTest.h"
+#include "RealAudioDetection.h"
 
 #include "core/PrivacyHistory.h"
-#include "detection/DetectorSet.h"
 #include "detection/MeetingDetector.h"
-#include "support/StandIns.h"
 
 #include <csignal>
 
@@ -16,12 +15,9 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST_F(PulseAudio, ARecordingArmsPrivacyModeOnTheNextPassAndTenQuietSecondsDisarmIt) {
-    SimPlatform sim;
-    Platform platform = sim.platformWith({.audioHardware = audio.get()});
-    Journal journal{sim.sounds};
-    Services services{platform};
-    services.put<Protections>(std::make_unique<RecordingProtections>(journal));
-    services.put<Detectors>(std::make_unique<DetectorSet>(services));
+    RealAudioDetection detection(*audio);
+    SimPlatform& sim = detection.sim;
+    Services& services = detection.services;
     auto& state = services.get<AppState>();
     // Applications here are named by their program; the user adds this one as a meeting application.
     state.customMeetingApps = std::vector<CustomMeetingApp>{{"zoom", "Zoom"}};

@@ -3,6 +3,7 @@
 // start, and where it cannot the pane offers the browser while the program goes on. Skipped, saying why,
 // only where Xvfb or xdotool is missing.
 #include "ChildProcess.h"
+#include "ProgramOnDisplay.h"
 #include "VirtualDisplay.h"
 #include "XDisplayTools.h"
 
@@ -27,13 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The processes the engine forked from its zygotes below pid (its pages' processes, which keep the
 // zygote's command line).
@@ -67,20 +61,12 @@ bool loadedTheEngine(int pid) {
            std::string::npos;
 }
 
-class MoreAppsPane : public ::testing::Test {
+class MoreAppsPane : public XdotoolOnVirtualDisplay {
 protected:
-    static void SetUpTestSuite() { screen = std::make_unique<VirtualDisplay>(); }
-    static void TearDownTestSuite() { screen.reset(); }
-
     void SetUp() override {
-        if (!screen->problem().empty()) GTEST_SKIP() << "no virtual display: " << screen->problem();
-        if (onPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
-        home = fs::temp_directory_path() / ("qc-moreapps-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home);
-        fs::create_directories(home / "config" / "quietcurtain");
-        fs::create_directories(home / "run");
-        fs::permissions(home / "run", fs::perms::owner_all);
+        XdotoolOnVirtualDisplay::SetUp();
+        if (IsSkipped()) return;
+        home = freshProgramHome("qc-moreapps-");
         // The desktop's opener of addresses, as Qt asks it: it notes what it was given.
         fs::create_directories(home / "bin");
         std::ofstream(home / "bin" / "xdg-open")
@@ -110,13 +96,6 @@ protected:
         auto program = std::make_unique<ChildProcess>(QC_PROGRAM, std::vector<std::string>{}, env);
         EXPECT_TRUE(program->waitForLine("quietcurtain: shown", 30s)) << program->output();
         return program;
-    }
-
-    std::optional<std::string> xdotool(const std::vector<std::string>& args) {
-        std::string out;
-        auto status = runToEnd(onPath("xdotool"), args, {"DISPLAY=" + screen->display()}, 15s, &out);
-        if (!status || *status != 0) return std::nullopt;
-        return out;
     }
 
     struct Geometry {
@@ -156,13 +135,10 @@ protected:
         return false;
     }
 
-    static std::unique_ptr<VirtualDisplay> screen;
     fs::path home;
     std::string window;
     xcb_connection_t* probe = nullptr;
 };
-
-std::unique_ptr<VirtualDisplay> MoreAppsPane::screen;
 
 // The engine refuses to start as root with its sandbox on, and ends the process it starts in. Here that
 // is only the program's check: the pane offers the browser, the button opens the page there, and the

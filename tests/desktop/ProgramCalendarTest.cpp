@@ -5,6 +5,8 @@
 #include "ChildProcess.h"
 #include "VirtualDisplay.h"
 
+#include "adapters/eds/EdsHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,14 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string utcText(std::time_t t) {
-    char text[32];
-    std::tm fields{};
-    gmtime_r(&t, &fields);
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &fields);
-    return text;
-}
 
 bool eventually(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + 20s;

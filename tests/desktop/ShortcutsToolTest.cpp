@@ -62,6 +62,16 @@ private:
     PosixProcesses real_;
 };
 
+// The program's services on a simulated platform whose Shortcuts tool is the real quietcurtain-shortcuts.
+struct WithTheRealTool {
+    WithTheRealTool() { Composition::registerServices(services); }
+
+    SimPlatform sim;
+    WaitingProcesses processes{sim.runLoop, {{NotificationShield::toolPath, QC_SHORTCUTS_TOOL}}};
+    Platform platform = sim.platformWith({.processes = &processes});
+    Services services{platform};
+};
+
 struct Ran {
     std::optional<int> status;
     std::string output;
@@ -151,7 +161,8 @@ TEST_F(ShortcutsToolTest, NamesThatCouldLeaveTheFolderOrAreNotActionsRunNothing)
     write(actions() / ".hidden", touch);
     fs::create_directories(actions() / "sub");
     write(actions() / "sub" / "inner", touch);
-    for (const std::string name : {"../outside", "..", ".", ".hidden", "", "sub/inner", "sub", "two\nlines"}) {
+    for (const std::string name :
+         {"../outside", "..", ".", ".hidden", "", "sub/inner", "sub", "two\nlines"}) {
         SCOPED_TRACE("name \"" + name + "\"");
         const Ran ran = tool({"run", name});
         EXPECT_EQ(ran.status, 1);
@@ -175,11 +186,9 @@ TEST_F(ShortcutsToolTest, WithNoDesktopToSwitchTheListIsEmptyAndTheFocusFailsWit
     EXPECT_NE(on.output.find("no do-not-disturb"), std::string::npos) << on.output;
 
     const auto env = programEnvironment();
-    SimPlatform sim;
-    WaitingProcesses processes{sim.runLoop, {{NotificationShield::toolPath, QC_SHORTCUTS_TOOL}}};
-    Platform platform = sim.platformWith({.processes = &processes});
-    Services services{platform};
-    Composition::registerServices(services);
+    WithTheRealTool program;
+    SimPlatform& sim = program.sim;
+    Services& services = program.services;
     std::optional<bool> configured;
     NotificationShield::isConfigured(services, [&](bool c) { configured = c; });
     AppState::shared().isPrivacyActive = true;
@@ -236,11 +245,9 @@ TEST_F(DunstTest, PrivacyModeHoldsNotificationsWhileOnAndTheQuitLetsThemThrough)
     EXPECT_EQ(tool({"list"}).output, "Quietcurtain DND On\nQuietcurtain DND Off\n");
 
     const auto env = programEnvironment();
-    SimPlatform sim;
-    WaitingProcesses processes{sim.runLoop, {{NotificationShield::toolPath, QC_SHORTCUTS_TOOL}}};
-    Platform platform = sim.platformWith({.processes = &processes});
-    Services services{platform};
-    Composition::registerServices(services);
+    WithTheRealTool program;
+    SimPlatform& sim = program.sim;
+    Services& services = program.services;
     SimViewWindows windows{sim.runLoop};
     AppDelegate delegate{services, windows};
     delegate.applicationDidFinishLaunching();

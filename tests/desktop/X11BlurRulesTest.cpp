@@ -2,7 +2,7 @@
 // KeePassXC's is covered on screen while Privacy Mode is on, with Present Mode off, and a window of an
 // application on no list is not. Pixels are read back from the server.
 #include "ChildProcess.h"
-#include "VirtualDisplay.h"
+#include "QtOnVirtualDisplay.h"
 #include "XDisplayTools.h"
 
 #include "app/Composition.h"
@@ -24,46 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class X11BlurRules : public ::testing::Test {
+class X11BlurRules : public QtOnVirtualDisplay {
 protected:
-    static void SetUpTestSuite() {
-        screen = std::make_unique<VirtualDisplay>();
-        if (!screen->problem().empty()) return;
-        home = fs::temp_directory_path() / ("qc-x11-blur-rules-" + std::to_string(::getpid()));
-        fs::create_directories(home);
-        ::setenv("DISPLAY", screen->display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-        static int argc = 1;
-        static char name[] = "test_desktop";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        app.reset();
-        screen.reset();
-        if (!home.empty()) fs::remove_all(home);
-    }
-    void SetUp() override {
-        if (!screen->problem().empty()) GTEST_SKIP() << "no virtual display: " << screen->problem();
-        probe = xcb_connect(screen->display().c_str(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(probe));
-    }
-    void TearDown() override {
-        if (probe) xcb_disconnect(probe);
-    }
-    static void pump() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
-
-    static std::unique_ptr<VirtualDisplay> screen;
-    static std::unique_ptr<QApplication> app;
-    static fs::path home;
-    xcb_connection_t* probe = nullptr;
+    static void SetUpTestSuite() { startDisplayAndApplication("qc-x11-blur-rules-"); }
 };
-
-std::unique_ptr<VirtualDisplay> X11BlurRules::screen;
-std::unique_ptr<QApplication> X11BlurRules::app;
-fs::path X11BlurRules::home;
 
 TEST_F(X11BlurRules, AWindowOfKeePassXCsDesktopEntryIsCoveredByTheDefaultRules) {
     TestWindows desk(screen->display(),

@@ -3,7 +3,7 @@
 // directly in front of it and the desktop's own panels directly in front of the desktop window; the
 // screen shows the window again once Privacy Mode is off. Pixels are read back from the server.
 #include "ChildProcess.h"
-#include "VirtualDisplay.h"
+#include "QtOnVirtualDisplay.h"
 #include "XDisplayTools.h"
 
 #include "adapters/qt/QtPaint.h"
@@ -33,38 +33,9 @@ namespace fs = std::filesystem;
 
 template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-class X11Covers : public ::testing::Test {
+class X11Covers : public QtOnVirtualDisplay {
 protected:
-    static void SetUpTestSuite() {
-        screen = std::make_unique<VirtualDisplay>();
-        if (!screen->problem().empty()) return;
-        home = fs::temp_directory_path() / ("qc-x11-covers-" + std::to_string(::getpid()));
-        fs::create_directories(home);
-        ::setenv("DISPLAY", screen->display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-        static int argc = 1;
-        static char name[] = "test_desktop";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        app.reset();
-        screen.reset();
-        if (!home.empty()) fs::remove_all(home);
-    }
-    void SetUp() override {
-        if (!screen->problem().empty()) GTEST_SKIP() << "no virtual display: " << screen->problem();
-        probe = xcb_connect(screen->display().c_str(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(probe));
-    }
-    void TearDown() override {
-        if (probe) xcb_disconnect(probe);
-    }
-
-    // The Qt event loop's turns, each waiting for work (the covering pass runs five times a second).
-    static void pump() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+    static void SetUpTestSuite() { startDisplayAndApplication("qc-x11-covers-"); }
 
     // The root's children, bottom to top.
     std::vector<xcb_window_t> stacking() {
@@ -90,16 +61,7 @@ protected:
             xcb_get_window_attributes_reply(probe, xcb_get_window_attributes(probe, w), nullptr), &std::free);
         return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
     }
-
-    static std::unique_ptr<VirtualDisplay> screen;
-    static std::unique_ptr<QApplication> app;
-    static fs::path home;
-    xcb_connection_t* probe = nullptr;
 };
-
-std::unique_ptr<VirtualDisplay> X11Covers::screen;
-std::unique_ptr<QApplication> X11Covers::app;
-fs::path X11Covers::home;
 
 TEST_F(X11Covers, PresentModeCoversAnotherApplicationsWindowOnScreenUntilPrivacyModeEnds) {
     TestWindows desk(screen->display(),

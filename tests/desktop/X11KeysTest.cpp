@@ -2,6 +2,7 @@
 // the root window, whatever the lock keys, refused while another client holds them, and a paste that
 // passes typed again into the window with the focus. Keys are pressed through the server with xdotool.
 #include "ChildProcess.h"
+#include "ProgramOnDisplay.h"
 #include "VirtualDisplay.h"
 
 #include "adapters/x11input/X11Connection.h"
@@ -26,28 +27,13 @@ constexpr std::uint32_t kKeysymV = 'v';
 const KeyCombination kToggle{35, KeyModifiers::command | KeyModifiers::shift}; // the P key
 const HotKeyID kToggleID{0x5154434e, 1};
 
-class X11Keys : public ::testing::Test {
+class X11Keys : public XdotoolOnVirtualDisplay {
 protected:
-    static void SetUpTestSuite() { screen = std::make_unique<VirtualDisplay>(); }
-    static void TearDownTestSuite() { screen.reset(); }
-
-    void SetUp() override {
-        if (!screen->problem().empty()) GTEST_SKIP() << "no virtual display: " << screen->problem();
-        if (onPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
-    }
-
     // A client of the test's server, as this program or another application.
     std::unique_ptr<X11Connection> connect() {
         auto connection = std::make_unique<X11Connection>(runLoop, screen->display().c_str());
         EXPECT_TRUE(connection->usable());
         return connection;
-    }
-
-    std::optional<std::string> xdotool(const std::vector<std::string>& args) {
-        std::string out;
-        auto status = runToEnd(onPath("xdotool"), args, {"DISPLAY=" + screen->display()}, 15s, &out);
-        if (!status || *status != 0) return std::nullopt;
-        return out;
     }
 
     // Reads what the server sends until done() holds; false when ten seconds pass first.
@@ -70,11 +56,8 @@ protected:
         return grabs;
     }
 
-    static std::unique_ptr<VirtualDisplay> screen;
     SimRunLoop runLoop;
 };
-
-std::unique_ptr<VirtualDisplay> X11Keys::screen;
 
 TEST_F(X11Keys, AHotKeyFiresWhateverTheLockKeysAreSetTo) {
     auto ours = connect();

@@ -1,5 +1,7 @@
 #include "adapters/eds/EdsEventMapping.h"
 
+#include "adapters/eds/EdsHelpers.h"
+
 // libecal brings libical-glib the way it is meant to be included.
 #include <libecal/libecal.h>
 
@@ -10,14 +12,6 @@
 namespace qc {
 
 namespace {
-
-// libical-glib hands out new wrapper objects from its getters; each is released here.
-struct Unref {
-    void operator()(void* object) const {
-        if (object) g_object_unref(object);
-    }
-};
-template <class T> using Owned = std::unique_ptr<T, Unref>;
 
 std::optional<std::string> text(const char* value) {
     if (!value) return std::nullopt;

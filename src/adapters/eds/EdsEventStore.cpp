@@ -1,6 +1,7 @@
 #include "adapters/eds/EdsEventStore.h"
 
 #include "adapters/eds/EdsEventMapping.h"
+#include "adapters/eds/EdsHelpers.h"
 #include "adapters/eds/EdsOccurrences.h"
 #include "adapters/eds/GlibWorker.h"
 
@@ -18,20 +19,6 @@
 namespace qc {
 
 namespace {
-
-struct Unref {
-    void operator()(void* object) const {
-        if (object) g_object_unref(object);
-    }
-};
-template <class T> using Owned = std::unique_ptr<T, Unref>;
-
-// The message of a GLib error, which it frees.
-std::string takeMessage(GError* error) {
-    std::string message = error && error->message ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    return message;
-}
 
 void complain(const std::string& what) {
     std::fprintf(stderr, "quietcurtain: %s\n", what.c_str());

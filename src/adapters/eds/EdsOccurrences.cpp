@@ -1,5 +1,7 @@
 #include "adapters/eds/EdsOccurrences.h"
 
+#include "adapters/eds/EdsHelpers.h"
+
 #include <libecal/libecal.h>
 
 #include <algorithm>
@@ -10,27 +12,6 @@
 namespace qc {
 
 namespace {
-
-struct Unref {
-    void operator()(void* object) const {
-        if (object) g_object_unref(object);
-    }
-};
-template <class T> using Owned = std::unique_ptr<T, Unref>;
-
-std::string takeMessage(GError* error) {
-    std::string message = error && error->message ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    return message;
-}
-
-std::string utcText(std::time_t t) {
-    char text[32];
-    std::tm fields{};
-    gmtime_r(&t, &fields);
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &fields);
-    return text;
-}
 
 // The moment a time names: UTC, its own zone, or the calendar's zone when it is floating or a date.
 std::time_t moment(ICalTime* time, ICalTimezone* zone, ICalTimezone* localZone) {

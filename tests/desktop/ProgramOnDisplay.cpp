@@ -1,0 +1,56 @@
+#include "ProgramOnDisplay.h"
+
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace qc::test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path freshProgramHome(const std::string& prefix) {
+    const fs::path home =
+        fs::temp_directory_path() / (prefix + std::to_string(::getpid()) + "-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home);
+    fs::create_directories(home / "config" / "quietcurtain");
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all);
+    return home;
+}
+
+std::optional<std::string> xdotoolOn(const std::string& display, const std::vector<std::string>& args) {
+    std::string out;
+    auto status = runToEnd(onPath("xdotool"), args, {"DISPLAY=" + display}, 15s, &out);
+    if (!status || *status != 0) return std::nullopt;
+    return out;
+}
+
+std::unique_ptr<VirtualDisplay> XdotoolOnVirtualDisplay::screen;
+
+void XdotoolOnVirtualDisplay::SetUpTestSuite() {
+    screen = std::make_unique<VirtualDisplay>();
+}
+
+void XdotoolOnVirtualDisplay::TearDownTestSuite() {
+    screen.reset();
+}
+
+void XdotoolOnVirtualDisplay::SetUp() {
+    if (!screen->problem().empty()) GTEST_SKIP() << "no virtual display: " << screen->problem();
+    if (onPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+}
+
+} // namespace qc::test

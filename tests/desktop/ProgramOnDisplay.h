@@ -1,0 +1,43 @@
+#pragma once
+
+// Tools of the tests that run the program on a virtual display and drive it as a user's desktop would.
+
+#include "VirtualDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qc::test {
+
+// The whole content of a file; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+// A home folder of the running test's own, made afresh below the temporary folder under a name that
+// starts with prefix: with the program's settings folder (config/quietcurtain) and a runtime folder
+// (run) only its owner may enter.
+std::filesystem::path freshProgramHome(const std::string& prefix);
+
+// xdotool with args on display; its output, none when it could not run or failed.
+std::optional<std::string> xdotoolOn(const std::string& display, const std::vector<std::string>& args);
+
+// One virtual display for the whole suite, driven with xdotool; a test is skipped, saying why, where
+// the display cannot start or xdotool is missing.
+class XdotoolOnVirtualDisplay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    std::optional<std::string> xdotool(const std::vector<std::string>& args) {
+        return xdotoolOn(screen->display(), args);
+    }
+
+    static std::unique_ptr<VirtualDisplay> screen;
+};
+
+} // namespace qc::test
