@@ -76,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         qc::FileDefaultsOptions options;
         options.report = [](const std::string&) {};
+        // A file that does not parse is read again after each wait; nothing rewrites it here, so the
+        // waits are spent at once.
+        options.pause = [](std::chrono::milliseconds) {};
         qc::FileDefaults store(file.string(), options);
         if (before) {
             before->forEachMember([&](std::string_view name, std::string_view text) {

@@ -27,14 +27,29 @@ const std::vector<std::int64_t>& AppState::leadMinuteOptions() {
 AppState::AppState(Services& services)
     : services_(services), defaults_(services.platform().defaults), runLoop_(services.platform().runLoop) {
     isPrivacyActive.setDidSet([this](const bool& old) { observer_.didSet(*this, old); });
-    appBlurRules.setDidSet([this](const auto&) { StoredLists::save(defaults_, appBlurRules()); });
-    customMeetingApps.setDidSet([this](const auto&) { StoredLists::save(defaults_, customMeetingApps()); });
-    ignoredApps.setDidSet([this](const auto&) { StoredLists::save(defaults_, ignoredApps()); });
+    appBlurRules.setDidSet([this](const auto&) { saveList(appBlurRules, blurRulesAtLoad_); });
+    customMeetingApps.setDidSet([this](const auto&) { saveList(customMeetingApps, meetingAppsAtLoad_); });
+    ignoredApps.setDidSet([this](const auto&) { saveList(ignoredApps, ignoredAppsAtLoad_); });
 
     auto loaded = StoredLists::load(defaults_);
+    if (loaded.storeUnreadable) {
+        blurRulesAtLoad_ = loaded.appBlurRules;
+        meetingAppsAtLoad_ = loaded.customMeetingApps.value_or(std::vector<CustomMeetingApp>{});
+        ignoredAppsAtLoad_ = loaded.ignoredApps.value_or(std::vector<IgnoredApp>{});
+    }
     if (loaded.customMeetingApps) customMeetingApps = std::move(*loaded.customMeetingApps);
     if (loaded.ignoredApps) ignoredApps = std::move(*loaded.ignoredApps);
     appBlurRules = std::move(loaded.appBlurRules);
+}
+
+template <class Record>
+void AppState::saveList(Published<std::vector<Record>>& list, AtLoad<Record>& atLoad) {
+    if (!atLoad) return StoredLists::save(defaults_, list());
+    auto rebased = StoredLists::rebased(defaults_, *atLoad, list());
+    if (!rebased) return; // the store still cannot be read: kept in memory until it can
+    atLoad.reset();
+    // Stored after this hook returns, and saved then as any assignment is.
+    list = std::move(*rebased);
 }
 
 AppState& AppState::shared() {

@@ -130,10 +130,18 @@ private:
     template <class T> void store(const Setting<T>& setting, T value);
     Date now() const;
 
+    // A list loaded while the store could not be read, with what it held at the load (see
+    // StoredLists::rebased).
+    template <class Record> using AtLoad = std::optional<std::vector<Record>>;
+    template <class Record> void saveList(Published<std::vector<Record>>& list, AtLoad<Record>& atLoad);
+
     Services& services_;
     Defaults& defaults_;
     RunLoop& runLoop_;
     PrivacyModeObserver observer_{services_};
+    AtLoad<AppBlurRule> blurRulesAtLoad_;
+    AtLoad<CustomMeetingApp> meetingAppsAtLoad_;
+    AtLoad<IgnoredApp> ignoredAppsAtLoad_;
 };
 
 std::string_view toString(AppState::DisarmReason reason);

@@ -5,10 +5,13 @@
 #include "core/Settings.h"
 #include "core/StoredLists.h"
 
+#include <algorithm>
+
 namespace qc {
 
 PrivacyHistory::PrivacyHistory(Services& services)
     : defaults_(services.platform().defaults), runLoop_(services.platform().runLoop) {
+    loadedUnseen_ = !defaults_.isReadable();
     auto stored = defaults_.value(Keys::privacySessions);
     if (!stored) return;
     std::optional<std::vector<PrivacySession>> decoded;
@@ -88,6 +91,8 @@ double PrivacyHistory::totalDuration(const std::vector<PrivacySession>& list) {
 }
 
 void PrivacyHistory::clear() {
+    // Clearing means every session, those the store could not show too.
+    loadedUnseen_ = false;
     recording_ = false;
     sessions = {};
     save();
@@ -107,7 +112,35 @@ void PrivacyHistory::syncEncoded() {
         encoded_.push_back(encode(s));
 }
 
+void PrivacyHistory::joinUnseen() {
+    loadedUnseen_ = false;
+    auto stored = defaults_.value(Keys::privacySessions);
+    auto* bytes = stored ? std::get_if<Bytes>(&*stored) : nullptr;
+    auto decoded = bytes ? json::decodeList<PrivacySession>(*bytes, privacySessionFromJson) : std::nullopt;
+    if (!decoded) {
+        if (stored) StoredLists::keepUnreadable(defaults_, Keys::privacySessions);
+        return;
+    }
+    // The sessions of this run are newer than those stored and stay first (the open one at the front);
+    // the stored ones follow in their order, each listed once.
+    auto list = sessions();
+    const std::size_t ours = list.size();
+    for (auto& session : *decoded) {
+        bool known = std::any_of(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(ours),
+                                 [&](const auto& s) { return s.start == session.start; });
+        if (!known) list.push_back(std::move(session));
+    }
+    if (list.size() > limit) list.resize(limit);
+    encoded_.clear();
+    sessions = std::move(list);
+}
+
 void PrivacyHistory::save() {
+    if (loadedUnseen_) {
+        // Written now, the log of this run alone would replace the sessions the store holds unseen.
+        if (!defaults_.isReadable()) return;
+        joinUnseen();
+    }
     // Each record is encoded once, when it changes; a save only joins the encodings, so a switch does
     // not encode the whole log again.
     syncEncoded();

@@ -41,10 +41,14 @@ private:
     static std::optional<std::string> encode(const PrivacySession& session);
     void syncEncoded();
     void save();
+    void joinUnseen();
 
     Defaults& defaults_;
     RunLoop& runLoop_;
     bool recording_ = false;
+    // Loaded while the store could not be read: the log started empty and more may be stored. Nothing
+    // is written while the store still cannot be read; once it can, the stored sessions join the log.
+    bool loadedUnseen_ = false;
     // The stored JSON text of each session, in list order; none for a session no JSON can hold.
     std::vector<std::optional<std::string>> encoded_;
 };

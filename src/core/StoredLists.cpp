@@ -26,6 +26,45 @@ std::optional<std::vector<Record>> readList(Defaults& defaults, const char* key,
     return list;
 }
 
+template <class Record> const Record* findById(const std::vector<Record>& list, const std::string& id) {
+    for (const auto& record : list) {
+        if (record.id() == id) return &record;
+    }
+    return nullptr;
+}
+
+// Three lists of one kind: as loaded, as now, as stored. The session's edits (now against as loaded)
+// made on the stored list.
+template <class Record>
+std::vector<Record> replayEdits(const std::vector<Record>& atLoad, const std::vector<Record>& current,
+                                const std::vector<Record>& stored) {
+    std::vector<Record> out;
+    for (const auto& record : stored) {
+        const Record* before = findById(atLoad, record.id());
+        const Record* now = findById(current, record.id());
+        if (before && !now) continue; // removed this session
+        bool editedHere = now && !(before && *before == *now);
+        out.push_back(editedHere ? *now : record);
+    }
+    for (const auto& record : current) {
+        if (findById(stored, record.id())) continue;
+        // What the load gave an empty store and nobody touched is no edit: the stored list left it out.
+        const Record* before = findById(atLoad, record.id());
+        if (!before || !(*before == record)) out.push_back(record);
+    }
+    return out;
+}
+
+template <class Record>
+std::optional<std::vector<Record>>
+rebasedList(Defaults& defaults, const char* key, std::optional<Record> (*fromJson)(const nlohmann::json&),
+            const std::vector<Record>& atLoad, const std::vector<Record>& current) {
+    if (!defaults.isReadable()) return std::nullopt;
+    auto stored = readList<Record>(defaults, key, fromJson);
+    if (!stored) return current;
+    return replayEdits(atLoad, current, *stored);
+}
+
 } // namespace
 
 std::set<std::string> splitLines(const std::string& text) {
@@ -111,8 +150,25 @@ Loaded load(Defaults& defaults) {
     if (auto text = defaults.stringValue(Keys::offeredDefaultBlurRules)) offered = splitLines(*text);
     auto merged = mergedBlurRules(stored, defaultBlurRules(), offered);
     out.appBlurRules = std::move(merged.rules);
-    defaults.set(Keys::offeredDefaultBlurRules, joinLines(merged.offered));
+    out.storeUnreadable = !defaults.isReadable();
+    // Unseen, the stored rules may lack a built-in the user removed: only a store that reads says so.
+    if (!out.storeUnreadable) defaults.set(Keys::offeredDefaultBlurRules, joinLines(merged.offered));
     return out;
+}
+
+std::optional<std::vector<AppBlurRule>> rebased(Defaults& defaults, const std::vector<AppBlurRule>& atLoad,
+                                                const std::vector<AppBlurRule>& current) {
+    return rebasedList<AppBlurRule>(defaults, Keys::appBlurRules, appBlurRuleFromJson, atLoad, current);
+}
+std::optional<std::vector<CustomMeetingApp>> rebased(Defaults& defaults,
+                                                     const std::vector<CustomMeetingApp>& atLoad,
+                                                     const std::vector<CustomMeetingApp>& current) {
+    return rebasedList<CustomMeetingApp>(defaults, Keys::customMeetingApps, customMeetingAppFromJson, atLoad,
+                                         current);
+}
+std::optional<std::vector<IgnoredApp>> rebased(Defaults& defaults, const std::vector<IgnoredApp>& atLoad,
+                                               const std::vector<IgnoredApp>& current) {
+    return rebasedList<IgnoredApp>(defaults, Keys::ignoredApps, ignoredAppFromJson, atLoad, current);
 }
 
 void save(Defaults& defaults, const std::vector<AppBlurRule>& rules) {

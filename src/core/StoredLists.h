@@ -21,6 +21,8 @@ struct Loaded {
     std::vector<AppBlurRule> appBlurRules;
     std::optional<std::vector<CustomMeetingApp>> customMeetingApps;
     std::optional<std::vector<IgnoredApp>> ignoredApps;
+    // The store could not be read: the lists are what an empty store gives, and more may be stored.
+    bool storeUnreadable = false;
 };
 
 // The blur rules every installation starts with, in order.
@@ -38,8 +40,21 @@ MergeResult mergedBlurRules(const std::optional<std::vector<AppBlurRule>>& store
 
 // Reads the lists at launch. A value that cannot be read is copied aside under its ".unreadable" key
 // before anything can overwrite the list; the list then starts empty (blur rules: with the built-ins).
-// Writes the merged offered record.
+// Writes the merged offered record, unless the store itself cannot be read.
 Loaded load(Defaults& defaults);
+
+// For a list that launch loaded while the store could not be read, `atLoad` being what it held then.
+// Saving it while the store still cannot be read would put the whole list over the stored one unseen:
+// none, nothing is to be written yet. Once the store reads again: the stored list with this session's
+// edits made on it (records added since the load appended, those removed since removed, those changed
+// since in their changed form), which the caller takes as the list and saves.
+std::optional<std::vector<AppBlurRule>> rebased(Defaults& defaults, const std::vector<AppBlurRule>& atLoad,
+                                                const std::vector<AppBlurRule>& current);
+std::optional<std::vector<CustomMeetingApp>> rebased(Defaults& defaults,
+                                                     const std::vector<CustomMeetingApp>& atLoad,
+                                                     const std::vector<CustomMeetingApp>& current);
+std::optional<std::vector<IgnoredApp>> rebased(Defaults& defaults, const std::vector<IgnoredApp>& atLoad,
+                                               const std::vector<IgnoredApp>& current);
 
 void save(Defaults& defaults, const std::vector<AppBlurRule>& rules);
 void save(Defaults& defaults, const std::vector<CustomMeetingApp>& apps);

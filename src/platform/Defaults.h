@@ -22,6 +22,10 @@ public:
     virtual std::optional<DefaultsValue> value(const std::string& key) const = 0;
     virtual void set(const std::string& key, DefaultsValue value) = 0;
     virtual void remove(const std::string& key) = 0;
+    // False while the store cannot read what it holds and reads fall back to defaults (its file does not
+    // parse, say): more may be stored than reads show, so a whole list written then could replace one
+    // that cannot be seen.
+    virtual bool isReadable() const { return true; }
 
     std::optional<bool> boolValue(const std::string& key) const;
     std::optional<std::int64_t> intValue(const std::string& key) const;

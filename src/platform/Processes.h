@@ -25,9 +25,9 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-    bool captureOutput = false;             // else standard output goes to the null device
-    double timeLimitSeconds = 0;            // 0: none; else the child is killed when it runs longer
-    std::size_t maxOutputBytes = 1 << 20;   // output beyond this is read and dropped
+    bool captureOutput = false;           // else standard output goes to the null device
+    double timeLimitSeconds = 0;          // 0 or infinite: none; else the child is killed when it runs longer
+    std::size_t maxOutputBytes = 1 << 20; // output beyond this is read and dropped
 };
 
 // One child process. Whoever keeps the handle may wait for it from the main thread with a time limit.
@@ -49,7 +49,8 @@ public:
     virtual bool isExecutable(const std::string& path) const = 0;
     // Starts the child now; done(result) runs on the main loop once it has ended (a start that fails
     // also reports through done, on a later turn). Dropping the handle neither stops nor forgets it.
-    virtual std::shared_ptr<RunningProcess> run(const std::string& executable, const std::vector<std::string>& arguments,
+    virtual std::shared_ptr<RunningProcess> run(const std::string& executable,
+                                                const std::vector<std::string>& arguments,
                                                 const ProcessOptions& options,
                                                 std::function<void(const ProcessResult&)> done) = 0;
 };

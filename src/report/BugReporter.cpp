@@ -65,6 +65,13 @@ void BugReporter::addAttachments(const std::vector<std::filesystem::path>& picke
     int accepted = 0;
     for (const auto& path : picked) {
         std::error_code ec;
+        // Only a regular file can be sent: a named pipe or a device would keep the read at send time
+        // (and the quit after it) waiting for ever. One that cannot be looked at counts as size 0.
+        const auto status = std::filesystem::status(path, ec);
+        if (!ec && !std::filesystem::is_regular_file(status)) {
+            attachmentError = std::string(notAFileMessage);
+            continue;
+        }
         auto read = std::filesystem::file_size(path, ec);
         std::int64_t size = ec ? 0 : static_cast<std::int64_t>(read);
         if (total + size <= attachmentBudgetBytes) {

@@ -56,6 +56,9 @@ public:
     static constexpr const char* attachPanelMessage = "Attach screenshots or a zip — up to 15MB total.";
     static constexpr const char* overBudgetMessage =
         "That would put attachments over 15MB total — leave one out, or attach a smaller file.";
+    // A pick that is not a regular file (a named pipe, a device) is left out with this message.
+    static constexpr const char* notAFileMessage =
+        "That isn't a file that can be attached — pick a screenshot or a zip.";
     static constexpr const char* copyFailedMessage = "Couldn't copy the report details — try again.";
     // The kinds of file the attachment panel offers, in order: PNG, JPEG, GIF, WebP, ZIP.
     static const std::vector<AttachmentType>& allowedContentTypes() { return attachmentTypes(); }

@@ -31,6 +31,11 @@ struct FileRead {
 
 // Runs off the main thread.
 FileRead readAtMost(const std::filesystem::path& path, std::int64_t maxBytes) {
+    // A file swapped for a named pipe since it was added would block the read until a writer comes.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec && !std::filesystem::is_regular_file(status))
+        return {{}, ReportError{ReportError::fileDomain, 1, "the file couldn't be opened"}};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {{}, ReportError{ReportError::fileDomain, 1, "the file couldn't be opened"}};
     FileRead result;

@@ -46,7 +46,8 @@ std::optional<Date> parseTime(ScenarioRunner& r, const std::string& word) {
     if (std::regex_match(word, m, relative)) {
         if (!m[1].matched) return now;
         const double unit = m[3] == "s" ? 1 : m[3] == "m" ? 60 : m[3] == "h" ? 3600 : 86400;
-        const double amount = std::stod(m[2]) * unit;
+        // strtod, not stod: a number beyond a double's range reads as infinite instead of throwing.
+        const double amount = *parseNumber(m[2]) * unit;
         return m[1] == "+" ? now + amount : now - amount;
     }
     if (!std::regex_match(word, m, clock)) return std::nullopt;
@@ -127,6 +128,8 @@ std::string advanceTo(ScenarioRunner& r, const Words& w) {
     if (!when) return "usage: advance to TIME";
     const double seconds = *when - r.sim().runLoop.now();
     if (seconds < 0) return "advance to a time already past: " + describeTime(r, *when);
+    if (seconds > kMaxAdvanceSeconds)
+        return "advance to a time more than one day ahead: " + describeTime(r, *when);
     r.sim().runLoop.advance(seconds);
     return "";
 }

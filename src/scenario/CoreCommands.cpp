@@ -90,6 +90,8 @@ std::string advance(ScenarioRunner& r, const Words& w) {
     if (!seconds) return "usage: advance SECONDS";
     if (!std::isfinite(*seconds) || *seconds < 0)
         return "advance takes a finite number of seconds, not negative: " + w[0];
+    if (*seconds > kMaxAdvanceSeconds)
+        return "advance takes at most 86400 seconds (one day) at a time: " + w[0];
     r.sim().runLoop.advance(*seconds);
     return "";
 }

@@ -7,6 +7,11 @@
 
 namespace qc::scenario {
 
+// The longest step a timeline's clock takes in one line. Every timer on the way fires (the detector's
+// pass each second, the masking pass five times a second), so a longer step would run for hours; the
+// wall clock moves further with `clock shift`.
+constexpr double kMaxAdvanceSeconds = 86400;
+
 // Strict readers for words of a timeline line; absent when the word is not of the kind.
 std::optional<bool> parseBool(const std::string& word); // true/false, on/off, yes/no
 std::optional<double> parseNumber(const std::string& word);

@@ -1,4 +1,5 @@
 #include "DefaultsFiles.h"
+#include "ScopedVariable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -279,6 +280,8 @@ TEST_F(FileDefaultsTest, TwoStoresOnOneFileSeeEachOtherAndLoseNothing) {
     FileDefaults second(path, quiet());
     first.set("a", std::int64_t{1});
     ASSERT_TRUE(first.flush(kFlushWait));
+    EXPECT_FALSE(second.value("a").has_value()) << "a read never looks at the disk";
+    second.refresh(); // the owner's next turn
     EXPECT_EQ(second.intValue("a"), 1);
 
     // Both change the file before either has seen the other's change.
@@ -286,11 +289,13 @@ TEST_F(FileDefaultsTest, TwoStoresOnOneFileSeeEachOtherAndLoseNothing) {
     first.set("c", std::int64_t{3});
     ASSERT_TRUE(second.flush(kFlushWait));
     ASSERT_TRUE(first.flush(kFlushWait));
-    EXPECT_EQ(first.intValue("b"), 2);
+    EXPECT_EQ(first.intValue("b"), 2) << "a write takes in what the file holds";
+    second.refresh();
     EXPECT_EQ(second.intValue("c"), 3);
 
     second.remove("a");
     ASSERT_TRUE(second.flush(kFlushWait));
+    first.refresh();
     EXPECT_FALSE(first.value("a").has_value());
 
     FileDefaults reopened(path);
@@ -303,14 +308,38 @@ TEST_F(FileDefaultsTest, AnEditByHandIsReadAndKeptByTheNextWrite) {
     FileDefaults store(path);
     store.set("mine", std::int64_t{1});
     ASSERT_TRUE(store.flush(kFlushWait));
-    // An editor that writes the file in place, as many do.
+    // An editor that writes the file in place, as many do; the owner's next turn takes it in.
     writeFile(R"({"mine": 1, "edited": "by hand"})");
+    store.refresh();
     EXPECT_EQ(store.stringValue("edited"), "by hand");
     store.set("mine", std::int64_t{2});
     ASSERT_TRUE(store.flush(kFlushWait));
     FileDefaults reopened(path);
     EXPECT_EQ(reopened.stringValue("edited"), "by hand");
     EXPECT_EQ(reopened.intValue("mine"), 2);
+}
+
+// A start from a terminal and one at sign-in use the same file: a relative XDG_CONFIG_HOME names no
+// folder and is passed over, as the XDG rules ask.
+TEST(FileDefaultsPath, FollowsXdgConfigHomeOnlyWhenItIsAbsolute) {
+    struct Case {
+        const char* name;
+        const char* configHome;
+        std::string path;
+    };
+    const std::vector<Case> cases{
+        {"absolute", "/srv/config", "/srv/config/quietcurtain/defaults.json"},
+        {"relative", "config", "/home/ann/.config/quietcurtain/defaults.json"},
+        {"dot", ".", "/home/ann/.config/quietcurtain/defaults.json"},
+        {"empty", "", "/home/ann/.config/quietcurtain/defaults.json"},
+        {"unset", nullptr, "/home/ann/.config/quietcurtain/defaults.json"},
+    };
+    ScopedVariable home("HOME", "/home/ann");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedVariable configHome("XDG_CONFIG_HOME", c.configHome);
+        EXPECT_EQ(FileDefaults::defaultPath(), c.path);
+    }
 }
 
 TEST(Base64, EncodesAndDecodesTheStandardVectors) {

@@ -1,4 +1,5 @@
 #include "adapters/posix/PosixEnvironment.h"
+#include "ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -58,29 +59,6 @@ TEST(PosixEnvironment, ReadsThisSystemsFacts) {
         EXPECT_FALSE(env.systemControl(name));
     }
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedVariable() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-        ::tzset();
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(PosixEnvironment, DaysAndTimesOfDayFollowTheZoneOfTheProcess) {
     // A zone given by its rule, 9 hours east of UTC, so no zone database is needed.

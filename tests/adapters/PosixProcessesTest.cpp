@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,42 @@ TEST(PosixProcesses, AChildPastItsTimeLimitIsKilledWithWhatItStarted) {
     ASSERT_TRUE(seen.result);
     EXPECT_EQ(seen.result->kind, ProcessResult::Kind::timedOut);
     EXPECT_FALSE(seen.result->succeeded());
+}
+
+// The child is what is waited for: a descendant that keeps its output open, or a limit that is no limit,
+// does not turn a child that ended well into one that timed out.
+TEST(PosixProcesses, AChildThatEndedIsReportedAsItEndedWhateverItsDescendantsDo) {
+    QueueLoop loop;
+    PosixProcesses processes(loop);
+    ScriptFolder scripts;
+    struct Case {
+        const char* name;
+        std::string body;
+        double limit;
+        int status;
+        std::string output;
+    };
+    const std::vector<Case> cases{
+        // The grandchild inherits the output pipe and keeps it open long after its parent ended.
+        {"a descendant holds the output", "echo done; sleep 30 & exit 4", 3, 4, "done\n"},
+        {"an infinite limit", "sleep 0.2; echo late", std::numeric_limits<double>::infinity(), 0, "late\n"},
+        {"a limit beyond the clock", "sleep 0.2; echo later", 1e300, 0, "later\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessOptions options;
+        options.captureOutput = true;
+        options.timeLimitSeconds = c.limit;
+        Seen seen;
+        auto child = processes.run(scripts.write("child", c.body), {}, options,
+                                   [&](const ProcessResult& r) { seen.result = r; });
+        ASSERT_TRUE(child->waitFor(20));
+        loop.drain(1);
+        ASSERT_TRUE(seen.result);
+        EXPECT_EQ(seen.result->kind, ProcessResult::Kind::exited);
+        EXPECT_EQ(seen.result->exitStatus, c.status);
+        EXPECT_EQ(seen.result->output, c.output);
+    }
 }
 
 TEST(PosixProcesses, TheMainThreadWaitsWithALimitAndLaterResultsStopWithTheOwner) {

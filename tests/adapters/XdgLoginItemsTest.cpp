@@ -33,7 +33,8 @@ fs::path makeMarkingProgram(const fs::path& folder, const fs::path& mark) {
 TEST(XdgLoginItems, RegisteringWritesAnAutostartEntryThatUnregisteringRemoves) {
     TempFolder home;
     const fs::path folder = home.path() / "config" / "autostart";
-    XdgLoginItems items(folder.string(), "/opt/Quiet Curtain/bin/quietcurtain");
+    const fs::path program = makeMarkingProgram(home.path() / "Quiet Curtain" / "bin", home.path() / "mark");
+    XdgLoginItems items(folder.string(), program.string());
     EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
 
     EXPECT_EQ(items.registerItem(), std::nullopt);
@@ -41,7 +42,7 @@ TEST(XdgLoginItems, RegisteringWritesAnAutostartEntryThatUnregisteringRemoves) {
     const std::string entry = readText(folder / "quietcurtain.desktop");
     EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\nName=Quietcurtain\n"), std::string::npos)
         << entry;
-    EXPECT_NE(entry.find("\nExec=\"/opt/Quiet Curtain/bin/quietcurtain\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=\"" + program.string() + "\"\n"), std::string::npos) << entry;
     // Only this entry is in the folder: the temporary file it was written through is gone.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 
@@ -54,16 +55,18 @@ TEST(XdgLoginItems, RegisteringWritesAnAutostartEntryThatUnregisteringRemoves) {
 
 TEST(XdgLoginItems, AnEntryTheDesktopSwitchedOffIsNotEnabled) {
     TempFolder home;
-    XdgLoginItems items(home.path().string(), "/usr/bin/quietcurtain");
+    const fs::path program = makeMarkingProgram(home.path() / "bin", home.path() / "mark");
+    XdgLoginItems items(home.path().string(), program.string());
+    const std::string exec = "Exec=" + program.string() + "\n";
     for (const char* line : {"Hidden=true", "X-GNOME-Autostart-enabled=false", "Hidden = true"}) {
         SCOPED_TRACE(line);
         writeFile(home.path() / "quietcurtain.desktop",
-                  std::string("[Desktop Entry]\nType=Application\nExec=x\n") + line + "\n");
+                  "[Desktop Entry]\nType=Application\n" + exec + line + "\n");
         EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
     }
     // The same keys in another group say nothing about the entry.
     writeFile(home.path() / "quietcurtain.desktop",
-              "[Desktop Entry]\nType=Application\nExec=x\n[Desktop Action Other]\nHidden=true\n");
+              "[Desktop Entry]\nType=Application\n" + exec + "[Desktop Action Other]\nHidden=true\n");
     EXPECT_EQ(items.status(), LoginItemStatus::enabled);
 }
 
@@ -73,7 +76,9 @@ TEST(XdgLoginItems, FailuresAreReportedAndChangeNothing) {
     EXPECT_EQ(unknown.status(), LoginItemStatus::notFound);
     EXPECT_TRUE(unknown.registerItem().has_value());
 
-    for (const char* path : {"/opt/quiet\ncurtain", "/opt/100%/quietcurtain"}) {
+    // A control character, a field code, and a name that is not UTF-8 (which a launcher refuses).
+    for (const char* path : {"/opt/quiet\ncurtain", "/opt/100%/quietcurtain", "/opt/caf\xE9/quietcurtain",
+                             "/opt/\xED\xA0\x80/quietcurtain", "/opt/\xC0\xAF/quietcurtain"}) {
         SCOPED_TRACE(path);
         XdgLoginItems unnameable(home.path().string(), path);
         EXPECT_FALSE(XdgLoginItems::execValue(path).has_value());
@@ -88,6 +93,62 @@ TEST(XdgLoginItems, FailuresAreReportedAndChangeNothing) {
     ASSERT_TRUE(failure.has_value());
     EXPECT_NE(failure->find(home.path().string()), std::string::npos) << *failure;
     EXPECT_EQ(blocked.status(), LoginItemStatus::notRegistered);
+}
+
+// Enabled means the desktop will start this program at sign-in: an entry that starts another program,
+// or ours when it is gone, is not reported as enabled.
+TEST(XdgLoginItems, TheStateSaysWhetherTheEntryStartsThisProgram) {
+    TempFolder home;
+    const fs::path program = makeMarkingProgram(home.path() / "my apps", home.path() / "mark");
+    const fs::path entry = home.path() / "autostart" / "quietcurtain.desktop";
+    fs::create_directories(entry.parent_path());
+    struct Case {
+        const char* name;
+        std::string exec;
+        LoginItemStatus status;
+    };
+    const std::vector<Case> cases{
+        {"as this program writes it", *XdgLoginItems::execValue(program.string()), LoginItemStatus::enabled},
+        {"with an argument", "\"" + program.string() + "\" --hidden", LoginItemStatus::enabled},
+        // \s is a space in any value, and an unquoted space ends the program's name.
+        {"a space left unquoted", (home.path() / "my\\sapps" / "quietcurtain").string(),
+         LoginItemStatus::notRegistered},
+        {"another program", "/bin/sh", LoginItemStatus::notRegistered},
+        {"a program that is not there", "/opt/gone/quietcurtain", LoginItemStatus::notRegistered},
+        {"a quote that never closes", "\"" + program.string(), LoginItemStatus::notRegistered},
+        {"nothing", "", LoginItemStatus::notRegistered},
+    };
+    XdgLoginItems items(entry.parent_path().string(), program.string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(entry, "[Desktop Entry]\nType=Application\nExec=" + c.exec + "\n");
+        EXPECT_EQ(items.status(), c.status);
+    }
+
+    ASSERT_EQ(items.registerItem(), std::nullopt);
+    fs::remove(program);
+    EXPECT_EQ(items.status(), LoginItemStatus::notFound) << "the program the entry starts is gone";
+}
+
+// A dotfiles manager links the entry into the folder: registering writes the file the link names.
+TEST(XdgLoginItems, ALinkedEntryStaysALink) {
+    TempFolder home;
+    const fs::path program = makeMarkingProgram(home.path() / "bin", home.path() / "mark");
+    const fs::path kept = home.path() / "dotfiles" / "quietcurtain.desktop";
+    fs::create_directories(kept.parent_path());
+    writeFile(kept, "[Desktop Entry]\nType=Application\nExec=/bin/sh\nHidden=true\n");
+    const fs::path folder = home.path() / "autostart";
+    fs::create_directories(folder);
+    fs::create_symlink("../dotfiles/quietcurtain.desktop", folder / "quietcurtain.desktop");
+
+    XdgLoginItems items(folder.string(), program.string());
+    EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
+    ASSERT_EQ(items.registerItem(), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(folder / "quietcurtain.desktop"));
+    EXPECT_NE(readText(kept).find("Exec=\"" + program.string() + "\""), std::string::npos) << readText(kept);
+    EXPECT_EQ(items.status(), LoginItemStatus::enabled);
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"quietcurtain.desktop"});
+    EXPECT_EQ(entries(kept.parent_path()), std::vector<std::string>{"quietcurtain.desktop"});
 }
 
 // The entry as a desktop's own launcher reads it: the Exec line starts this very program, wherever it

@@ -228,6 +228,34 @@ TEST_F(HistoryTest, EachUnreadableVersionIsKeptUnderItsOwnSideKey) {
     EXPECT_FALSE(sim.defaults.value("privacySessions.unreadable.3"));
 }
 
+// The store could not be read at the start (its file caught mid-rewrite): the log starts empty, writes
+// nothing while the store still cannot be read, and once it can, the stored sessions join this run's.
+TEST_F(HistoryTest, ALogLoadedUnseenNeverReplacesTheStoredSessions) {
+    const Sessions old = closedSessions(3);
+    sim.defaults.set("privacySessions", encode(old));
+    sim.defaults.setUnreadable(true);
+    PrivacyHistory& log = restart();
+    EXPECT_TRUE(log.sessions().empty());
+    const auto writes = sim.defaults.writes().size();
+    log.begin("First", Source::manual);
+    sim.runLoop.advance(60);
+    log.end(0);
+    EXPECT_EQ(sim.defaults.writes().size(), writes) << "nothing written over what cannot be seen";
+
+    sim.defaults.setUnreadable(false);
+    sim.runLoop.advance(60);
+    log.begin("Second", Source::manual);
+    ASSERT_EQ(log.sessions().size(), 5u);
+    EXPECT_EQ(log.sessions()[0].label, "Second");
+    EXPECT_TRUE(log.isRecording());
+    EXPECT_EQ(log.sessions()[1].label, "First");
+    EXPECT_EQ(Sessions(log.sessions().begin() + 2, log.sessions().end()), old);
+    sim.runLoop.advance(60);
+    log.end(0);
+    EXPECT_EQ(restart().sessions().size(), 5u) << "all of them stored";
+    EXPECT_FALSE(sim.defaults.value("privacySessions.unreadable"));
+}
+
 TEST_F(HistoryTest, SessionsSinceIncludeTheBoundaryInListOrder) {
     const Date t = now();
     Sessions stored{{t + 10, t + 20, "newest", Source::manual},

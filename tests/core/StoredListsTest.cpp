@@ -4,6 +4,8 @@
 
 #include "core/Json.h"
 
+#include <algorithm>
+
 namespace qc::test {
 namespace {
 
@@ -192,6 +194,82 @@ TEST_F(StoredListsTest, EveryListAssignmentAnnouncesAndWritesAlsoWhenUnchanged) 
         toString(*sim.defaults.dataValue("ignoredApps")),
         "[{\"bundleId\":\"com.example.\xEF\xBF\xBD\",\"name\":\"Bad \xEF\xBF\xBD\",\"coversCamera\":false}]");
     EXPECT_EQ(restart().ignoredApps().size(), 1u);
+}
+
+// The store could not be read at the start (its file caught mid-rewrite): the lists load as from an
+// empty store. Nothing of them is written while the store still cannot be read; once it can, the next
+// save makes this session's edits on the stored lists instead of replacing them.
+TEST_F(StoredListsTest, ListsLoadedWhileTheStoreCannotBeReadNeverReplaceTheStoredOnes) {
+    const AppBlurRule own{"com.example.chat", "Chat", "message.fill", true};
+    const AppBlurRule slack = kBuiltIns[0];
+    AppBlurRule slackOff = slack;
+    slackOff.isEnabled = false;
+    const IgnoredApp a{"a", "A", true}, b{"b", "B", false}, c{"c", "C", true};
+    const CustomMeetingApp meet{"com.example.meet", "Meet"};
+    // The user kept one built-in rule and removed the others long ago.
+    sim.defaults.set("appBlurRules", encoded(std::vector<AppBlurRule>{own, slack}));
+    sim.defaults.set("offeredDefaultBlurRules", std::string(kAllOffered));
+    sim.defaults.set("ignoredApps", encoded(std::vector<IgnoredApp>{a, b}));
+    sim.defaults.set("customMeetingApps", encoded(std::vector<CustomMeetingApp>{meet}));
+    sim.defaults.setUnreadable(true);
+    const std::size_t setUp = sim.defaults.writes().size();
+
+    AppState& s = state();
+    EXPECT_EQ(s.appBlurRules(), kBuiltIns);
+    EXPECT_TRUE(s.ignoredApps().empty());
+    std::vector<AppBlurRule> edited = kBuiltIns;
+    edited[0] = slackOff;
+    s.appBlurRules = edited;
+    s.ignoredApps = {c};
+    const std::vector<std::string> written(sim.defaults.writes().begin() + static_cast<std::ptrdiff_t>(setUp),
+                                           sim.defaults.writes().end());
+    for (const char* key : {"appBlurRules", "ignoredApps", "offeredDefaultBlurRules"})
+        EXPECT_EQ(std::count(written.begin(), written.end(), key), 0)
+            << key << ": nothing written over what cannot be seen";
+
+    sim.defaults.setUnreadable(false);
+    s.ignoredApps = {c}; // the next save, the store readable again
+    EXPECT_EQ(s.ignoredApps(), (std::vector<IgnoredApp>{a, b, c}));
+    s.appBlurRules = edited;
+    EXPECT_EQ(s.appBlurRules(), (std::vector<AppBlurRule>{own, slackOff}))
+        << "the edit made on the stored rules; the built-ins the user removed stay removed";
+    s.customMeetingApps = {};
+    EXPECT_EQ(s.customMeetingApps(), (std::vector<CustomMeetingApp>{meet}))
+        << "the list shown empty was not emptied by the user: its next save brings the stored one back";
+
+    AppState& again = restart();
+    EXPECT_EQ(again.ignoredApps(), (std::vector<IgnoredApp>{a, b, c}));
+    EXPECT_EQ(again.appBlurRules(), (std::vector<AppBlurRule>{own, slackOff}));
+    EXPECT_EQ(sim.defaults.stringValue("offeredDefaultBlurRules"), kAllOffered);
+}
+
+// Three versions of a list: as loaded from an unreadable store, as the session left it, as stored.
+TEST(RebasedLists, TheSessionsEditsAreMadeOnTheStoredList) {
+    using Apps = std::vector<IgnoredApp>;
+    const IgnoredApp a{"a", "A", true}, b{"b", "B", true}, c{"c", "C", true};
+    const IgnoredApp aOff{"a", "A", false};
+    struct Case {
+        const char* name;
+        Apps atLoad, current, stored, expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing edited", {}, {}, {a, b}, {a, b}},
+        {"one added", {}, {c}, {a, b}, {a, b, c}},
+        {"added here and stored too: ours", {}, {aOff}, {a, b}, {aOff, b}},
+        {"removed here", {a}, {}, {a, b}, {b}},
+        {"changed here", {a}, {aOff}, {a, b}, {aOff, b}},
+        {"loaded and left alone, not stored", {c}, {c}, {a}, {a}},
+        {"nothing stored", {}, {c}, {}, {c}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SimDefaults defaults;
+        if (!k.stored.empty()) defaults.set("ignoredApps", encoded(k.stored));
+        EXPECT_EQ(StoredLists::rebased(defaults, k.atLoad, k.current), k.expected);
+        defaults.setUnreadable(true);
+        EXPECT_EQ(StoredLists::rebased(defaults, k.atLoad, k.current), std::nullopt)
+            << "not while unreadable";
+    }
 }
 
 TEST(MergedBlurRules, MergesStoredRulesWithTheBuiltIns) {

@@ -136,8 +136,10 @@ TEST_F(DesktopProgram, StartsOnADefaultsFileItCannotReadAndKeepsIt) {
     ASSERT_TRUE(program->waitForLine("quietcurtain: shown", 20s)) << program->output();
     program->signal(SIGTERM);
     EXPECT_EQ(program->waitForExit(20s), 0) << program->output();
-    expectDefaultsIntact();
-    EXPECT_EQ(readFile(defaultsFile().string() + ".unreadable"), corrupt) << "the user's file is kept aside";
+    // Nothing was changed, so nothing was written: the lists it could not read are not put over the
+    // file (a change would keep the file aside as ".unreadable" before anything is written).
+    EXPECT_EQ(readFile(defaultsFile()), corrupt) << "the user's file is kept as it is";
+    EXPECT_FALSE(fs::exists(defaultsFile().string() + ".unreadable"));
 }
 
 TEST_F(DesktopProgram, StartsWithStoredHotKeysOutsideTheirRange) {

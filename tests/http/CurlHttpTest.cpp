@@ -32,10 +32,12 @@ protected:
             server.record(req);
             res.status = 404;
         });
-        server.server.Get("/hang", [this](const httplib::Request& req, httplib::Response&) {
+        auto hang = [this](const httplib::Request& req, httplib::Response&) {
             server.record(req);
             server.hang();
-        });
+        };
+        server.server.Get("/hang", hang);
+        server.server.Put("/hang", hang);
         server.server.Get("/trickle",
                           [this](const httplib::Request&, httplib::Response& res) { server.trickle(res); });
         server.server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
@@ -297,6 +299,26 @@ TEST_F(CurlHttpTest, TheMainLoopRunsWhileARequestWaits) {
     EXPECT_FALSE(result); // the loop turned while the server still had not answered
     ASSERT_TRUE(loop.runUntil([&] { return result.has_value(); }));
     EXPECT_EQ(std::get<HttpError>(*result).kind, HttpErrorKind::timedOut);
+}
+
+// The quit cancels what is in flight: a request the server holds ends long before its own limit, and a
+// request made afterwards never reaches the server.
+TEST_F(CurlHttpTest, CancellingEndsARequestInFlightAndRefusesLaterOnes) {
+    auto r = request("PUT", server.url("/hang"));
+    r.body = std::string(1000, 'x');
+    r.connectTimeout = 60s;
+    r.totalTimeout = 60s;
+    std::optional<HttpResult> result;
+    http.send(r, [&](HttpResult x) { result = std::move(x); });
+    ASSERT_TRUE(server.awaitSeen(1)) << "the upload is in flight";
+    http.cancelAll();
+    ASSERT_TRUE(loop.runUntil([&] { return result.has_value(); }, 20s)) << "the cancel ended it";
+    ASSERT_TRUE(std::holds_alternative<HttpError>(*result));
+    EXPECT_EQ(std::get<HttpError>(*result).kind, HttpErrorKind::transport);
+
+    auto later = fetch(request("GET", server.url("/echo")));
+    ASSERT_TRUE(std::holds_alternative<HttpError>(later));
+    EXPECT_EQ(server.seen().size(), 1u);
 }
 
 TEST_F(CurlHttpTest, AClosedPortCannotBeReached) {

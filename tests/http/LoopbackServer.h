@@ -62,12 +62,20 @@ public:
                 target += k + "=" + v + "&";
             target.pop_back();
         }
-        std::lock_guard lock(mutex_);
-        seen_.push_back({request.method, target, request.body, request.headers});
+        {
+            std::lock_guard lock(mutex_);
+            seen_.push_back({request.method, target, request.body, request.headers});
+        }
+        wake_.notify_all();
     }
     std::vector<Seen> seen() const {
         std::lock_guard lock(mutex_);
         return seen_;
+    }
+    // Waits until `count` requests have arrived; false when the limit passes first.
+    bool awaitSeen(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        std::unique_lock lock(mutex_);
+        return wake_.wait_for(lock, limit, [&] { return seen_.size() >= count; });
     }
 
     // Never answers: holds the request until the server stops.

@@ -78,5 +78,71 @@ TEST(QtOpenPanel, ChoosingAnApplicationReadsTheChosenDesktopEntry) {
     fs::remove_all(home);
 }
 
+// Sets an environment variable while it lives (unsets it for a null value) and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedVariable() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A data folder that cannot be read is passed over: the panel opens with the folders that can.
+TEST(QtOpenPanel, ThePickerOpensWhateverShapeTheDataFoldersHave) {
+    const fs::path root = fs::temp_directory_path() / ("qc-panel-shapes-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "good" / "applications");
+    fs::create_symlink(root / "loop", root / "loop"); // a link to itself
+    fs::create_directories(root / "file");
+    std::ofstream(root / "file" / "applications") << "not a folder";
+    const std::string tooLong = (root / std::string(5000, 'a')).string();
+
+    struct Case {
+        const char* name;
+        std::string dataHome;
+    };
+    const std::vector<Case> cases{
+        {"a loop of links", (root / "loop").string()},
+        {"a path too long", tooLong},
+        {"a file where the folder goes", (root / "file").string()},
+        {"a folder that is missing", (root / "missing").string()},
+    };
+    const QUrl good = QUrl::fromLocalFile(QString::fromStdString((root / "good" / "applications").string()));
+    QtOpenPanel panel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedVariable dataHome("XDG_DATA_HOME", c.dataHome.c_str());
+        ScopedVariable dataDirs(
+            "XDG_DATA_DIRS",
+            ((root / "loop").string() + ":" + tooLong + ":" + (root / "good").string()).c_str());
+        bool answered = false;
+        panel.chooseApplication([&](std::optional<ChosenApplication>) { answered = true; });
+        QFileDialog* dialog = shownDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->sidebarUrls(), QList<QUrl>{good});
+        dialog->reject();
+        QApplication::processEvents();
+        EXPECT_TRUE(answered);
+    }
+    fs::remove_all(root);
+}
+
 } // namespace
 } // namespace qc

@@ -1,5 +1,7 @@
 #include "ReportFixture.h"
 
+#include <sys/stat.h>
+
 namespace qc {
 namespace {
 
@@ -90,6 +92,21 @@ TEST_F(BugReporterForm, EachPickIsItsOwnEntryWithNameSizeAndType) {
     EXPECT_EQ(list[4].size, 0); // a size that cannot be read counts as 0
     EXPECT_EQ(list[4].contentType, "image/jpeg");
     EXPECT_EQ(reporter->totalAttachmentBytes(), 13);
+}
+
+// A named pipe or a folder is no attachment: reading it at send time would wait for ever.
+TEST_F(BugReporterForm, OnlyRegularFilesAreAttached) {
+    const auto fifo = dir / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "folder.zip");
+    reporter->addAttachments({fifo, dir / "folder.zip"});
+    EXPECT_TRUE(reporter->attachments().empty());
+    EXPECT_EQ(reporter->attachmentError(), BugReporter::notAFileMessage);
+
+    reporter->addAttachments({fifo, file("a.png", 3)});
+    ASSERT_EQ(reporter->attachments().size(), 1u);
+    EXPECT_EQ(reporter->attachments()[0].filename, "a.png");
+    EXPECT_EQ(reporter->attachmentError(), std::nullopt) << "one file of the pick was accepted";
 }
 
 TEST_F(BugReporterForm, RemovingAnAttachmentClearsTheBudgetMessage) {

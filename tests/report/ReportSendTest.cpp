@@ -3,6 +3,8 @@
 #include "report/BugReportConfig.h"
 #include "report/ReportAddress.h"
 
+#include <sys/stat.h>
+
 namespace qc {
 namespace {
 
@@ -256,17 +258,40 @@ TEST_F(ReportSend, AFileThatGrewPastTheBudgetIsRefusedBeforeAnyRequest) {
     EXPECT_EQ(requestsTo("/api/upload-token").size(), 1u); // only a.png's
     EXPECT_TRUE(requestsTo("/api/report-bug").empty());
 
-    // A file with no end is refused too: it is read only up to the budget.
+    // A file with no end is refused too: as a pick it is no regular file, and one put in a picked
+    // file's place is not read at all.
     if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP();
     http.requests.clear();
     reporter = makeReporter();
     reporter->description = "x";
     reporter->addAttachments({"/dev/zero"});
+    EXPECT_TRUE(reporter->attachments().empty());
+    EXPECT_EQ(reporter->attachmentError(), BugReporter::notAFileMessage);
+    auto zero = file("zero.png", 1);
+    reporter->addAttachments({zero});
+    ASSERT_EQ(reporter->attachments().size(), 1u);
+    std::filesystem::remove(zero);
+    std::filesystem::create_symlink("/dev/zero", zero);
     reporter->send();
     settle();
     EXPECT_EQ(failureText(),
-              "Couldn't upload zero — it has changed since you added it and would put attachments "
-              "over 15MB. Remove it or try again.");
+              "Couldn't upload zero.png — the file couldn't be opened. Remove it or try again.");
+    EXPECT_TRUE(http.requests.empty());
+}
+
+// A named pipe put in a picked file's place is not opened: opening it would wait for a writer for ever,
+// and the quit after it.
+TEST_F(ReportSend, APipeInAPickedFilesPlaceFailsTheSendAtOnce) {
+    serveEverything();
+    reporter->description = "x";
+    auto picked = file("shot.png", 4);
+    reporter->addAttachments({picked});
+    std::filesystem::remove(picked);
+    ASSERT_EQ(::mkfifo(picked.c_str(), 0600), 0);
+    reporter->send();
+    settle();
+    EXPECT_EQ(failureText(),
+              "Couldn't upload shot.png — the file couldn't be opened. Remove it or try again.");
     EXPECT_TRUE(http.requests.empty());
 }
 

@@ -28,13 +28,17 @@ TEST(CalendarCommands, WallClockTimesAreTheUsersOwn) {
 TEST(CalendarCommands, RejectsWhatItCannotRead) {
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         const char* message;
     };
     const Case cases[] = {
         {"bad date", "clock set 2026-13-02 09:40\n", "not a date and time: 2026-13-02 09:40"},
         {"bad zone", "clock set 2026-03-02 09:40 CET\n", "not a zone: CET (UTC, +HH:MM or -HH:MM)"},
         {"time past", "advance to 09:00\n", "advance to a time already past: 2026-01-05 09:00:00"},
+        {"over a day ahead", "advance to 2026-01-07T12:00\n",
+         "advance to a time more than one day ahead: 2026-01-07 12:00:00"},
+        {"beyond the clock", "advance to now+" + std::string(400, '9') + "d\n",
+         "advance to a time more than one day ahead: (no date)"},
         {"no calendar", "event add m start 10:00 end 11:00\n",
          "no calendar to add the event to (calendar add first)"},
         {"unknown field", "calendar add w W\nevent add m colour red\n",

@@ -39,6 +39,11 @@ TEST(ScenarioRunner, RejectsMalformedLines) {
         {"unknown verb", "jump 3\n", "unknown command \"jump\""},
         {"unclosed quote", "expect summary \"No\n", "unclosed quote"},
         {"bad number", "advance soon\n", "usage: advance SECONDS"},
+        {"beyond the clock", "advance 1e308\n",
+         "advance takes at most 86400 seconds (one day) at a time: 1e308"},
+        {"beyond any run", "advance 1e18\n", "advance takes at most 86400 seconds (one day) at a time: 1e18"},
+        {"over a day", "advance 86400.5\n",
+         "advance takes at most 86400 seconds (one day) at a time: 86400.5"},
         {"unknown setting", "set hideEverything on\n", "unknown setting hideEverything"},
         {"wrong type", "set calendarLeadMinutes many\n", "not an integer: many"},
     };

@@ -211,6 +211,12 @@ long milliseconds(std::chrono::milliseconds limit) {
     return std::chrono::duration_cast<std::chrono::duration<long, std::milli>>(limit).count();
 }
 
+// Asked by curl between pieces of data, and about once a second while nothing moves: a non-zero answer
+// ends the transfer.
+int onProgress(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(cancelled)->load() ? 1 : 0;
+}
+
 template <class T> bool set(CURL* handle, CURLoption option, T value) {
     return curl().easy_setopt(handle, option, value) == CURLE_OK;
 }
@@ -222,14 +228,21 @@ CurlHttp::CurlHttp(Background& background, Options options) : background_(backgr
 void CurlHttp::send(HttpRequest request, std::function<void(HttpResult)> done) {
     // The job gives `done` up to the continuation: what it holds is released on the main thread, never on
     // the worker.
-    background_.run([request = std::move(request), options = options_, done = std::move(done)]() mutable {
-        auto result = perform(request, options);
+    background_.run([request = std::move(request), options = options_, cancelled = cancelled_,
+                     done = std::move(done)]() mutable {
+        auto result = perform(request, options, cancelled.get());
         return std::function<void()>([done = std::exchange(done, nullptr),
                                       result = std::move(result)]() mutable { done(std::move(result)); });
     });
 }
 
-HttpResult CurlHttp::perform(const HttpRequest& request, const Options& options) {
+void CurlHttp::cancelAll() {
+    cancelled_->store(true);
+}
+
+HttpResult CurlHttp::perform(const HttpRequest& request, const Options& options,
+                             const std::atomic<bool>* cancelled) {
+    if (cancelled && cancelled->load()) return HttpError::of(HttpErrorKind::transport);
     if (!CurlLibrary::get()) return HttpError::of(HttpErrorKind::transport);
     const auto& method = request.method;
     if (method != "GET" && method != "POST" && method != "PUT") return HttpError::of(HttpErrorKind::refused);
@@ -288,6 +301,10 @@ HttpResult CurlHttp::perform(const HttpRequest& request, const Options& options)
              set(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bodySize));
     } else {
         ok = ok && set(h, CURLOPT_HTTPGET, 1L);
+    }
+    if (cancelled) {
+        ok = ok && set(h, CURLOPT_NOPROGRESS, 0L) && set(h, CURLOPT_XFERINFOFUNCTION, onProgress) &&
+             set(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancelled));
     }
     if (!ok) return HttpError::of(HttpErrorKind::transport);
 

@@ -3,6 +3,9 @@
 #include "platform/Background.h"
 #include "platform/Http.h"
 
+#include <atomic>
+#include <memory>
+
 namespace qc {
 
 // HTTP on libcurl. Each request runs on a Background worker with its own easy handle and posts its
@@ -24,12 +27,20 @@ public:
     explicit CurlHttp(Background& background, Options options = {});
     void send(HttpRequest request, std::function<void(HttpResult)> done) override;
 
-    // The blocking exchange behind send(); safe on any thread.
-    static HttpResult perform(const HttpRequest& request, const Options& options);
+    // For the quit: every request in flight ends within about a second (curl asks between pieces of
+    // data, and at least once a second while nothing moves), failing as a transport error, and every
+    // later one fails at once. Safe on any thread.
+    void cancelAll();
+
+    // The blocking exchange behind send(); safe on any thread. It ends early, as a transport error,
+    // once `cancelled` (when given) holds.
+    static HttpResult perform(const HttpRequest& request, const Options& options,
+                              const std::atomic<bool>* cancelled = nullptr);
 
 private:
     Background& background_;
     Options options_;
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace qc

@@ -105,6 +105,7 @@ struct FileRead {
     FileIdentity identity;
     std::shared_ptr<Fd> file; // the file read, kept open (see FileIdentity)
     std::string reason;       // failed: why
+    bool changing = false;    // not JSON, and it changed while it was read again: being written
 };
 
 FileRead failedRead(FileRead r, std::string reason) {
@@ -165,6 +166,26 @@ FileRead readFile(const std::string& path) {
     }
     r.outcome = ReadOutcome::read;
     r.document = std::move(*doc);
+    return r;
+}
+
+// Reads the file; one that does not parse is read again after each of the waits in turn, as it may be
+// caught in the middle of a rewrite in place (an editor, `cat >`, a sync client), before it counts as
+// not JSON.
+FileRead readSettled(const std::string& path, const FileDefaultsOptions& options) {
+    FileRead r = readFile(path);
+    bool changing = false;
+    for (auto wait : options.rereadWaits) {
+        if (r.outcome != ReadOutcome::notJson) break;
+        if (options.pause)
+            options.pause(wait);
+        else
+            std::this_thread::sleep_for(wait);
+        FileIdentity before = r.identity;
+        r = readFile(path);
+        changing = changing || !(r.identity == before);
+    }
+    r.changing = r.outcome == ReadOutcome::notJson && changing;
     return r;
 }
 
@@ -246,6 +267,7 @@ struct FileDefaults::Store {
         std::shared_ptr<const DefaultsDocument> disk;
         FileIdentity diskIdentity;
         ReadOutcome diskOutcome = ReadOutcome::absent;
+        bool diskReadable = false;
         std::shared_ptr<Fd> diskFile;
         std::uint64_t sequence = 0;
     };
@@ -257,6 +279,7 @@ struct FileDefaults::Store {
         FileIdentity identity;
         std::shared_ptr<Fd> file;
         std::string reason;
+        bool keptAside = false; // the file did not parse and was kept as "<file>.unreadable"
     };
 
     Store(std::string p, FileDefaultsOptions o) : path(std::move(p)), options(std::move(o)) {}
@@ -274,6 +297,9 @@ struct FileDefaults::Store {
     ReadOutcome diskOutcome = ReadOutcome::absent;
     std::shared_ptr<Fd> diskFile;
     bool diskKnown = false;
+    // `disk` holds what the file held when it last could be read (or was written): once true, a file
+    // that no longer parses never makes reads fall back to defaults.
+    bool diskReadable = false;
 
     // Changes applied in memory and not yet on disk; reads look here first.
     std::unordered_map<std::string, Change> changes;
@@ -322,32 +348,41 @@ struct FileDefaults::Store {
                "); running on defaults, and nothing is written to the file until it can be read";
     }
 
-    // Under the mutex: takes in what the file is now.
+    // Under the mutex: takes in what the file is now. A file that cannot be read leaves the settings read
+    // before in place; only a store that never read its file runs on defaults.
     void install(FileRead r, std::vector<std::string>& lines) {
         diskKnown = true;
         diskIdentity = r.identity;
         diskOutcome = r.outcome;
-        diskFile = std::move(r.file);
-        if (r.outcome == ReadOutcome::read)
-            disk = std::make_shared<const DefaultsDocument>(std::move(r.document));
-        else
-            disk = std::make_shared<const DefaultsDocument>();
         switch (r.outcome) {
         case ReadOutcome::read:
-        case ReadOutcome::absent:
+            disk = std::make_shared<const DefaultsDocument>(std::move(r.document));
+            diskFile = std::move(r.file);
+            diskReadable = true;
             readProblem.clear();
-            break;
+            return;
+        case ReadOutcome::absent:
+            disk = std::make_shared<const DefaultsDocument>();
+            diskFile.reset();
+            diskReadable = true;
+            readProblem.clear();
+            return;
         case ReadOutcome::notJson:
+        case ReadOutcome::failed:
+            break;
+        }
+        diskFile = std::move(r.file);
+        if (diskReadable) return; // most likely caught mid-rewrite: the next look or the next write tells
+        disk = std::make_shared<const DefaultsDocument>();
+        if (r.outcome == ReadOutcome::notJson) {
             say(readProblem,
                 "quietcurtain: the settings in \"" + printable(path) +
                     "\" could not be read (the file does not hold a JSON object); running on defaults, and "
                     "the file is kept as \"" +
                     printable(path) + ".unreadable\" at the next change",
                 lines);
-            break;
-        case ReadOutcome::failed:
+        } else {
             say(readProblem, readFailureLine(r.reason), lines);
-            break;
         }
     }
 
@@ -365,6 +400,7 @@ struct FileDefaults::Store {
         s.disk = disk;
         s.diskIdentity = diskIdentity;
         s.diskOutcome = diskKnown ? diskOutcome : ReadOutcome::failed;
+        s.diskReadable = diskReadable;
         s.diskFile = diskFile;
         s.sequence = lastSequence;
         return s;
@@ -443,7 +479,7 @@ struct FileDefaults::Store {
         bool unchanged = (snap.diskOutcome == ReadOutcome::read || snap.diskOutcome == ReadOutcome::absent) &&
                          now == snap.diskIdentity;
         if (!unchanged) {
-            FileRead r = readFile(*target);
+            FileRead r = readSettled(*target, options);
             now = r.identity;
             switch (r.outcome) {
             case ReadOutcome::read:
@@ -453,7 +489,12 @@ struct FileDefaults::Store {
                 base = std::make_shared<const DefaultsDocument>();
                 break;
             case ReadOutcome::notJson:
-                base = std::make_shared<const DefaultsDocument>();
+                // Still being written after the waits: it is not ours to replace yet; the changes wait
+                // for the next attempt.
+                if (r.changing) return notWritten("another program is still writing it");
+                // Not JSON and at rest: it is kept aside, and what the file held when it last could be
+                // read goes on in its place, never defaults.
+                if (!snap.diskReadable) base = std::make_shared<const DefaultsDocument>();
                 keepAside = true;
                 break;
             case ReadOutcome::failed:
@@ -510,6 +551,7 @@ struct FileDefaults::Store {
         int error = errno;
 
         WriteResult w;
+        w.keptAside = keepAside;
         if (::fstat(out->get(), &st) == 0) w.identity = identityOf(st);
         w.document = std::make_shared<const DefaultsDocument>(std::move(*merged));
         w.file = std::move(out);
@@ -546,6 +588,7 @@ struct FileDefaults::Store {
             diskOutcome = ReadOutcome::read;
             disk = std::move(w.document);
             diskFile = std::move(w.file);
+            diskReadable = true;
             readProblem.clear();
             for (const auto& change : snap.changes) {
                 auto it = changes.find(change.first);
@@ -553,6 +596,11 @@ struct FileDefaults::Store {
             }
             writtenSequence = std::max(writtenSequence, snap.sequence);
         }
+        if (w.keptAside && snap.diskReadable)
+            lines.push_back("quietcurtain: the settings in \"" + printable(path) +
+                            "\" did not hold a JSON object when they were written; the file is kept as \"" +
+                            printable(path) +
+                            ".unreadable\" and the settings read before were written in its place");
         switch (w.outcome) {
         case WriteOutcome::written:
             lastWriteOk = true;
@@ -564,7 +612,7 @@ struct FileDefaults::Store {
             diskIdentity = w.identity;
             diskOutcome = ReadOutcome::failed;
             diskFile.reset();
-            disk = std::make_shared<const DefaultsDocument>();
+            if (!diskReadable) disk = std::make_shared<const DefaultsDocument>();
             say(readProblem, readFailureLine(w.reason), lines);
             break;
         case WriteOutcome::notWritten:
@@ -613,9 +661,11 @@ struct FileDefaults::Store {
 FileDefaults::FileDefaults(std::string path, FileDefaultsOptions options)
     : path_(path), store_(std::make_shared<Store>(std::move(path), std::move(options))) {
     std::vector<std::string> lines;
+    // Without the mutex: nothing else sees the store yet, and the waits for a torn file may take a moment.
+    FileRead first = readSettled(store_->path, store_->options);
     {
         std::lock_guard lock(store_->mutex);
-        store_->refresh(lines);
+        store_->install(std::move(first), lines);
     }
     store_->emit(lines);
     writer_ = std::thread([store = store_] { store->writerLoop(); });
@@ -639,7 +689,9 @@ std::string FileDefaults::defaultPath() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     std::string base(".");
-    if (xdg && *xdg)
+    // A relative XDG_CONFIG_HOME is invalid and ignored: it would name another file for every working
+    // folder the program is started from.
+    if (xdg && *xdg == '/')
         base = std::string(xdg);
     else if (home && *home)
         base = std::string(home) + "/.config";
@@ -647,13 +699,11 @@ std::string FileDefaults::defaultPath() {
 }
 
 std::optional<DefaultsValue> FileDefaults::value(const std::string& key) const {
-    std::vector<std::string> lines;
     std::shared_ptr<const DefaultsDocument> disk;
     std::optional<DefaultsValue> changed;
     bool isChanged = false;
     {
         std::lock_guard lock(store_->mutex);
-        store_->refresh(lines);
         if (auto it = store_->changes.find(key); it != store_->changes.end()) {
             isChanged = true;
             if (it->second.value) changed = *it->second.value;
@@ -661,7 +711,6 @@ std::optional<DefaultsValue> FileDefaults::value(const std::string& key) const {
             disk = store_->disk;
         }
     }
-    store_->emit(lines);
     if (isChanged) return changed;
     auto text = disk->find(key);
     if (!text) return std::nullopt;
@@ -674,16 +723,25 @@ void FileDefaults::set(const std::string& key, DefaultsValue value) {
 }
 
 void FileDefaults::remove(const std::string& key) {
+    std::lock_guard lock(store_->mutex);
+    auto it = store_->changes.find(key);
+    bool present =
+        it != store_->changes.end() ? it->second.value != nullptr : store_->disk->find(key).has_value();
+    if (present) store_->change(key, nullptr);
+}
+
+void FileDefaults::refresh() {
     std::vector<std::string> lines;
     {
         std::lock_guard lock(store_->mutex);
         store_->refresh(lines);
-        auto it = store_->changes.find(key);
-        bool present =
-            it != store_->changes.end() ? it->second.value != nullptr : store_->disk->find(key).has_value();
-        if (present) store_->change(key, nullptr);
     }
     store_->emit(lines);
+}
+
+bool FileDefaults::isReadable() const {
+    std::lock_guard lock(store_->mutex);
+    return store_->diskReadable;
 }
 
 bool FileDefaults::flush(std::chrono::milliseconds timeout) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qc {
 
@@ -19,12 +20,20 @@ struct FileDefaultsOptions {
     std::function<void(const std::string& line)> report;
     // Changes that arrive within this long of the first one not yet written go to disk in one write.
     std::chrono::milliseconds coalesce{50};
+    // A file that does not parse may be caught half-rewritten (an editor or a sync client writing it in
+    // place): at the start and before a write it is read again after each of these waits before it
+    // counts as unreadable.
+    std::vector<std::chrono::milliseconds> rereadWaits{
+        std::chrono::milliseconds(20), std::chrono::milliseconds(80), std::chrono::milliseconds(200)};
+    // How such a wait is spent; empty: the thread sleeps. Called on the constructing or the writer thread.
+    std::function<void(std::chrono::milliseconds)> pause;
 };
 
 // The user's defaults in one JSON file ($XDG_CONFIG_HOME/quietcurtain/defaults.json by default),
 // which other processes (a second instance, a text editor, a dotfiles manager) may change too.
 //
-// A read sees the file's current content: it is read again whenever it changed on disk. A change is
+// Reads never touch the disk: they see the file as it was at the last refresh() or write, and the
+// owner's main loop calls refresh() once per turn to take in other writers' changes. A change is
 // applied in memory at once and written by a thread of the store's own, which merges it into the
 // file's current content under a lock (flock on "<file>.lock"), so that two writers never lose each
 // other's keys and values of shapes this program does not write are kept byte for byte. The file is
@@ -32,8 +41,10 @@ struct FileDefaultsOptions {
 // folder), so a kill at any moment leaves the old content or the new. A symlinked file stays a link:
 // the write goes to its target.
 //
-// The file is only read when it is a regular file of at most 64 MB, opened without blocking; a file
-// that is not valid JSON is kept as "<file>.unreadable" at the next write.
+// The file is only read when it is a regular file of at most 64 MB, opened without blocking. A file
+// that is not valid JSON (after the waits above) is kept as "<file>.unreadable" at the next write. Once
+// the file has been read, a version that cannot be read never replaces what was read: reads go on
+// showing it, and the next write puts it, with the changes, in place of the unreadable one.
 class FileDefaults final : public Defaults {
 public:
     explicit FileDefaults(std::string path, FileDefaultsOptions options = {});
@@ -47,6 +58,12 @@ public:
     std::optional<DefaultsValue> value(const std::string& key) const override;
     void set(const std::string& key, DefaultsValue value) override;
     void remove(const std::string& key) override;
+    // False while the store has never been able to read its file and runs on defaults.
+    bool isReadable() const override;
+
+    // Reads the file again if another writer changed it since it was last read or written: one stat
+    // when it did not. Reads in between see the file as it was.
+    void refresh();
 
     // Writes every change made so far without waiting for more, and waits until it is on disk or the
     // timeout has passed. True when every change made before the call is on disk.

@@ -94,28 +94,50 @@ ProcessResult failedToStart(const std::string& why) {
     return r;
 }
 
+// Past this a time limit is no limit: the deadline could not be represented on the clock.
+constexpr double kLongestLimitSeconds = 100.0 * 365 * 24 * 3600;
+
+// Appends what the pipe holds now without waiting for more, up to the output bound. A descendant may
+// keep the pipe open after the child ended, so its end of file is not waited for.
+void drainReady(int fd, const ProcessOptions& options, std::string& output) {
+    char buffer[4096];
+    // Bounded: a descendant writing without pause must not keep the watcher here.
+    for (std::size_t taken = 0; taken < (std::size_t{1} << 20);) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return;
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        taken += static_cast<std::size_t>(n);
+        std::size_t room =
+            options.maxOutputBytes > output.size() ? options.maxOutputBytes - output.size() : 0;
+        output.append(buffer, std::min<std::size_t>(room, static_cast<std::size_t>(n)));
+    }
+}
+
 // Waits for pid, reading its output from fd when there is one, until it ends or the deadline passes.
+// The child is waited for, not its output: once it is reaped the result is its own, and nothing is
+// signalled by its process id any more (the id may already belong to another process).
 ProcessResult watch(pid_t pid, Fd output, const ProcessOptions& options) {
     using Clock = std::chrono::steady_clock;
-    const bool limited = options.timeLimitSeconds > 0;
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(limited ? options.timeLimitSeconds : 0));
+    const double limit = options.timeLimitSeconds;
+    // An infinite limit, or one too long to count, is none.
+    const bool limited = limit > 0 && limit < kLongestLimitSeconds;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(limited ? limit : 0));
     ProcessResult result;
     int status = 0;
-    bool exited = false;
     bool outputOpen = output.fd >= 0;
     char buffer[4096];
     for (;;) {
-        if (!exited) {
-            pid_t r = ::waitpid(pid, &status, WNOHANG);
-            if (r == pid || (r < 0 && errno != EINTR)) exited = true;
-        }
-        if (exited && !outputOpen) break;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR && errno != EAGAIN)) break;
         if (limited && Clock::now() >= deadline) {
+            // Not reaped yet, so the id is still the child's and its group's.
             ::kill(-pid, SIGKILL); // the whole group: a Shortcut may have started children of its own
             ::kill(pid, SIGKILL);
-            if (!exited) ::waitpid(pid, &status, 0);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
             result.kind = ProcessResult::Kind::timedOut;
             result.exitStatus = -1;
             return result;
@@ -139,6 +161,8 @@ ProcessResult watch(pid_t pid, Fd output, const ProcessOptions& options) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+    // What the child wrote before it ended is in the pipe already.
+    if (outputOpen) drainReady(output.fd, options, result.output);
     if (WIFEXITED(status)) {
         result.kind = ProcessResult::Kind::exited;
         result.exitStatus = WEXITSTATUS(status);

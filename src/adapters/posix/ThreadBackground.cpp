@@ -51,6 +51,11 @@ bool ThreadBackground::wait(const Job& job, double timeoutSeconds) {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(bounded)));
 }
 
+bool ThreadBackground::waitUntilIdle(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_until(lock, deadline, [this] { return running_ == 0; });
+}
+
 void ThreadBackground::loop() {
     for (;;) {
         Pending job;
@@ -60,6 +65,7 @@ void ThreadBackground::loop() {
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            ++running_;
         }
         // The raw form reports failure through its continuation; nothing it throws may end the process.
         std::function<void()> done;
@@ -72,7 +78,9 @@ void ThreadBackground::loop() {
             // Under the lock, so that shutdown() cannot begin between the check and the post.
             std::lock_guard lock(mutex_);
             if (done && !stopping_) mainLoop_.post(std::move(done));
+            --running_;
         }
+        idle_.notify_all();
         job.state->markFinished();
     }
 }

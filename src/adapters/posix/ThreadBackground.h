@@ -3,6 +3,7 @@
 #include "platform/Background.h"
 #include "platform/RunLoop.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -23,6 +24,9 @@ public:
 
     bool wait(const Job& job, double timeoutSeconds) override;
     void shutdown() override;
+    // After shutdown(): waits until no worker runs a job, or the deadline passes. False when one still
+    // does then (a job that cannot be cancelled); the destructor would wait for it.
+    bool waitUntilIdle(std::chrono::steady_clock::time_point deadline);
 
 protected:
     Job submit(Work work) override;
@@ -37,7 +41,9 @@ private:
     RunLoop& mainLoop_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<Pending> jobs_;
+    unsigned running_ = 0; // workers inside a job
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

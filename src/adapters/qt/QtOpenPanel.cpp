@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QUrl>
+#include <filesystem>
 #include <memory>
+#include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace qc {
@@ -79,8 +82,11 @@ void QtOpenPanel::chooseApplication(std::function<void(std::optional<ChosenAppli
     dialog->setNameFilter(QStringLiteral("Applications (*.desktop)"));
     // The system's folder first (the last of the list), the user's own beside it.
     QList<QUrl> places;
+    // Only folders that can be listed: a data folder may be a loop of links, too long a path, or shut to
+    // this user, and none of that may end the program (the forms with an error code never throw).
     for (const auto& folder : folders) {
-        if (std::filesystem::is_directory(folder))
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), R_OK | X_OK) == 0)
             places << QUrl::fromLocalFile(QString::fromStdString(folder));
     }
     dialog->setSidebarUrls(places);

@@ -76,16 +76,24 @@ SingleInstance::SingleInstance(const QString& key) {
 }
 
 SingleInstance::~SingleInstance() {
+    release();
+}
+
+void SingleInstance::release() {
     for (auto& [fd, peer] : peers_)
         ::close(fd);
     peers_.clear();
     serverNotifier_.reset();
     if (serverFd_ >= 0) {
         ::close(serverFd_);
+        serverFd_ = -1;
+        // The socket file goes only while the lock is still ours: after it, it may be the next one's.
         ::unlink(socketPath_.c_str());
     }
     // Closing the file lets the lock go.
     if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+    locked_ = false;
 }
 
 SingleInstance::Role SingleInstance::claim(int timeoutMilliseconds) {

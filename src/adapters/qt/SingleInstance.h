@@ -35,6 +35,9 @@ public:
     // Answers later launches: each calls onReopen on this thread's event loop. False when the socket
     // cannot be opened (later launches then find no answer).
     bool listen(std::function<void()> onReopen);
+    // Lets go of the lock and stops answering, at once: a launch from now on starts a program of its
+    // own. The quit calls it before it waits for anything.
+    void release();
 
     const std::string& socketPath() const { return socketPath_; }
 

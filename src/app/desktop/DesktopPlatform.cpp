@@ -5,8 +5,10 @@
 #include "adapters/x11input/X11HotKeys.h"
 #include "adapters/x11input/X11KeyEvents.h"
 
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cstdio>
 
 namespace qc {
@@ -90,9 +92,25 @@ DesktopPlatform::DesktopPlatform(const std::string& configFolder)
     }
     hotKeys_.refuseHandler = true;
     keyEvents_.refuseTaps = true;
+    // Another writer's change to the defaults file (a second copy, an editor) is taken in once per turn
+    // of the main loop, before it waits: reads never look at the disk themselves.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        everyTurn_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                      [this] { defaults_.refresh(); });
+}
+
+bool DesktopPlatform::endWork(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    http_.cancelAll();
+    background_.shutdown();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const bool written = defaults_.flush(std::max(left, std::chrono::milliseconds(0)));
+    return background_.waitUntilIdle(deadline) && written;
 }
 
 DesktopPlatform::~DesktopPlatform() {
+    QObject::disconnect(everyTurn_);
     background_.shutdown();
 }
 

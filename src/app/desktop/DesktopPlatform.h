@@ -31,6 +31,8 @@
 #include "protections/ShortcutsAppLauncher.h"
 #include "shortcuts/ActionsFolder.h"
 
+#include <QMetaObject>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -64,6 +66,12 @@ public:
     DesktopPlatform(const DesktopPlatform&) = delete;
     DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
+    // The end of the process, once the quit sequence has run: requests in flight are cancelled, jobs not
+    // yet begun dropped and the defaults written, all within `limit`. False when something still runs
+    // then (a job that ignores cancellation, a disk that does not answer): the caller ends the process
+    // without waiting for it, which the destructors would.
+    bool endWork(std::chrono::milliseconds limit);
+
     Platform& platform() { return platform_; }
     FileDefaults& defaults() { return defaults_; }
     QtShell& shell() { return shell_; }
@@ -94,6 +102,7 @@ private:
     QtWorkspace qtWorkspace_{{{ShortcutsAppLauncher::bundleId, shortcuts::ActionsFolder::defaultPath()}}};
     std::unique_ptr<X11Desktop> x11_ = openX11();
     std::unique_ptr<QSocketNotifier> x11Events_;
+    QMetaObject::Connection everyTurn_;
     WindowServer& windowServer_ = x11_ ? x11_->windowServer() : qtWindowServer_;
     Workspace& workspace_ = x11_ ? x11_->workspace() : qtWorkspace_;
     Panels& panels_ = x11_ ? x11_->panels() : qtPanels_;

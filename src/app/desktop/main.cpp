@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -122,8 +123,15 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, QCoreApplication::instance(), [] { qc::QtViewWindows::prepare(); });
     });
     const int status = QApplication::exec();
-    // Every change made before the quit is on disk before the process ends (bounded: a disk that
-    // does not answer must not keep the process alive; the store says what it could not write).
-    desktop.defaults().flush(std::chrono::seconds(2));
+    // A new start may begin at once: the lock goes before anything is waited for.
+    instance.release();
+    // Requests in flight are cancelled and every change made before the quit goes to disk, within a
+    // bound: work that does not end in time (a disk that does not answer, a job that cannot be
+    // cancelled) must not keep the process alive, so it ends without the destructors that would wait.
+    if (!desktop.endWork(std::chrono::milliseconds(1500))) {
+        std::fprintf(stderr, "quietcurtain: work still running at the quit was left unfinished.\n");
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -3,6 +3,7 @@
 #include "platform/CivilTime.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace qc {
 
@@ -19,7 +20,20 @@ void SimDefaults::set(const std::string& key, DefaultsValue value) {
 
 void SimDefaults::remove(const std::string& key) {
     values_.erase(key);
+    unseen_.erase(key);
     writes_.push_back(key);
+}
+
+void SimDefaults::setUnreadable(bool unreadable) {
+    if (unreadable == unreadable_) return;
+    unreadable_ = unreadable;
+    if (unreadable) {
+        unseen_ = std::exchange(values_, {});
+        return;
+    }
+    for (auto& [key, value] : unseen_)
+        values_.emplace(key, std::move(value)); // a write made meanwhile wins
+    unseen_.clear();
 }
 
 Job SimBackground::submit(Work work) {

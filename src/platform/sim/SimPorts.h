@@ -22,13 +22,22 @@ public:
     void set(const std::string& key, DefaultsValue value) override;
     void remove(const std::string& key) override;
 
+    bool isReadable() const override { return !unreadable_; }
+
     const std::map<std::string, DefaultsValue>& all() const { return values_; }
     // Every key written, in order (a test can see that a read never writes).
     const std::vector<std::string>& writes() const { return writes_; }
 
+    // As the file store behaves while its file cannot be read (caught half-rewritten, say): reads show
+    // only what was written since, the stored values wait unseen. Readable again, they come back under
+    // what was written meanwhile, as the file store merges its changes into the file.
+    void setUnreadable(bool unreadable);
+
 private:
     std::map<std::string, DefaultsValue> values_;
     std::vector<std::string> writes_;
+    bool unreadable_ = false;
+    std::map<std::string, DefaultsValue> unseen_; // while unreadable: what was stored before
 };
 
 // Jobs on the main thread, under the test's control. While holding (the default for unit tests) a job
