@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -83,6 +84,10 @@ TEST_F(Chimes, ASwitchWithTheChimeOnPlaysOnTheSoundServer) {
 
 TEST_F(Chimes, EachChimeIsASoundOfTheThemeAndOtherNamesPlayNothing) {
     CanberraSounds sounds;
+    // The sound library is loaded with the first chime, not with the program.
+    EXPECT_EQ(::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_FALSE(sounds.play("Basso"));
+    EXPECT_EQ(::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_NOLOAD), nullptr);
     EXPECT_EQ(CanberraSounds::soundEvent("Glass"), "service-login");
     EXPECT_EQ(CanberraSounds::soundEvent("Bottle"), "service-logout");
     EXPECT_TRUE(sounds.play("Glass"));

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace qc {
 
@@ -14,6 +16,45 @@ namespace {
 constexpr std::uint32_t kSoundId = 1;
 constexpr auto kFinishLimit = std::chrono::seconds(2);
 constexpr auto kLetGoLimit = std::chrono::seconds(1);
+
+// libcanberra, loaded with the first chime rather than with the program: it brings libraries of its own
+// (a database, a module loader, a decoder) that most launches never need before the user switches
+// protection.
+struct Canberra {
+    decltype(&::ca_context_create) context_create = nullptr;
+    decltype(&::ca_context_destroy) context_destroy = nullptr;
+    decltype(&::ca_context_change_props) context_change_props = nullptr;
+    decltype(&::ca_context_play_full) context_play_full = nullptr;
+    decltype(&::ca_context_cancel) context_cancel = nullptr;
+    decltype(&::ca_proplist_create) proplist_create = nullptr;
+    decltype(&::ca_proplist_sets) proplist_sets = nullptr;
+    decltype(&::ca_proplist_destroy) proplist_destroy = nullptr;
+};
+
+template <class F> bool resolve(void* library, const char* name, F& function) {
+    // dlsym hands out a data pointer; POSIX guarantees it converts to the function's own type.
+    function = reinterpret_cast<F>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// The library, or null when it cannot be loaded (or lacks one of the calls above). Stays loaded.
+const Canberra* canberra() {
+    static const Canberra* loaded = []() -> const Canberra* {
+        void* library = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        static Canberra ca;
+        const bool complete = resolve(library, "ca_context_create", ca.context_create) &&
+                              resolve(library, "ca_context_destroy", ca.context_destroy) &&
+                              resolve(library, "ca_context_change_props", ca.context_change_props) &&
+                              resolve(library, "ca_context_play_full", ca.context_play_full) &&
+                              resolve(library, "ca_context_cancel", ca.context_cancel) &&
+                              resolve(library, "ca_proplist_create", ca.proplist_create) &&
+                              resolve(library, "ca_proplist_sets", ca.proplist_sets) &&
+                              resolve(library, "ca_proplist_destroy", ca.proplist_destroy);
+        return complete ? &ca : nullptr;
+    }();
+    return loaded;
+}
 } // namespace
 
 // The sounds still playing; the library reports each end on a thread of its own.
@@ -31,14 +72,21 @@ struct CanberraSounds::Playing {
 };
 
 void CanberraSounds::Release::operator()(ca_context* context) const {
-    ca_context_destroy(context);
+    // A context exists only where the library was loaded.
+    canberra()->context_destroy(context);
 }
 
-CanberraSounds::CanberraSounds() : playing_(std::make_shared<Playing>()) {
+CanberraSounds::CanberraSounds() : playing_(std::make_shared<Playing>()) {}
+
+// The context is made with the first chime, once: a library or context that cannot be had plays nothing.
+ca_context* CanberraSounds::context() {
+    if (std::exchange(opened_, true)) return context_.get();
+    const Canberra* ca = canberra();
     ca_context* context = nullptr;
-    if (ca_context_create(&context) != CA_SUCCESS) return;
+    if (!ca || ca->context_create(&context) != CA_SUCCESS) return nullptr;
     context_.reset(context);
-    ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Quietcurtain", nullptr);
+    ca->context_change_props(context, CA_PROP_APPLICATION_NAME, "Quietcurtain", nullptr);
+    return context;
 }
 
 CanberraSounds::~CanberraSounds() {
@@ -48,7 +96,7 @@ CanberraSounds::~CanberraSounds() {
     const auto allEnded = [this] { return playing_->count <= 0; };
     if (playing_->ended.wait_for(lock, kFinishLimit, allEnded)) return;
     lock.unlock();
-    ca_context_cancel(context_.get(), kSoundId);
+    canberra()->context_cancel(context_.get(), kSoundId);
     lock.lock();
     playing_->ended.wait_for(lock, kLetGoLimit, allEnded);
 }
@@ -66,18 +114,21 @@ std::optional<std::string> CanberraSounds::soundEvent(const std::string& name) {
 
 bool CanberraSounds::play(const std::string& name) {
     const auto event = soundEvent(name);
-    if (!context_ || !event) return false;
+    if (!event) return false;
+    ca_context* context = this->context();
+    if (!context) return false;
+    const Canberra* ca = canberra();
     ca_proplist* properties = nullptr;
-    if (ca_proplist_create(&properties) != CA_SUCCESS) return false;
-    ca_proplist_sets(properties, CA_PROP_EVENT_ID, event->c_str());
-    ca_proplist_sets(properties, CA_PROP_EVENT_DESCRIPTION, name.c_str());
+    if (ca->proplist_create(&properties) != CA_SUCCESS) return false;
+    ca->proplist_sets(properties, CA_PROP_EVENT_ID, event->c_str());
+    ca->proplist_sets(properties, CA_PROP_EVENT_DESCRIPTION, name.c_str());
     {
         std::lock_guard lock(playing_->mutex);
         ++playing_->count;
     }
     const int result =
-        ca_context_play_full(context_.get(), kSoundId, properties, &Playing::finished, playing_.get());
-    ca_proplist_destroy(properties);
+        ca->context_play_full(context, kSoundId, properties, &Playing::finished, playing_.get());
+    ca->proplist_destroy(properties);
     if (result != CA_SUCCESS) {
         // A play that did not start reports no end.
         std::lock_guard lock(playing_->mutex);

@@ -35,7 +35,9 @@ private:
         void operator()(ca_context* context) const;
     };
     struct Playing;
+    ca_context* context();
     std::shared_ptr<Playing> playing_;
+    bool opened_ = false;
     std::unique_ptr<ca_context, Release> context_;
 };
 

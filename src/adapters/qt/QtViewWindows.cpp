@@ -180,10 +180,8 @@ bool QtStandardWindow::eventFilter(QObject* watched, QEvent* event) {
 // --- The factory ---
 
 void QtViewWindows::prepare() {
-    for (Design design : {Design::standard, Design::rounded}) {
-        const QFontMetricsF metrics(toQFont(Font{kDefaultFontSize, Weight::regular, design}));
-        (void)metrics.horizontalAdvance(QStringLiteral("Quietcurtain"));
-    }
+    const QFontMetricsF metrics(toQFont(Font{kDefaultFontSize, Weight::regular, Design::standard}));
+    (void)metrics.horizontalAdvance(QStringLiteral("Quietcurtain"));
     QMenuBar bar;
     (void)bar.sizeHint();
 }

@@ -73,9 +73,10 @@ public:
     std::unique_ptr<PopoverWindow> makePopover(Component& root) override;
     std::unique_ptr<StandardWindow> makeWindow(Component& root, const WindowStyle& style) override;
 
-    // Loads what the first window's text needs (the font database, the views' fonts, a menu bar's
-    // metrics), so that a window shown later appears without that wait. For a moment the main loop
-    // would otherwise spend idle.
+    // Loads what the first window's text needs (the font database, the standard design every window
+    // uses, a menu bar's metrics), so that a window shown later appears without that wait. For a moment
+    // the main loop would otherwise spend idle. The rounded design is left to the first view that uses
+    // it: the settings window opens without it.
     static void prepare();
 
     // Hears each new window before it is first shown (the shell gives it the main menu and its keys);

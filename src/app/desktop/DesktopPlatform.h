@@ -1,7 +1,6 @@
 #pragma once
 
 #include "adapters/canberra/CanberraSounds.h"
-#include "adapters/eds/EdsEventStore.h"
 #include "adapters/http/CurlHttp.h"
 #include "adapters/posix/FileDefaults.h"
 #include "adapters/posix/LinuxCameras.h"
@@ -21,6 +20,7 @@
 #include "adapters/qt/QtWindowServer.h"
 #include "adapters/qt/QtWorkspace.h"
 #include "adapters/x11/X11Desktop.h"
+#include "app/desktop/CalendarService.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimEventStore.h"
@@ -93,10 +93,10 @@ private:
     LinuxCameras cameras_{background_};
     CurlHttp http_{background_};
     QtPasteboard pasteboard_;
-    std::unique_ptr<EdsEventStore> calendarService_ = EdsEventStore::open(runLoop_);
+    std::unique_ptr<EventStore> calendarService_ = openCalendarService(runLoop_);
     // Where no calendar service answers: access is never granted.
     SimEventStore noCalendars_;
-    EventStore& eventStore_ = calendarService_ ? static_cast<EventStore&>(*calendarService_) : noCalendars_;
+    EventStore& eventStore_ = calendarService_ ? *calendarService_ : noCalendars_;
     QtPanels qtPanels_;
     // "Open Shortcuts" opens the folder of the user's own actions.
     QtWorkspace qtWorkspace_{{{ShortcutsAppLauncher::bundleId, shortcuts::ActionsFolder::defaultPath()}}};

@@ -1,0 +1,94 @@
+#include "app/desktop/CalendarService.h"
+
+#include "adapters/posix/XdgLoginItems.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <string_view>
+
+#ifdef QC_CALENDAR_MODULE
+constexpr const char* kBuiltModule = QC_CALENDAR_MODULE;
+#else
+constexpr const char* kBuiltModule = "";
+#endif
+
+namespace qc {
+
+namespace {
+
+constexpr const char* kModuleName = "libquietcurtain-calendar.so";
+using OpenCalendars = EventStore* (*)(RunLoop*);
+
+void complain(const std::string& what) {
+    std::fprintf(stderr, "quietcurtain: %s\n", what.c_str());
+}
+
+bool exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// The module beside the running program (a copy moved with its module), else where the build made it.
+std::string modulePath() {
+    const std::string program = XdgLoginItems::currentExecutable();
+    if (const auto slash = program.rfind('/'); slash != std::string::npos) {
+        const std::string beside = program.substr(0, slash + 1) + kModuleName;
+        if (exists(beside)) return beside;
+    }
+    return kBuiltModule;
+}
+
+} // namespace
+
+std::string missingSessionBus(const char* address, const char* runtimeFolder) {
+    if (!address || !*address) {
+        // Without an address GLib looks for the runtime folder's bus, and failing that would launch a
+        // bus of its own; the program never wants that.
+        if (runtimeFolder && *runtimeFolder && exists(std::string(runtimeFolder) + "/bus")) return {};
+        return "there is no session bus, so the calendar service cannot be asked: calendars are not read.";
+    }
+    // An address lists transports to try in turn, separated by semicolons; only when each names a
+    // socket file that is missing can no connection be made.
+    std::string_view rest(address);
+    std::string missing;
+    while (!rest.empty()) {
+        const auto end = rest.find(';');
+        const std::string_view entry = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        constexpr std::string_view kPathTransport = "unix:path=";
+        if (!entry.starts_with(kPathTransport)) return {};
+        std::string_view path = entry.substr(kPathTransport.size());
+        path = path.substr(0, path.find(','));
+        // A path with escapes is left to the client library to read.
+        if (path.find('%') != std::string_view::npos || exists(std::string(path))) return {};
+        missing = std::string(path);
+    }
+    if (missing.empty()) return {};
+    return "the calendar service does not answer (there is no session bus at " + missing +
+           "): calendars are not read.";
+}
+
+std::unique_ptr<EventStore> openCalendarService(RunLoop& runLoop) {
+    if (const std::string why =
+            missingSessionBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));
+        !why.empty()) {
+        complain(why);
+        return nullptr;
+    }
+    const std::string path = modulePath();
+    // Never closed: the store's code must stay for as long as the store and its threads live.
+    void* module = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto open =
+        module ? reinterpret_cast<OpenCalendars>(::dlsym(module, "quietcurtain_open_calendars")) : nullptr;
+    if (!open) {
+        const char* error = ::dlerror();
+        const std::string what = error ? error : path.empty() ? "not built" : path;
+        complain("the calendar service's module could not be loaded (" + what + "): calendars are not read.");
+        return nullptr;
+    }
+    return std::unique_ptr<EventStore>(open(&runLoop));
+}
+
+} // namespace qc

@@ -1,0 +1,75 @@
+#include "app/desktop/CalendarService.h"
+#include "platform/sim/SimRunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace qc {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+    fs::path path = fs::temp_directory_path() / ("qc-calendar-service-" + std::to_string(::getpid()));
+    TempFolder() { fs::create_directories(path); }
+    ~TempFolder() { fs::remove_all(path); }
+};
+
+TEST(CalendarService, SaysWhenNoSessionBusCanBeReached) {
+    TempFolder temp;
+    const std::string socket = (temp.path / "bus").string();
+    const std::string gone = (temp.path / "gone").string();
+    std::ofstream(socket).put('x');
+    const std::string runtime = temp.path.string();
+    const std::string empty = (temp.path / "empty").string();
+    fs::create_directories(empty);
+
+    struct Case {
+        const char* name;
+        std::string address;
+        std::string runtimeFolder;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"no address and no runtime folder", "", "", false},
+        {"no address, a runtime folder without a bus", "", empty, false},
+        {"no address, the runtime folder's bus", "", runtime, true},
+        {"a socket that is there", "unix:path=" + socket, "", true},
+        {"a socket that is there, with a guid", "unix:path=" + socket + ",guid=1234", "", true},
+        {"a socket that is missing", "unix:path=" + gone, runtime, false},
+        {"a missing socket, then one that is there", "unix:path=" + gone + ";unix:path=" + socket, "", true},
+        {"an abstract socket", "unix:abstract=/tmp/dbus-x", "", true},
+        {"a tcp address", "tcp:host=127.0.0.1,port=1", "", true},
+        {"an escaped path", "unix:path=/no%20such", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string why = missingSessionBus(c.address.c_str(), c.runtimeFolder.c_str());
+        EXPECT_EQ(why.empty(), c.reachable) << why;
+    }
+    EXPECT_EQ(missingSessionBus(("unix:path=" + gone).c_str(), nullptr),
+              "the calendar service does not answer (there is no session bus at " + gone +
+                  "): calendars are not read.");
+    EXPECT_EQ(missingSessionBus(nullptr, nullptr),
+              "there is no session bus, so the calendar service cannot be asked: calendars are not read.");
+}
+
+TEST(CalendarService, WithoutASessionBusTheServicesLibrariesAreNotLoaded) {
+    TempFolder temp;
+    const std::string address = "unix:path=" + (temp.path / "gone").string();
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    SimRunLoop loop;
+    EXPECT_EQ(openCalendarService(loop), nullptr);
+    // The program does not link the service's client library: only the module would bring it.
+    EXPECT_EQ(::dlopen("libecal-2.0.so.2", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(::dlopen("libquietcurtain-calendar.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+} // namespace
+} // namespace qc
