@@ -645,13 +645,15 @@ struct FileDefaults::Store {
             std::vector<std::string> lines;
             lock.lock();
             settle(snap, std::move(result), lines);
-            ++attemptsEnded;
-            settled.notify_all();
+            // What a write has to say is said before the write counts as ended, so that whoever waited
+            // for it (a flush) finds it said.
             if (!lines.empty()) {
                 lock.unlock();
                 emit(lines);
                 lock.lock();
             }
+            ++attemptsEnded;
+            settled.notify_all();
         }
         writerDone = true;
         settled.notify_all();
