@@ -37,6 +37,8 @@ AppState::AppState(Services& services)
     appBlurRules = std::move(loaded.appBlurRules);
 }
 
+AppState::~AppState() = default;
+
 AppState& AppState::shared() {
     return Services::current().get<AppState>();
 }
