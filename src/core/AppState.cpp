@@ -42,6 +42,8 @@ AppState::AppState(Services& services)
     appBlurRules = std::move(loaded.appBlurRules);
 }
 
+AppState::~AppState() = default;
+
 template <class Record>
 void AppState::saveList(Published<std::vector<Record>>& list, AtLoad<Record>& atLoad) {
     if (!atLoad) return StoredLists::save(defaults_, list());

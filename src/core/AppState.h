@@ -43,6 +43,7 @@ public:
     static const std::vector<std::int64_t>& leadMinuteOptions();
 
     explicit AppState(Services& services);
+    ~AppState(); // out of line: the members' destructors are large
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 

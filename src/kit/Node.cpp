@@ -6,6 +6,13 @@
 
 namespace qc {
 
+Node::Node() = default;
+Node::Node(const Node& other) = default;
+Node::Node(Node&& other) noexcept = default;
+Node& Node::operator=(const Node& other) = default;
+Node& Node::operator=(Node&& other) noexcept = default;
+Node::~Node() = default;
+
 Node& Node::id(std::string value) & {
     props.id = std::move(value);
     return *this;

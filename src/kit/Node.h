@@ -134,6 +134,15 @@ struct Node {
     std::shared_ptr<const ComponentSlot> slot;
     Component* mounted = nullptr;
 
+    // Made, copied, moved and destroyed out of line: a node's members (Props above all) make these
+    // large, and inline they were compiled again in every file that builds a view.
+    Node();
+    Node(const Node& other);
+    Node(Node&& other) noexcept;
+    Node& operator=(const Node& other);
+    Node& operator=(Node&& other) noexcept;
+    ~Node();
+
     // Each modifier adjusts the node and returns it: an lvalue for a node that has a name, an rvalue for
     // a temporary, so that a chain on a builder's result moves the node on into its parent instead of
     // copying it (a node holds its whole subtree).

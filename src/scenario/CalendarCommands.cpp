@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <regex>
+#include <string_view>
 
 namespace qc {
 
@@ -30,37 +30,116 @@ double utcOffset(ScenarioRunner& r) {
     return r.sim().environment.utcOffsetSeconds;
 }
 
-std::optional<int> number(const std::string& text) {
-    auto v = parseInteger(text);
-    if (!v || *v < 0 || *v > 100000) return std::nullopt;
-    return static_cast<int>(*v);
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Between `least` and `most` (at most four) decimal digits from `at`, as a number; `at` moves past them.
+// Absent when fewer than `least` are there.
+std::optional<int> takeDigits(std::string_view text, std::size_t& at, std::size_t least, std::size_t most) {
+    std::size_t count = 0;
+    int value = 0;
+    while (count < most && at + count < text.size() && isDigit(text[at + count]))
+        value = value * 10 + (text[at + count++] - '0');
+    if (count < least) return std::nullopt;
+    at += count;
+    return value;
+}
+
+// Moves `at` past a run of decimal digits; false when there is none.
+bool skipDigits(std::string_view text, std::size_t& at) {
+    const std::size_t start = at;
+    while (at < text.size() && isDigit(text[at]))
+        ++at;
+    return at > start;
+}
+
+bool takeChar(std::string_view text, std::size_t& at, char c) {
+    if (at >= text.size() || text[at] != c) return false;
+    ++at;
+    return true;
+}
+
+// "now", or "now" and a signed amount ("15", "1.5") with its unit: the moment's distance from now in
+// seconds. Absent when the word is not of that form.
+std::optional<double> relativeSeconds(std::string_view word) {
+    if (word.substr(0, 3) != "now") return std::nullopt;
+    if (word.size() == 3) return 0.0;
+    std::size_t at = 3;
+    const char sign = word[at];
+    if (sign != '+' && sign != '-') return std::nullopt;
+    const std::size_t amountStart = ++at;
+    if (!skipDigits(word, at)) return std::nullopt;
+    if (takeChar(word, at, '.') && !skipDigits(word, at)) return std::nullopt;
+    const std::string amountText(word.substr(amountStart, at - amountStart));
+    if (at + 1 != word.size()) return std::nullopt;
+    const char unitName = word[at];
+    const double unit = unitName == 's'   ? 1
+                        : unitName == 'm' ? 60
+                        : unitName == 'h' ? 3600
+                        : unitName == 'd' ? 86400
+                                          : 0;
+    if (unit == 0) return std::nullopt;
+    // parseNumber (strtod), not stod: a number beyond a double's range reads as infinite instead of throwing.
+    const auto number = parseNumber(amountText);
+    if (!number) return std::nullopt;
+    const double amount = *number * unit;
+    return sign == '+' ? amount : -amount;
+}
+
+// "09:40", "09:40:30", "2026-03-02T09:40": the fields of a wall clock time and, when given, its day.
+struct ClockWord {
+    std::optional<int> year, month, day;
+    int hour = 0, minute = 0;
+    std::optional<int> second;
+};
+
+std::optional<ClockWord> parseClockWord(std::string_view word) {
+    ClockWord clock;
+    std::size_t at = 0;
+    {
+        std::size_t d = 0;
+        auto year = takeDigits(word, d, 4, 4);
+        std::optional<int> month, day;
+        if (year && takeChar(word, d, '-') && (month = takeDigits(word, d, 2, 2)) && takeChar(word, d, '-') &&
+            (day = takeDigits(word, d, 2, 2)) && takeChar(word, d, 'T')) {
+            clock.year = year;
+            clock.month = month;
+            clock.day = day;
+            at = d;
+        }
+    }
+    auto hour = takeDigits(word, at, 1, 2);
+    if (!hour || !takeChar(word, at, ':')) return std::nullopt;
+    auto minute = takeDigits(word, at, 2, 2);
+    if (!minute) return std::nullopt;
+    clock.hour = *hour;
+    clock.minute = *minute;
+    if (takeChar(word, at, ':')) {
+        clock.second = takeDigits(word, at, 2, 2);
+        if (!clock.second) return std::nullopt;
+    }
+    if (at != word.size()) return std::nullopt;
+    return clock;
 }
 
 // "09:40", "09:40:30", "2026-03-02T09:40", "now", "now+15m", "now-90s" (s, m, h or d). Clock times are the
 // user's wall clock: a bare time is today in their zone.
 std::optional<Date> parseTime(ScenarioRunner& r, const std::string& word) {
     const Date now = r.sim().runLoop.now();
-    static const std::regex relative(R"(now(?:([+-])(\d+(?:\.\d+)?)([smhd]))?)");
-    static const std::regex clock(R"((?:(\d{4})-(\d{2})-(\d{2})T)?(\d{1,2}):(\d{2})(?::(\d{2}))?)");
-    std::smatch m;
-    if (std::regex_match(word, m, relative)) {
-        if (!m[1].matched) return now;
-        const double unit = m[3] == "s" ? 1 : m[3] == "m" ? 60 : m[3] == "h" ? 3600 : 86400;
-        // strtod, not stod: a number beyond a double's range reads as infinite instead of throwing.
-        const double amount = *parseNumber(m[2]) * unit;
-        return m[1] == "+" ? now + amount : now - amount;
-    }
-    if (!std::regex_match(word, m, clock)) return std::nullopt;
+    if (auto seconds = relativeSeconds(word)) return now + *seconds;
+    auto clock = parseClockWord(word);
+    if (!clock) return std::nullopt;
     auto civil = civilFromDate(now, utcOffset(r));
     if (!civil) return std::nullopt;
-    if (m[1].matched) {
-        civil->year = *number(m[1]);
-        civil->month = *number(m[2]);
-        civil->day = *number(m[3]);
+    if (clock->year) {
+        civil->year = *clock->year;
+        civil->month = *clock->month;
+        civil->day = *clock->day;
     }
-    civil->hour = *number(m[4]);
-    civil->minute = *number(m[5]);
-    civil->second = m[6].matched ? *number(m[6]) : 0;
+    civil->hour = clock->hour;
+    civil->minute = clock->minute;
+    civil->second = clock->second.value_or(0);
     if (civil->month < 1 || civil->month > 12 || civil->day < 1 || civil->day > 31 || civil->hour > 23 ||
         civil->minute > 59 || civil->second > 59)
         return std::nullopt;
@@ -84,12 +163,15 @@ std::string describeTime(ScenarioRunner& r, const std::optional<Date>& date) {
 // "UTC", "Z", "+01:00", "-05:30": the zone's distance from UTC in seconds.
 std::optional<double> parseZone(const std::string& word) {
     if (word == "UTC" || word == "Z") return 0.0;
-    static const std::regex offset(R"(([+-])(\d{2}):(\d{2}))");
-    std::smatch m;
-    if (!std::regex_match(word, m, offset)) return std::nullopt;
-    const double seconds = *number(m[2]) * 3600.0 + *number(m[3]) * 60.0;
+    std::size_t at = 1;
+    if (word.empty() || (word[0] != '+' && word[0] != '-')) return std::nullopt;
+    auto hours = takeDigits(word, at, 2, 2);
+    if (!hours || !takeChar(word, at, ':')) return std::nullopt;
+    auto minutes = takeDigits(word, at, 2, 2);
+    if (!minutes || at != word.size()) return std::nullopt;
+    const double seconds = *hours * 3600.0 + *minutes * 60.0;
     if (seconds > 14 * 3600.0) return std::nullopt;
-    return m[1] == "+" ? seconds : -seconds;
+    return word[0] == '+' ? seconds : -seconds;
 }
 
 std::string joined(const std::vector<std::string>& words) {

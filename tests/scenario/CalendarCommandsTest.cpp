@@ -56,5 +56,42 @@ TEST(CalendarCommands, RejectsWhatItCannotRead) {
     }
 }
 
+// The forms of a time and a zone, read through an expectation whose failure names the moment it read:
+// the clock starts at 10:00 on the user's wall clock (UTC+01:00).
+TEST(CalendarCommands, ReadsTimesAndZonesExactly) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"expect hold now\n", "expected 2026-01-05 10:00:00, saw none"},
+        {"expect hold now+1.5h\n", "expected 2026-01-05 11:30:00, saw none"},
+        {"expect hold now-90s\n", "expected 2026-01-05 09:58:30, saw none"},
+        {"expect hold now+2d\n", "expected 2026-01-07 10:00:00, saw none"},
+        {"expect hold 7:05\n", "expected 2026-01-05 07:05:00, saw none"},
+        {"expect hold 2026-03-02T07:05:09\n", "expected 2026-03-02 07:05:09, saw none"},
+        {"expect hold now+5\n", "not a time: now+5"},
+        {"expect hold now+1.h\n", "not a time: now+1.h"},
+        {"expect hold now+5x\n", "not a time: now+5x"},
+        {"expect hold now+5mm\n", "not a time: now+5mm"},
+        {"expect hold nowadays\n", "not a time: nowadays"},
+        {"expect hold 7:5\n", "not a time: 7:5"},
+        {"expect hold 123:45\n", "not a time: 123:45"},
+        {"expect hold 07:05:9\n", "not a time: 07:05:9"},
+        {"expect hold 07:05x\n", "not a time: 07:05x"},
+        {"expect hold 2026-3-02T07:05\n", "not a time: 2026-3-02T07:05"},
+        {"expect hold 2026-03-02T\n", "not a time: 2026-03-02T"},
+        {"clock set 2026-03-02 09:40 +14:00\nexpect hold 09:40\n", "expected 2026-03-02 09:40:00, saw none"},
+        {"clock set 2026-03-02 09:40 +14:01\n", "not a zone: +14:01 (UTC, +HH:MM or -HH:MM)"},
+        {"clock set 2026-03-02 09:40 +5:00\n", "not a zone: +5:00 (UTC, +HH:MM or -HH:MM)"},
+        {"clock set 2026-03-02 09:40 05:00\n", "not a zone: 05:00 (UTC, +HH:MM or -HH:MM)"},
+        {"clock set 2026-03-02 09:40 +05:30x\n", "not a zone: +05:30x (UTC, +HH:MM or -HH:MM)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(failureOf(c.text), c.message);
+    }
+}
+
 } // namespace
 } // namespace qc

@@ -27,8 +27,11 @@ namespace qc {
 // can be handed over to a new SimPlatform to model a restart on the same stored settings.
 class SimPlatform {
 public:
-    SimPlatform() = default;
-    explicit SimPlatform(Date start) : runLoop(start) {}
+    // Built and destroyed out of line: the members' constructors and destructors are large, and inline
+    // they were compiled again in every test and tool that makes a SimPlatform.
+    SimPlatform();
+    explicit SimPlatform(Date start);
+    ~SimPlatform();
     SimPlatform(const SimPlatform&) = delete;
     SimPlatform& operator=(const SimPlatform&) = delete;
 
@@ -72,28 +75,10 @@ public:
     // Takes over the desktop that an earlier run of the application left: displays, applications,
     // their windows, desktop pictures and files, who captures the microphone and which cameras run, the
     // clipboard and the Accessibility permission; this application's own panels and key taps went with it.
-    void carryDesktopFrom(const SimPlatform& before) {
-        windowServer.carryOver(before.windowServer, SimWorkspace::ownPid);
-        workspace.carryOver(before.workspace);
-        audioHardware.carryOver(before.audioHardware);
-        cameras.devices = before.cameras.devices;
-        pasteboard = before.pasteboard;
-        accessibility.trusted = before.accessibility.trusted;
-    }
+    void carryDesktopFrom(const SimPlatform& before);
 
 private:
-    Platform make(const Replacements& r) {
-        Defaults& store = r.defaults ? *r.defaults : defaults;
-        AudioHardware& audio = r.audioHardware ? *r.audioHardware : audioHardware;
-        Cameras& cams = r.cameras ? *r.cameras : cameras;
-        Processes& children = r.processes ? *r.processes : processes;
-        Sounds& chimes = r.sounds ? *r.sounds : sounds;
-        return Platform{runLoop,      background,      store,          environment, chimes,
-                        windowServer, shell,           audio,          cams,        http,
-                        pasteboard,   eventStore,      systemSettings, workspace,   panels,
-                        children,     hotKeys,         alerts,         keyEvents,   accessibility,
-                        openPanel,    localKeyMonitor, loginItems};
-    }
+    Platform make(const Replacements& r);
     Platform platform_ = make({});
 };
 
