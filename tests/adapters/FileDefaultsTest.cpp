@@ -1,5 +1,5 @@
 #include "DefaultsFiles.h"
-#include "ScopedVariable.h"
+#include "support/ScopedVariable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "adapters/posix/PosixEnvironment.h"
-#include "ScopedVariable.h"
+#include "support/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "adapters/qt/QtOpenPanel.h"
+#include "support/ScopedVariable.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -77,32 +78,6 @@ TEST(QtOpenPanel, ChoosingAnApplicationReadsTheChosenDesktopEntry) {
     }
     fs::remove_all(home);
 }
-
-// Sets an environment variable while it lives (unsets it for a null value) and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedVariable() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A data folder that cannot be read is passed over: the panel opens with the folders that can.
 TEST(QtOpenPanel, ThePickerOpensWhateverShapeTheDataFoldersHave) {
