@@ -8,6 +8,10 @@
 // Counters (medians over the runs, which are robust to a busy machine): floor_cpu_ms, program_cpu_ms,
 // ratio (processor time); floor_rss_mb, program_rss_mb, rss_ratio; floor_ms and program_ms, the wall
 // clock to the first window, for information. Targets: ratio and rss_ratio at most 1.5.
+//
+// The floor shows its window before it has looked for a font: a QLabel measures and draws its text
+// once it is on screen. text_floor_ratio and text_floor_rss_ratio are the same floor measuring its one
+// word before it shows, over the floor: what the first text of any window laid out by its text costs.
 #include "ChildProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -94,13 +98,15 @@ struct Launch {
     bool ok = false;
 };
 
-Launch launch(const std::string& program, const std::string& display, const fs::path& home) {
-    const std::vector<std::string> env{
+Launch launch(const std::string& program, const std::string& display, const fs::path& home,
+              bool measureText = false) {
+    std::vector<std::string> env{
         "DISPLAY=" + display, "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
         "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
         "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "QT_QPA_PLATFORM=xcb", "QC_STARTUP_PROBE=1",
         // A bare X server has no session bus; none is started for it.
         "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
+    if (measureText) env.emplace_back("QC_FLOOR_MEASURE_TEXT=1");
     Launch result;
     const long long start = monotonicNanoseconds();
     ChildProcess child(program, {}, env);
@@ -133,11 +139,13 @@ void BM_StartUpToFirstWindow(benchmark::State& bench) {
     launch(QC_FLOOR_PROGRAM, display.name, home);
     launch(QC_PROGRAM, display.name, home);
 
-    std::vector<double> floorSeconds, programSeconds, floorCpu, programCpu, floorRss, programRss;
+    std::vector<double> floorSeconds, programSeconds, floorCpu, programCpu, floorRss, programRss, textCpu,
+        textRss;
     for (auto _ : bench) {
         const Launch floor = launch(QC_FLOOR_PROGRAM, display.name, home);
         const Launch program = launch(QC_PROGRAM, display.name, home);
-        if (!floor.ok || !program.ok) {
+        const Launch text = launch(QC_FLOOR_PROGRAM, display.name, home, true);
+        if (!floor.ok || !program.ok || !text.ok) {
             bench.SkipWithError("a program did not show a window");
             break;
         }
@@ -148,6 +156,8 @@ void BM_StartUpToFirstWindow(benchmark::State& bench) {
         programCpu.push_back(program.cpuSeconds);
         floorRss.push_back(floor.residentMb);
         programRss.push_back(program.residentMb);
+        textCpu.push_back(text.cpuSeconds);
+        textRss.push_back(text.residentMb);
     }
     fs::remove_all(home);
     if (floorSeconds.empty()) return;
@@ -157,6 +167,8 @@ void BM_StartUpToFirstWindow(benchmark::State& bench) {
     bench.counters["floor_rss_mb"] = median(floorRss);
     bench.counters["program_rss_mb"] = median(programRss);
     bench.counters["rss_ratio"] = median(programRss) / median(floorRss);
+    bench.counters["text_floor_ratio"] = median(textCpu) / median(floorCpu);
+    bench.counters["text_floor_rss_ratio"] = median(textRss) / median(floorRss);
     bench.counters["floor_ms"] = median(floorSeconds) * 1000;
     bench.counters["program_ms"] = median(programSeconds) * 1000;
 }

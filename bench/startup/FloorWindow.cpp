@@ -1,6 +1,10 @@
 // quietcurtain-floor: the least a Qt program that shows a window does. It shows one QLabel and, with
 // QC_STARTUP_PROBE set, prints the monotonic clock and its processor time when the window is on screen,
 // as the program does (bench_startup compares the two). Ends on SIGTERM like any process.
+//
+// A QLabel draws its text only once its window is on screen, so the floor shows before any font is
+// looked for. With QC_FLOOR_MEASURE_TEXT set it measures its one word before it shows, as a window laid
+// out by its text must: the least any window with text costs.
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -40,6 +44,7 @@ int main(int argc, char** argv) {
     Probe probe;
     if (!qEnvironmentVariableIsEmpty("QC_STARTUP_PROBE")) app.installEventFilter(&probe);
     QLabel window(QStringLiteral("Quietcurtain"));
+    if (!qEnvironmentVariableIsEmpty("QC_FLOOR_MEASURE_TEXT")) (void)window.sizeHint();
     window.resize(860, 620);
     window.show();
     return QApplication::exec();
