@@ -2,6 +2,8 @@
 #include "adapters/qt/TextWidget.h"
 
 #include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,6 +88,49 @@ TEST(Text, MeasuresAgainAfterItsTextFontOrLineLimitChange) {
         EXPECT_EQ(text->minimumSizeHint(), expected->minimumSizeHint());
         for (int width : {40, 80, 120, 160, 200, 240})
             EXPECT_EQ(text->heightForWidth(width), expected->heightForWidth(width)) << width;
+    }
+}
+
+// The lines a text counts at a width, read off one shaping of it, are the lines the text engine itself
+// makes of it at that width, and its narrowest width is its longest word.
+TEST(Text, CountsTheLinesTheTextEngineMakes) {
+    const auto engineLines = [](const QString& text, const QFont& font, int width) {
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int count = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++count;
+        }
+        layout.endLayout();
+        return count;
+    };
+    const QString texts[] = {
+        QStringLiteral("While Privacy Mode is on, watches Ctrl+V, Ctrl+Shift+V and Ctrl+Alt+Shift+V"),
+        QStringLiteral("Hyphen-joined words and/or slashes — dashes, (brackets) and “quotes”."),
+        QStringLiteral("Doubled  spaces inside,   trailing too  "),
+        QStringLiteral("  Leading spaces before the words of a line"),
+        QStringLiteral("https://example.com/a/very/long/address/that/fits/no/line/at/all?query=1"),
+        QStringLiteral("会議の前にプライバシーモードを自動でオンにします。通知も止めます。"),
+        QStringLiteral("Café naïve e\u0301 👩‍💻 emoji 🎉 and marks"),
+        QStringLiteral("שלום עולם mixed with English words to wrap"),
+        QStringLiteral("Tab\tseparated\u2028forced break"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const auto widget = makeText(text);
+        for (int width = 30; width <= 520; width += 7) {
+            if (width >= widget->sizeHint().width()) break;
+            EXPECT_EQ(widget->linesAt(width).count, engineLines(text, widget->textFont(), width)) << width;
+        }
+        double longest = 0;
+        const QFontMetricsF metrics(widget->textFont());
+        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            longest = std::max(longest, metrics.horizontalAdvance(word));
+        EXPECT_NEAR(widget->minimumSizeHint().width(), std::ceil(longest), 1);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,33 @@ QTextOption wrapOption(bool wrap) {
     QTextOption option;
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     return option;
+}
+
+// Paragraphs longer than this are laid out by the engine at each width: reading a place off a shaped
+// line walks the line from its start.
+constexpr qsizetype kLongestShapedParagraph = 2000;
+
+// Text the engine lays out in ways a line read off one shaped line would not: right-to-left runs, which
+// it reorders, forced line breaks and tabs, whose stops count from the start of each line, and white
+// space that leads a paragraph.
+bool needsEngineLayout(const QString& text) {
+    for (const QString& paragraph : text.split(QLatin1Char('\n')))
+        if (!paragraph.isEmpty() && paragraph.front().isSpace()) return true;
+    for (const QChar c : text) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QLatin1Char('\t')) return true;
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -135,10 +163,72 @@ void TextWidget::drawLine(QPainter& painter, QPointF baseline, const QString& li
     flush();
 }
 
+const std::vector<TextWidget::Shaped>* TextWidget::shaped() const {
+    if (shapedTried_) return shaped_ ? &*shaped_ : nullptr;
+    shapedTried_ = true;
+    if (tabularDigits_ || needsEngineLayout(text_)) return nullptr;
+    std::vector<Shaped> paragraphs;
+    // Compiled once: every text of every window is read with it.
+    static const QRegularExpression words(QStringLiteral("\\S+"));
+    for (const QString& paragraph : text_.split(QLatin1Char('\n'))) {
+        if (paragraph.size() > kLongestShapedParagraph) return nullptr;
+        Shaped& out = paragraphs.emplace_back();
+        if (paragraph.isEmpty()) continue;
+        QTextLayout layout(paragraph, font_);
+        layout.setTextOption(wrapOption(false));
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid()) return nullptr;
+        out.natural = line.naturalTextWidth();
+        const auto xAt = [&line](int position) { return line.cursorToX(position); };
+        // The pieces between line-break opportunities, each without its trailing white space for its end.
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, paragraph);
+        int start = 0;
+        for (qsizetype next = breaks.toNextBoundary(); next != -1; next = breaks.toNextBoundary()) {
+            if (next <= start) continue;
+            int end = static_cast<int>(next);
+            while (end > start && paragraph.at(end - 1).isSpace())
+                --end;
+            out.starts.push_back(start);
+            out.startX.push_back(xAt(start));
+            out.endX.push_back(end > start ? xAt(end) : out.startX.back());
+            start = static_cast<int>(next);
+        }
+        // The narrowest a wrapping text may be: its longest word, words parted by white space.
+        for (auto word = words.globalMatch(paragraph); word.hasNext();) {
+            const auto match = word.next();
+            out.longestWord = std::max(out.longestWord, xAt(static_cast<int>(match.capturedEnd())) -
+                                                            xAt(static_cast<int>(match.capturedStart())));
+        }
+    }
+    shaped_ = std::move(paragraphs);
+    return &*shaped_;
+}
+
+std::optional<std::vector<std::size_t>> TextWidget::breakLines(const Shaped& paragraph, int width) {
+    // Each line takes as many pieces as end within the width, as the engine wraps at word boundaries;
+    // a piece wider than the line by itself is broken inside by the engine instead.
+    std::vector<std::size_t> lines;
+    const std::size_t pieces = paragraph.starts.size();
+    if (pieces == 0) return std::nullopt;
+    for (std::size_t piece = 0; piece < pieces;) {
+        const double left = paragraph.startX[piece];
+        if (paragraph.endX[piece] - left > width) return std::nullopt;
+        lines.push_back(piece);
+        ++piece;
+        while (piece < pieces && paragraph.endX[piece] - left <= width)
+            ++piece;
+    }
+    return lines;
+}
+
 void TextWidget::changed() {
     drawn_.reset();
     naturalWidth_.reset();
     minimumWidth_.reset();
+    shaped_.reset();
+    shapedTried_ = false;
     heightsAt_.clear();
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wraps());
@@ -161,9 +251,16 @@ TextWidget::Lines TextWidget::linesAt(int width) const {
     const int limit = lineLimit_.value_or(std::numeric_limits<int>::max());
     // At its natural width the text needs no wrapping (the layout's own measure may round differently).
     const bool fits = width >= sizeHint().width();
-    for (const QString& paragraph : paragraphs) {
+    const std::vector<Shaped>* shapedParagraphs = wraps() && !fits ? shaped() : nullptr;
+    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+        const QString& paragraph = paragraphs[p];
         int count = 1;
-        if (wraps() && !fits && !paragraph.isEmpty()) {
+        std::optional<std::vector<std::size_t>> broken;
+        if (shapedParagraphs && !paragraph.isEmpty())
+            broken = breakLines((*shapedParagraphs)[static_cast<std::size_t>(p)], std::max(1, width));
+        if (broken) {
+            count = static_cast<int>(broken->size());
+        } else if (wraps() && !fits && !paragraph.isEmpty()) {
             QTextLayout layout(paragraph, font_);
             layout.setTextOption(wrapOption(true));
             layout.beginLayout();
@@ -189,10 +286,14 @@ TextWidget::Lines TextWidget::linesAt(int width) const {
 
 QSize TextWidget::sizeHint() const {
     if (!naturalWidth_) {
-        const QFontMetricsF metrics(font_);
         double widest = 0;
-        for (const QString& paragraph : text_.split(QLatin1Char('\n')))
-            widest = std::max(widest, advance(paragraph));
+        if (const std::vector<Shaped>* paragraphs = shaped()) {
+            for (const Shaped& paragraph : *paragraphs)
+                widest = std::max(widest, paragraph.natural);
+        } else {
+            for (const QString& paragraph : text_.split(QLatin1Char('\n')))
+                widest = std::max(widest, advance(paragraph));
+        }
         naturalWidth_ = static_cast<int>(std::ceil(widest));
     }
     const int paragraphs = static_cast<int>(text_.count(QLatin1Char('\n'))) + 1;
@@ -205,8 +306,14 @@ QSize TextWidget::minimumSizeHint() const {
     if (fixedWidth_) return natural;
     if (!minimumWidth_) {
         const QFontMetricsF metrics(font_);
-        if (wraps()) {
+        const std::vector<Shaped>* paragraphs = wraps() ? shaped() : nullptr;
+        if (paragraphs) {
             // Wrapping text may narrow down to its longest word.
+            double longest = 0;
+            for (const Shaped& paragraph : *paragraphs)
+                longest = std::max(longest, paragraph.longestWord);
+            minimumWidth_ = static_cast<int>(std::ceil(longest));
+        } else if (wraps()) {
             double longest = 0;
             // Compiled once: every text of every window splits on it.
             static const QRegularExpression spaces(QStringLiteral("\\s+"));
@@ -251,13 +358,33 @@ std::vector<TextWidget::DrawnLine> TextWidget::layOutLines() const {
     std::vector<DrawnLine> shown;
     bool truncated = false;
     int paragraphStart = 0;
-    for (const QString& paragraph : text_.split(QLatin1Char('\n'))) {
+    const QStringList paragraphs = text_.split(QLatin1Char('\n'));
+    for (std::size_t index = 0; index < static_cast<std::size_t>(paragraphs.size()); ++index) {
+        const QString& paragraph = paragraphs[static_cast<qsizetype>(index)];
         if (static_cast<int>(shown.size()) >= limit) {
             truncated = true;
             break;
         }
         if (!wraps() || fits || paragraph.isEmpty()) {
             shown.push_back({paragraph, paragraphStart, {}});
+            paragraphStart += static_cast<int>(paragraph.size()) + 1;
+            continue;
+        }
+        const std::vector<Shaped>* shapedParagraphs = shaped();
+        const Shaped* piecesOf = shapedParagraphs ? &(*shapedParagraphs)[index] : nullptr;
+        if (auto broken = piecesOf ? breakLines(*piecesOf, std::max(1, available)) : std::nullopt) {
+            int lastStart = 0;
+            for (std::size_t line = 0; line < broken->size(); ++line) {
+                if (static_cast<int>(shown.size()) >= limit) {
+                    truncated = true;
+                    break;
+                }
+                lastStart = piecesOf->starts[(*broken)[line]];
+                const int end = line + 1 < broken->size() ? piecesOf->starts[(*broken)[line + 1]]
+                                                          : static_cast<int>(paragraph.size());
+                shown.push_back({paragraph.mid(lastStart, end - lastStart), paragraphStart + lastStart, {}});
+            }
+            if (truncated) shown.back().text = paragraph.mid(lastStart);
             paragraphStart += static_cast<int>(paragraph.size()) + 1;
             continue;
         }

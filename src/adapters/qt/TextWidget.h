@@ -83,6 +83,25 @@ private:
     int indexAt(QPointF point) const;
     void copySelection() const;
 
+    // One paragraph shaped once, kept as the places where a line may start: the natural width, the
+    // narrowest width and the lines at any width are read off it rather than shaping the text again for
+    // each (shaping is most of what measuring a text costs). Texts it cannot stand for (right-to-left
+    // runs, tabular digits, very long paragraphs) are laid out by the text engine at each width.
+    struct Shaped {
+        double natural = 0;
+        double longestWord = 0;
+        // Where each piece between two line-break opportunities starts, and the x of its start and of
+        // its end without its trailing white space, from the start of the paragraph.
+        std::vector<int> starts;
+        std::vector<double> startX;
+        std::vector<double> endX;
+    };
+    // The shaped paragraphs of the text, or none where it is laid out by the engine at each width.
+    const std::vector<Shaped>* shaped() const;
+    // The pieces of one shaped paragraph each line at a width starts with (indices into starts), or
+    // none when a piece is wider than the line by itself and must be broken inside.
+    static std::optional<std::vector<std::size_t>> breakLines(const Shaped& paragraph, int width);
+
     bool wraps() const;
     double lineHeight() const;
     void changed();
@@ -109,6 +128,8 @@ private:
     // per text and font (a layout asks again and again, at a few widths, while it settles).
     mutable std::optional<int> naturalWidth_;
     mutable std::optional<int> minimumWidth_;
+    mutable std::optional<std::vector<Shaped>> shaped_;
+    mutable bool shapedTried_ = false;
     mutable std::vector<std::pair<int, int>> heightsAt_;
 };
 
