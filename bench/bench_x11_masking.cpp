@@ -155,7 +155,12 @@ void BM_X11MaskingPass(benchmark::State& bench) {
     PlainRead plain(own->get());
     auto floor = [&] { benchmark::DoNotOptimize(plain()); };
     // The adapter's read, not following the root's events: what a pass costs once something changed.
-    const qc::X11WindowList adapterList(*own);
+    // It tells the program's own panels apart as the program's list does.
+    qc::X11WindowList adapterList(*own);
+    if (const qc::X11Desktop* x11 = desktop.desktop->x11Desktop()) {
+        const qc::X11Panels* panels = &x11->x11Panels();
+        adapterList.knowOwnPanels([panels](xcb_window_t window) { return panels->isShownPanel(window); });
+    }
     std::vector<qc::X11Window> windows;
     auto read = [&] {
         adapterList.read(windows);

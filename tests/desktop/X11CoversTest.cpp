@@ -9,7 +9,9 @@
 #include "adapters/qt/QtPaint.h"
 #include "adapters/qt/QtPanels.h"
 #include "adapters/qt/QtShell.h"
+#include "adapters/x11/X11Desktop.h"
 #include "adapters/x11/X11Panels.h"
+#include "adapters/x11/X11WindowList.h"
 #include "adapters/x11/XcbConnection.h"
 #include "app/Composition.h"
 #include "app/desktop/DesktopPlatform.h"
@@ -120,6 +122,68 @@ TEST_F(X11Covers, PresentModeCoversAnotherApplicationsWindowOnScreenUntilPrivacy
     AppState::shared().isPrivacyActive = false;
     EXPECT_TRUE(waitFor([&] { return showsEverywhere(red); }, pump))
         << std::hex << "the screen shows " << screenPixel(probe, 205, 155);
+}
+
+// The window list takes the program's own panels as shown while they are, asking only where they stand:
+// it reads the same list as one that asks every window, with one request fewer per panel shown.
+TEST_F(X11Covers, TheWindowListAsksOnlyWhereTheProgramsShownPanelsStand) {
+    TestWindows other(screen->display(), {"200,150,400,300", "700,200,300,200"});
+    ASSERT_TRUE(other.ready()) << other.output();
+    DesktopPlatform desktop((home / "config").string());
+    Services services(desktop.platform());
+    Composition::registerServices(services);
+    ASSERT_NE(desktop.x11Desktop(), nullptr);
+    const X11Panels& panels = desktop.x11Desktop()->x11Panels();
+
+    auto own = XcbConnection::open(screen->display());
+    ASSERT_TRUE(own);
+    X11WindowList told(*own);
+    told.knowOwnPanels([&](xcb_window_t w) { return panels.isShownPanel(w); });
+    const X11WindowList asking(*own);
+    std::vector<X11Window> toldList, askedList;
+    const auto panelsListed = [&] {
+        return std::count_if(toldList.begin(), toldList.end(),
+                             [&](const X11Window& w) { return panels.isShownPanel(w.id); });
+    };
+    const auto compare = [&] {
+        // Each read once first, so that what windows keep is known to both.
+        ASSERT_TRUE(told.read(toldList));
+        ASSERT_TRUE(asking.read(askedList));
+        const unsigned toldRequests = requestsSentBy(own->get(), [&] { ASSERT_TRUE(told.read(toldList)); });
+        const unsigned askedRequests =
+            requestsSentBy(own->get(), [&] { ASSERT_TRUE(asking.read(askedList)); });
+        ASSERT_EQ(toldList.size(), askedList.size());
+        for (std::size_t i = 0; i < toldList.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(toldList[i].id, askedList[i].id);
+            EXPECT_EQ(toldList[i].bounds, askedList[i].bounds);
+            EXPECT_EQ(toldList[i].overrideRedirect, askedList[i].overrideRedirect);
+            EXPECT_EQ(toldList[i].pid, askedList[i].pid);
+            EXPECT_EQ(toldList[i].layer, askedList[i].layer);
+        }
+        EXPECT_EQ(askedRequests - toldRequests, static_cast<unsigned>(panelsListed()));
+    };
+
+    AppState::shared().isPrivacyActive = true;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            pump();
+            return told.read(toldList) && panelsListed() >= 2;
+        },
+        pump));
+    compare();
+
+    // Hidden, they are windows like any other again, and not listed.
+    AppState::shared().isPrivacyActive = false;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            pump();
+            return told.read(toldList) && panelsListed() == 0;
+        },
+        pump));
+    compare();
+    EXPECT_TRUE(std::none_of(toldList.begin(), toldList.end(),
+                             [](const X11Window& w) { return w.pid == ::getpid(); }));
 }
 
 TEST_F(X11Covers, PanelsKeepTheirPlacesAgainstTheDesktopTheirWindowsAndEachOther) {

@@ -197,19 +197,6 @@ TEST_F(X11Windows, ChangesArriveAsEventsFromTheRootWindow) {
     EXPECT_TRUE(until([&] { return windows > 0; })) << "a window went";
 }
 
-// How many requests a call sends on a connection: the distance between the sequence numbers of two
-// requests sent around it.
-template <class Fn> unsigned requestsSentBy(xcb_connection_t* c, Fn call) {
-    const auto mark = [&] {
-        const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
-        std::free(xcb_get_input_focus_reply(c, cookie, nullptr));
-        return cookie.sequence;
-    };
-    const unsigned before = mark();
-    call();
-    return mark() - before - 1;
-}
-
 TEST_F(X11Windows, AReadAsksWhatChangesAndWhatAWindowKeepsOnlyOnce) {
     TestWindows helper(screen->display(), {"--entry", "org.example.Kept.desktop", "10,10,100,100",
                                            "40,40,100,100", "70,70,100,100"});

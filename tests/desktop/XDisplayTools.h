@@ -1,13 +1,14 @@
 #pragma once
 
 // Tools of the X11 desktop tests: the helper program that plays another application, a bounded wait for
-// a condition, and the screen's pixels read back from the server.
+// a condition, the screen's pixels read back from the server, and the requests a call sends.
 
 #include "ChildProcess.h"
 
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,5 +41,18 @@ bool waitFor(const std::function<bool()>& done, const std::function<void()>& ste
 // The screen's pixel at (x, y) as 0xRRGGBB, read from the root window (the server composes nothing else
 // on a display without a compositor); 0xFFFFFFFF when it cannot be read.
 std::uint32_t screenPixel(xcb_connection_t* connection, int x, int y);
+
+// How many requests a call sends on a connection: the distance between the sequence numbers of two
+// requests sent around it.
+template <class Fn> unsigned requestsSentBy(xcb_connection_t* c, Fn call) {
+    const auto mark = [&] {
+        const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
+        std::free(xcb_get_input_focus_reply(c, cookie, nullptr));
+        return cookie.sequence;
+    };
+    const unsigned before = mark();
+    call();
+    return mark() - before - 1;
+}
 
 } // namespace qc::test

@@ -33,6 +33,7 @@ public:
     WindowServer& windowServer() { return *windowServer_; }
     Workspace& workspace() { return *workspace_; }
     Panels& panels() { return *panels_; }
+    const X11Panels& x11Panels() const { return *panels_; }
     // Readable when change events wait; the event loop then calls dispatchEvents().
     int eventDescriptor() const { return events_->descriptor(); }
     void dispatchEvents() { events_->dispatch(); }

@@ -36,6 +36,7 @@ public:
     void orderOut() override {
         drawn_->orderOut();
         shown_ = false;
+        owner_.setShownWindow(this, XCB_WINDOW_NONE);
     }
     void setContent(const PanelContent& content) override { drawn_->setContent(content); }
     void setAlpha(double alpha, double animationSeconds) override {
@@ -56,6 +57,7 @@ private:
         // event loop turns, so before anything is drawn in it there.
         drawn_->orderFront();
         shown_ = true;
+        owner_.setShownWindow(this, windowNumber());
         if (anchor_ == Anchor::above) owner_.placeAbove(windowNumber(), target_);
         owner_.restack();
     }
@@ -73,6 +75,7 @@ X11Panels::X11Panels(const XcbConnection& connection, Panels& drawing)
     : connection_(connection), drawing_(drawing), list_(connection) {
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection_.get(), &xcb_shape_id);
     hasShape_ = shape && shape->present;
+    list_.knowOwnPanels([this](xcb_window_t window) { return isShownPanel(window); });
 }
 
 X11Panels::~X11Panels() = default;
@@ -85,6 +88,17 @@ std::unique_ptr<Panel> X11Panels::makePanel(const PanelStyle& style, const Panel
 
 void X11Panels::forget(X11Panel* panel) {
     std::erase(live_, panel);
+    setShownWindow(panel, XCB_WINDOW_NONE);
+}
+
+void X11Panels::setShownWindow(X11Panel* panel, xcb_window_t window) {
+    if (auto was = shownAs_.find(panel); was != shownAs_.end()) {
+        shownWindows_.erase(was->second);
+        shownAs_.erase(was);
+    }
+    if (window == XCB_WINDOW_NONE) return;
+    shownWindows_.insert(window);
+    shownAs_[panel] = window;
 }
 
 void X11Panels::prepare(X11Panel& panel) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qc {
@@ -35,6 +37,9 @@ public:
 
     std::unique_ptr<Panel> makePanel(const PanelStyle& style, const PanelContent& content) override;
 
+    // Whether this window is one of the panels' windows, shown (see X11WindowList::knowOwnPanels).
+    bool isShownPanel(xcb_window_t window) const { return shownWindows_.count(window) != 0; }
+
 private:
     friend class X11Panel;
     // Makes the panel's window override-redirect and click-through, once per window.
@@ -44,12 +49,17 @@ private:
     void restack();
     std::optional<xcb_window_t> desktopWindow() const;
     void forget(X11Panel* panel);
+    // A panel's window as shown, or none once it is hidden or gone.
+    void setShownWindow(X11Panel* panel, xcb_window_t window);
 
     const XcbConnection& connection_;
     Panels& drawing_;
     X11WindowList list_;
     bool hasShape_ = false;
     std::vector<X11Panel*> live_;
+    // The windows of the panels shown, and the window each panel is shown in.
+    std::unordered_set<xcb_window_t> shownWindows_;
+    std::unordered_map<X11Panel*, xcb_window_t> shownAs_;
     std::uint64_t nextOrder_ = 0;
     mutable std::vector<X11Window> scratch_;
     mutable std::optional<xcb_window_t> desktop_;

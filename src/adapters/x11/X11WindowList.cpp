@@ -201,10 +201,12 @@ bool X11WindowList::read(std::vector<X11Window>& into) const {
         const xcb_window_t id = ids_[i];
         Asked& a = asked_[i];
         a = Asked{};
-        a.attributes = xcb_get_window_attributes(c, id);
         // A framed client's bounds are its frame's: the title bar shows what the window is about. The
         // frame is a child of the root, so its geometry is where it stands on the screen.
         const auto frame = frameOf_.find(id);
+        // The program's own panels are shown, override-redirect and drawn: only their place is asked.
+        a.ownPanel = frame == frameOf_.end() && ownShown_ && ownShown_(id);
+        if (!a.ownPanel) a.attributes = xcb_get_window_attributes(c, id);
         a.geometry = xcb_get_geometry(c, frame != frameOf_.end() ? frame->second : id);
         if (auto known = lasting_.find(id); known != lasting_.end()) {
             a.lasting = &known->second;
@@ -222,23 +224,26 @@ bool X11WindowList::read(std::vector<X11Window>& into) const {
     std::vector<std::size_t> fresh;
     for (std::size_t i = 0; i < ids_.size(); ++i) {
         Asked& a = asked_[i];
-        auto attributes =
-            xcbReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, a.attributes);
+        XcbPtr<xcb_get_window_attributes_reply_t> attributes;
+        if (!a.ownPanel)
+            attributes =
+                xcbReply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, a.attributes);
         auto geometry = xcbReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, a.geometry);
         if (a.askedTitle) {
             auto netName = connection_.property(a.netName);
             auto name = connection_.property(a.name);
             a.title = netName ? text(netName.get()) : text(name.get());
         }
-        a.viewable = attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                     attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+        a.viewable = a.ownPanel ? geometry != nullptr
+                                : attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                                      attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
         if (!a.viewable) {
             // Hidden or gone: what it keeps is asked again if it shows again.
             if (a.lasting) a.lasting->seenInRead = 0;
             a.lasting = nullptr;
             continue;
         }
-        a.overrideRedirect = attributes->override_redirect != 0;
+        a.overrideRedirect = a.ownPanel || attributes->override_redirect != 0;
         // The border is part of what the window shows.
         const double border = geometry->border_width;
         a.bounds = DisplayRect{static_cast<double>(geometry->x), static_cast<double>(geometry->y),

@@ -5,6 +5,7 @@
 #include "platform/WindowServer.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -39,7 +40,8 @@ struct X11Window {
 // their own places; without one, the root's children are the windows.
 //
 // A read asks each window only what can change (whether it is viewable, where it is) and takes the
-// replies in the order it asked, so its cost grows with the number of windows and nothing more. What a
+// replies in the order it asked, so its cost grows with the number of windows and nothing more; of the
+// program's own panels, which it maps itself, only where they are. What a
 // window keeps for its lifetime (its process, class, type and desktop entry, all set before it is
 // first mapped) is asked once, when the window first shows, and kept until it goes or is hidden. A
 // steady read costs two round trips whatever the number of windows; a new window or client adds one.
@@ -75,6 +77,10 @@ public:
     // changes tells no one on the root; titles name only owners without a class.) `events` must be
     // dispatched by the owner's event loop and outlive this list.
     void follow(const X11Events& events) { events_ = &events; }
+    // Tells the program's own panels apart: true for a window of one the program has shown (mapped,
+    // override-redirect, a child of the root). A read takes such a window as shown, as it knows it to
+    // be, and asks only where it stands; it must answer at once, without asking the server.
+    void knowOwnPanels(std::function<bool(xcb_window_t)> shown) { ownShown_ = std::move(shown); }
     // The window level a window of these types has: the first type it names that is known decides;
     // without one an override-redirect window is a pop-up, any other an ordinary window.
     static int layerOf(const std::vector<Type>& types, bool overrideRedirect);
@@ -98,6 +104,7 @@ private:
         xcb_get_property_cookie_t netName{};
         xcb_get_property_cookie_t name{};
         bool askedTitle = false;
+        bool ownPanel = false; // one of the program's own panels, shown: its attributes are not asked
         bool viewable = false;
         bool overrideRedirect = false;
         DisplayRect bounds;
@@ -114,6 +121,7 @@ private:
 
     const XcbConnection& connection_;
     const X11Events* events_ = nullptr;
+    std::function<bool(xcb_window_t)> ownShown_;
     // The last list read while following events, and the changes taken when it was read.
     mutable std::optional<std::vector<X11Window>> last_;
     mutable std::uint64_t lastChanges_ = 0;

@@ -28,6 +28,8 @@ public:
 
     // Reads the server again only after `events` took a change (see X11WindowList::follow).
     void follow(const X11Events& events) { list_.follow(events); }
+    // Tells the program's own panels apart (see X11WindowList::knowOwnPanels).
+    void knowOwnPanels(std::function<bool(xcb_window_t)> shown) { list_.knowOwnPanels(std::move(shown)); }
     bool isDisplayAsleep() const override { return screens_.isDisplayAsleep(); }
 
 private:

@@ -75,6 +75,8 @@ public:
     Platform& platform() { return platform_; }
     FileDefaults& defaults() { return defaults_; }
     QtShell& shell() { return shell_; }
+    // The X11 desktop where Qt runs on X11, else none.
+    const X11Desktop* x11Desktop() const { return x11_.get(); }
 
     // quietcurtain-shortcuts in the folder of the running program; empty when that is not known.
     static std::string shortcutsTool();
