@@ -181,6 +181,8 @@ const std::vector<TextWidget::Shaped>* TextWidget::shaped() const {
         layout.endLayout();
         if (!line.isValid()) return nullptr;
         out.natural = line.naturalTextWidth();
+        // A text that never wraps needs only its width.
+        if (!wraps()) continue;
         const auto xAt = [&line](int position) { return line.cursorToX(position); };
         // The pieces between line-break opportunities, each without its trailing white space for its end.
         QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, paragraph);

@@ -91,7 +91,8 @@ private:
         double natural = 0;
         double longestWord = 0;
         // Where each piece between two line-break opportunities starts, and the x of its start and of
-        // its end without its trailing white space, from the start of the paragraph.
+        // its end without its trailing white space, from the start of the paragraph (for a text that
+        // wraps only).
         std::vector<int> starts;
         std::vector<double> startX;
         std::vector<double> endX;
