@@ -50,8 +50,12 @@ bool CalendarAutoArm::isOn() {
 }
 
 void CalendarAutoArm::launch() {
-    refreshAuthorization();
-    if (isOn()) requestAccessAndStart();
+    // The launch does not wait for a store that must first reach its service.
+    store_.whenReady([this, alive = alive_] {
+        if (!*alive) return;
+        refreshAuthorization();
+        if (isOn()) requestAccessAndStart();
+    });
 }
 
 // --- Access ---

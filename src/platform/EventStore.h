@@ -97,6 +97,10 @@ public:
                                               const std::vector<std::string>& calendarIdentifiers) const = 0;
     // Drops the store's cached data, so the next reads see the calendars as they are now.
     virtual void reset() = 0;
+    // Runs `ready` on the main thread once the store can answer: at once where it always can. A store
+    // that must first reach a service runs it when the service has answered, or has not in time; reads
+    // made before then see no access and no calendars.
+    virtual void whenReady(std::function<void()> ready) { ready(); }
 
     // Sent on the main thread after the calendars or their events changed (here or in another application).
     Signal<> changed;

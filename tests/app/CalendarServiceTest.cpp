@@ -1,3 +1,5 @@
+#include "support/CrossThreadLoop.h"
+
 #include "app/desktop/CalendarService.h"
 #include "platform/sim/SimRunLoop.h"
 
@@ -6,6 +8,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -68,6 +71,41 @@ TEST(CalendarService, WithoutASessionBusTheServicesLibrariesAreNotLoaded) {
     // The program does not link the service's client library: only the module would bring it.
     EXPECT_EQ(::dlopen("libecal-2.0.so.2", RTLD_NOW | RTLD_NOLOAD), nullptr);
     EXPECT_EQ(::dlopen("libquietcurtain-calendar.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// Without a session bus the program's store is ready once its opening thread has found none: until the
+// main thread hears so nothing runs, then what waited for it runs once, and a request for access is
+// answered that the service is not running (the launch never waits for it).
+TEST(CalendarService, TheStoreOpensOnAThreadAndWithoutABusAnswersThatTheServiceIsNotRunning) {
+    TempFolder temp;
+    const std::string address = "unix:path=" + (temp.path / "gone").string();
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    SimRunLoop clock;
+    test::CrossThreadLoop main{clock};
+    {
+        CalendarServiceStore store(main);
+        int ready = 0;
+        store.whenReady([&] { ++ready; });
+        std::optional<CalendarAccessAnswer> answer;
+        store.requestFullAccess([&](CalendarAccessAnswer a) { answer = a; });
+        EXPECT_EQ(ready, 0);
+        EXPECT_FALSE(answer) << "a request waits while the store opens";
+        EXPECT_EQ(store.authorizationStatus(), CalendarAuthorization::notDetermined);
+
+        ASSERT_TRUE(main.deliverUntil([&] { return ready > 0; }));
+        EXPECT_EQ(ready, 1);
+        EXPECT_FALSE(store.answering());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, (CalendarAccessAnswer{
+                               false, "The calendar service (Evolution Data Server) is not running."}));
+        EXPECT_TRUE(store.calendars().empty());
+        EXPECT_EQ(store.authorizationStatus(), CalendarAuthorization::notDetermined);
+        // Ready now: what asks next runs at once.
+        store.whenReady([&] { ++ready; });
+        EXPECT_EQ(ready, 2);
+        EXPECT_TRUE(store.waitUntilOpened(std::chrono::steady_clock::now()));
+    }
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 

@@ -166,12 +166,24 @@ void CalendarService::stop() {
     if (bus_) waitForName("org.gnome.evolution.dataserver.", 20s, false);
 }
 
-void CalendarService::freezeCalendars(bool frozen) {
-    if (!factory_) return;
+namespace {
+
+void freezeTree(const ChildProcess* root, bool frozen) {
+    if (!root) return;
     std::vector<int> tree;
-    collectTree(factory_->pid(), tree);
+    collectTree(root->pid(), tree);
     for (int pid : tree)
         ::kill(pid, frozen ? SIGSTOP : SIGCONT);
+}
+
+} // namespace
+
+void CalendarService::freezeCalendars(bool frozen) {
+    freezeTree(factory_.get(), frozen);
+}
+
+void CalendarService::freezeRegistry(bool frozen) {
+    freezeTree(registry_.get(), frozen);
 }
 
 bool CalendarService::waitForName(const std::string& prefix, std::chrono::milliseconds limit, bool present) {

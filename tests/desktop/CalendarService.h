@@ -33,6 +33,8 @@ public:
     // Freezes the calendar factory and its helper processes (SIGSTOP), or lets them go on (SIGCONT): a
     // service that takes calls and never answers.
     void freezeCalendars(bool frozen);
+    // The same of the source registry, which every client asks first.
+    void freezeRegistry(bool frozen);
 
 private:
     std::vector<std::string> environment() const;

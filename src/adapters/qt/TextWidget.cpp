@@ -39,7 +39,8 @@ bool needsEngineLayout(const QString& text) {
     for (const QString& paragraph : text.split(QLatin1Char('\n')))
         if (!paragraph.isEmpty() && paragraph.front().isSpace()) return true;
     for (const QChar c : text) {
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QLatin1Char('\t')) return true;
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QLatin1Char('\t'))
+            return true;
         switch (c.direction()) {
         case QChar::DirR:
         case QChar::DirAL:

@@ -15,7 +15,8 @@ std::unique_ptr<X11Desktop> X11Desktop::open(Toolkit toolkit, const std::string&
     desktop->workspace_ = std::make_unique<X11Workspace>(*desktop->queries_, toolkit.workspace);
     desktop->panels_ = std::make_unique<X11Panels>(drawing, toolkit.drawing);
     X11Panels* panels = desktop->panels_.get();
-    desktop->windowServer_->knowOwnPanels([panels](xcb_window_t window) { return panels->isShownPanel(window); });
+    desktop->windowServer_->knowOwnPanels(
+        [panels](xcb_window_t window) { return panels->isShownPanel(window); });
 
     // Reads that nothing on the root has changed since are answered from the last one.
     desktop->windowServer_->follow(*desktop->events_);

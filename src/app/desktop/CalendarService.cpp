@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #ifdef QC_CALENDAR_MODULE
 constexpr const char* kBuiltModule = QC_CALENDAR_MODULE;
@@ -19,6 +20,8 @@ namespace qc {
 namespace {
 
 constexpr const char* kModuleName = "libquietcurtain-calendar.so";
+// What the service's own store answers a request with while the service is not running.
+constexpr const char* kNotRunning = "The calendar service (Evolution Data Server) is not running.";
 using OpenCalendars = EventStore* (*)(RunLoop*);
 
 void complain(const std::string& what) {
@@ -89,6 +92,71 @@ std::unique_ptr<EventStore> openCalendarService(RunLoop& runLoop) {
         return nullptr;
     }
     return std::unique_ptr<EventStore>(open(&runLoop));
+}
+
+CalendarServiceStore::CalendarServiceStore(RunLoop& runLoop)
+    : runLoop_(runLoop), self_(std::make_shared<CalendarServiceStore*>(this)) {
+    std::promise<void> ended;
+    openingEnded_ = ended.get_future().share();
+    opening_ = std::thread(
+        [&runLoop, self = std::weak_ptr<CalendarServiceStore*>(self_), ended = std::move(ended)]() mutable {
+            // A std::function must be copyable: the store travels in a shared holder.
+            auto service = std::make_shared<std::unique_ptr<EventStore>>(openCalendarService(runLoop));
+            runLoop.post([self, service] {
+                if (auto owner = self.lock()) (*owner)->opened(std::move(*service));
+            });
+            ended.set_value();
+        });
+}
+
+CalendarServiceStore::~CalendarServiceStore() {
+    self_.reset();
+    if (opening_.joinable()) opening_.join();
+}
+
+bool CalendarServiceStore::waitUntilOpened(std::chrono::steady_clock::time_point deadline) const {
+    return openingEnded_.wait_until(deadline) == std::future_status::ready;
+}
+
+void CalendarServiceStore::opened(std::unique_ptr<EventStore> service) {
+    service_ = std::move(service);
+    ready_ = true;
+    if (service_) forwarding_ = service_->changed.connect([this] { changed.emit(); });
+    for (auto& request : std::exchange(requests_, {}))
+        requestFullAccess(std::move(request));
+    for (auto& ready : std::exchange(waiting_, {}))
+        ready();
+}
+
+CalendarAuthorization CalendarServiceStore::authorizationStatus() const {
+    return service_ ? service_->authorizationStatus() : CalendarAuthorization::notDetermined;
+}
+
+void CalendarServiceStore::requestFullAccess(std::function<void(CalendarAccessAnswer)> completion) {
+    if (service_) return service_->requestFullAccess(std::move(completion));
+    if (!ready_) {
+        requests_.push_back(std::move(completion));
+        return;
+    }
+    completion(CalendarAccessAnswer{false, std::string(kNotRunning)});
+}
+
+std::vector<CalendarInfo> CalendarServiceStore::calendars() const {
+    return service_ ? service_->calendars() : std::vector<CalendarInfo>{};
+}
+
+std::vector<CalendarEvent>
+CalendarServiceStore::events(Date from, Date to, const std::vector<std::string>& calendarIdentifiers) const {
+    return service_ ? service_->events(from, to, calendarIdentifiers) : std::vector<CalendarEvent>{};
+}
+
+void CalendarServiceStore::reset() {
+    if (service_) service_->reset();
+}
+
+void CalendarServiceStore::whenReady(std::function<void()> ready) {
+    if (ready_) return ready();
+    waiting_.push_back(std::move(ready));
 }
 
 } // namespace qc

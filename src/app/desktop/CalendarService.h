@@ -3,8 +3,13 @@
 #include "platform/EventStore.h"
 #include "platform/RunLoop.h"
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace qc {
 
@@ -13,6 +18,48 @@ namespace qc {
 // would only cost the launch time and memory. None (with one line on standard error saying why) when
 // there is no session bus, the module cannot be loaded, or the service does not answer.
 std::unique_ptr<EventStore> openCalendarService(RunLoop& runLoop);
+
+// The desktop's calendar service as the program's event store. The service is opened on a thread of its
+// own, so that neither the launch nor the first window waits for it: a session bus starts the service
+// on demand, which takes a few hundred milliseconds, and its client libraries take a while to load.
+// Until it has answered, or not within its limit, the store has no access and no calendars, requests
+// for access wait and whenReady() keeps what it is given; then everything goes to the service's store,
+// or, where the service does not answer, a request is answered that it is not running.
+class CalendarServiceStore final : public EventStore {
+public:
+    explicit CalendarServiceStore(RunLoop& runLoop);
+    // Waits for the opening to end (the service's own limit bounds it).
+    ~CalendarServiceStore() override;
+    CalendarServiceStore(const CalendarServiceStore&) = delete;
+    CalendarServiceStore& operator=(const CalendarServiceStore&) = delete;
+
+    // Whether the opening has ended, waiting for it at most until the deadline.
+    bool waitUntilOpened(std::chrono::steady_clock::time_point deadline) const;
+    // Whether the service answered; false until the main thread has heard that it did.
+    bool answering() const { return service_ != nullptr; }
+
+    CalendarAuthorization authorizationStatus() const override;
+    void requestFullAccess(std::function<void(CalendarAccessAnswer)> completion) override;
+    std::vector<CalendarInfo> calendars() const override;
+    std::vector<CalendarEvent> events(Date from, Date to,
+                                      const std::vector<std::string>& calendarIdentifiers) const override;
+    void reset() override;
+    void whenReady(std::function<void()> ready) override;
+
+private:
+    void opened(std::unique_ptr<EventStore> service);
+
+    RunLoop& runLoop_;
+    std::unique_ptr<EventStore> service_;
+    bool ready_ = false;
+    std::vector<std::function<void()>> waiting_;
+    std::vector<std::function<void(CalendarAccessAnswer)>> requests_;
+    Connection forwarding_;
+    // The opening thread hands its result over through the run loop, to this store while it lives.
+    std::shared_ptr<CalendarServiceStore*> self_;
+    std::shared_future<void> openingEnded_;
+    std::thread opening_;
+};
 
 // Why no session bus can be reached from this environment, or empty when one may be: no address and no
 // bus in the runtime folder, or an address that names a socket file that is not there.

@@ -106,7 +106,8 @@ bool DesktopPlatform::endWork(std::chrono::milliseconds limit) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const bool written = defaults_.flush(std::max(left, std::chrono::milliseconds(0)));
-    return background_.waitUntilIdle(deadline) && written;
+    // The calendar service's opening cannot be cancelled; it ends within its own limit.
+    return background_.waitUntilIdle(deadline) && eventStore_.waitUntilOpened(deadline) && written;
 }
 
 DesktopPlatform::~DesktopPlatform() {

@@ -23,7 +23,6 @@
 #include "app/desktop/CalendarService.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibility.h"
-#include "platform/sim/SimEventStore.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimKeyEvents.h"
 #include "platform/sim/SimPorts.h"
@@ -47,10 +46,10 @@ namespace qc {
 // settings pages where this desktop has them, the clipboard, the chimes from the desktop's sound theme,
 // and the Shortcuts tool served by quietcurtain-shortcuts beside the program. When Qt runs on X11, global hot
 // keys and the paste keys of every application come from key grabs on the X server. The user's calendars
-// come from the desktop's calendar service where it answers on the session bus. Ports with no real
-// implementation here are served by their simulated ones (the calendar store where no calendar service
-// answers, and elsewhere than on X11 global hot keys, the keyboard tap and the Accessibility trust), so
-// the program runs everywhere and says no more than it knows. Without a
+// come from the desktop's calendar service where it answers on the session bus (where it does not, a
+// request for access is answered that it is not running). Ports with no real implementation here are
+// served by their simulated ones (elsewhere than on X11 global hot keys, the keyboard tap and the
+// Accessibility trust), so the program runs everywhere and says no more than it knows. Without a
 // sound server or a camera the detection simply sees no microphone or camera in use. A QApplication
 // must exist first.
 //
@@ -95,10 +94,8 @@ private:
     LinuxCameras cameras_{background_};
     CurlHttp http_{background_};
     QtPasteboard pasteboard_;
-    std::unique_ptr<EventStore> calendarService_ = openCalendarService(runLoop_);
-    // Where no calendar service answers: access is never granted.
-    SimEventStore noCalendars_;
-    EventStore& eventStore_ = calendarService_ ? *calendarService_ : noCalendars_;
+    // The desktop's calendar service, opened on a thread of its own while the launch goes on.
+    CalendarServiceStore eventStore_{runLoop_};
     QtPanels qtPanels_;
     // "Open Shortcuts" opens the folder of the user's own actions.
     QtWorkspace qtWorkspace_{{{ShortcutsAppLauncher::bundleId, shortcuts::ActionsFolder::defaultPath()}}};

@@ -1,0 +1,75 @@
+// The program's calendar store opens the desktop's calendar service (the test's own) on a thread of its
+// own: nothing answers on the main thread until the test hands the opening's result over, then requests
+// that waited and whatever waited for the store go to the service's store; and the program's first
+// window does not wait for a service that does not answer.
+#include "CalendarTest.h"
+#include "ChildProcess.h"
+#include "VirtualDisplay.h"
+
+#include "app/desktop/CalendarService.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <unistd.h>
+
+namespace qc::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CalendarServiceStoreTest : public CalendarServiceTest {};
+
+TEST_F(CalendarServiceStoreTest, AnswersThroughTheServiceOnceItHasOpened) {
+    CalendarWriter work("qc-opening", "Opening");
+    ASSERT_EQ(work.problem(), "");
+    CalendarServiceStore store(loop);
+    int ready = 0;
+    store.whenReady([&] { ++ready; });
+    std::optional<CalendarAccessAnswer> answer;
+    store.requestFullAccess([&](CalendarAccessAnswer a) { answer = a; });
+    EXPECT_EQ(ready, 0);
+    EXPECT_EQ(store.authorizationStatus(), CalendarAuthorization::notDetermined);
+    EXPECT_TRUE(store.calendars().empty());
+
+    ASSERT_TRUE(loop.deliverUntil([&] { return ready > 0; }));
+    EXPECT_EQ(ready, 1);
+    EXPECT_TRUE(store.answering());
+    EXPECT_EQ(store.authorizationStatus(), CalendarAuthorization::fullAccess);
+    ASSERT_TRUE(loop.deliverUntil([&] { return answer.has_value(); })) << "the waiting request is answered";
+    EXPECT_TRUE(answer->granted);
+    const auto calendars = store.calendars();
+    EXPECT_TRUE(std::any_of(calendars.begin(), calendars.end(),
+                            [](const CalendarInfo& c) { return c.title == "Opening"; }));
+}
+
+TEST_F(CalendarServiceStoreTest, TheFirstWindowDoesNotWaitForAServiceThatDoesNotAnswer) {
+    VirtualDisplay screen;
+    if (!screen.problem().empty()) GTEST_SKIP() << "no virtual display: " << screen.problem();
+    const fs::path home = fs::temp_directory_path() / ("qc-calendar-wait-" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all);
+    service->freezeRegistry(true);
+    ChildProcess program(QC_PROGRAM, {},
+                         {"DISPLAY=" + screen.display(), "HOME=" + home.string(),
+                          "XDG_CONFIG_HOME=" + (home / "config").string(),
+                          "XDG_CACHE_HOME=" + (home / "cache").string(),
+                          "XDG_RUNTIME_DIR=" + (home / "run").string(), "PATH=/usr/local/bin:/usr/bin:/bin",
+                          "LANG=C.UTF-8", "QT_QPA_PLATFORM=xcb", "QC_STARTUP_PROBE=1",
+                          "DBUS_SESSION_BUS_ADDRESS=" + service->address(), "GSETTINGS_BACKEND=memory"});
+    const auto gaveUp = program.waitForLine("quietcurtain: the calendar service does not answer", 30s);
+    service->freezeRegistry(false);
+    ASSERT_TRUE(gaveUp) << program.output();
+    const std::string output = program.output();
+    const auto shown = output.find("quietcurtain: shown");
+    ASSERT_NE(shown, std::string::npos) << output;
+    EXPECT_LT(shown, output.find("calendar service does not answer")) << output;
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(20s), 0) << program.output();
+    fs::remove_all(home);
+}
+
+} // namespace
+} // namespace qc::test
