@@ -4,6 +4,7 @@
 // window does not wait for a service that does not answer.
 #include "CalendarTest.h"
 #include "ChildProcess.h"
+#include "ProgramOnDisplay.h"
 #include "VirtualDisplay.h"
 
 #include "app/desktop/CalendarService.h"
@@ -12,7 +13,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <unistd.h>
 
 namespace qc::test {
 namespace {
@@ -47,18 +47,9 @@ TEST_F(CalendarServiceStoreTest, AnswersThroughTheServiceOnceItHasOpened) {
 TEST_F(CalendarServiceStoreTest, TheFirstWindowDoesNotWaitForAServiceThatDoesNotAnswer) {
     VirtualDisplay screen;
     if (!screen.problem().empty()) GTEST_SKIP() << "no virtual display: " << screen.problem();
-    const fs::path home = fs::temp_directory_path() / ("qc-calendar-wait-" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home / "run");
-    fs::permissions(home / "run", fs::perms::owner_all);
+    const fs::path home = freshProgramHome("qc-calendar-wait-");
     service->freezeRegistry(true);
-    ChildProcess program(QC_PROGRAM, {},
-                         {"DISPLAY=" + screen.display(), "HOME=" + home.string(),
-                          "XDG_CONFIG_HOME=" + (home / "config").string(),
-                          "XDG_CACHE_HOME=" + (home / "cache").string(),
-                          "XDG_RUNTIME_DIR=" + (home / "run").string(), "PATH=/usr/local/bin:/usr/bin:/bin",
-                          "LANG=C.UTF-8", "QT_QPA_PLATFORM=xcb", "QC_STARTUP_PROBE=1",
-                          "DBUS_SESSION_BUS_ADDRESS=" + service->address(), "GSETTINGS_BACKEND=memory"});
+    ChildProcess program(QC_PROGRAM, {}, programEnvironment(screen.display(), home, service->address()));
     const auto gaveUp = program.waitForLine("quietcurtain: the calendar service does not answer", 30s);
     service->freezeRegistry(false);
     ASSERT_TRUE(gaveUp) << program.output();

@@ -40,15 +40,7 @@ protected:
 
     fs::path defaultsFile() const { return home / "config" / "quietcurtain" / "defaults.json"; }
 
-    std::vector<std::string> environment() const {
-        return {"DISPLAY=" + screen->display(), "HOME=" + home.string(),
-                "XDG_CONFIG_HOME=" + (home / "config").string(),
-                "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
-                "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "QT_QPA_PLATFORM=xcb",
-                "QC_STARTUP_PROBE=1",
-                // A bare X server has no session bus; none is started for it.
-                "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
-    }
+    std::vector<std::string> environment() const { return programEnvironment(screen->display(), home); }
 
     std::unique_ptr<ChildProcess> start() {
         auto program = std::make_unique<ChildProcess>(QC_PROGRAM, std::vector<std::string>{}, environment());

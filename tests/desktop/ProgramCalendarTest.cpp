@@ -3,6 +3,7 @@
 // time arms Privacy Mode, and the covers come up.
 #include "CalendarTest.h"
 #include "ChildProcess.h"
+#include "ProgramOnDisplay.h"
 #include "VirtualDisplay.h"
 
 #include "adapters/eds/EdsHelpers.h"
@@ -40,22 +41,12 @@ TEST_F(ProgramCalendar, AMeetingAddedWithinTheLeadTimeArmsPrivacyMode) {
     VirtualDisplay screen;
     if (!screen.problem().empty()) GTEST_SKIP() << "no virtual display: " << screen.problem();
 
-    const fs::path home = fs::temp_directory_path() / ("qc-program-calendar-" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home / "config" / "quietcurtain");
-    fs::create_directories(home / "run");
-    fs::permissions(home / "run", fs::perms::owner_all);
+    const fs::path home = freshProgramHome("qc-program-calendar-");
     const fs::path defaults = home / "config" / "quietcurtain" / "defaults.json";
     // Switched on in an earlier run, with the usual fifteen minutes' lead.
     std::ofstream(defaults) << R"({"calendarAutoArm": true})";
 
-    ChildProcess program(QC_PROGRAM, {},
-                         {"DISPLAY=" + screen.display(), "HOME=" + home.string(),
-                          "XDG_CONFIG_HOME=" + (home / "config").string(),
-                          "XDG_CACHE_HOME=" + (home / "cache").string(),
-                          "XDG_RUNTIME_DIR=" + (home / "run").string(), "PATH=/usr/local/bin:/usr/bin:/bin",
-                          "LANG=C.UTF-8", "QT_QPA_PLATFORM=xcb", "QC_STARTUP_PROBE=1",
-                          "DBUS_SESSION_BUS_ADDRESS=" + service->address(), "GSETTINGS_BACKEND=memory"});
+    ChildProcess program(QC_PROGRAM, {}, programEnvironment(screen.display(), home, service->address()));
     ASSERT_TRUE(program.waitForLine("quietcurtain: shown", 20s)) << program.output();
     auto windows = [&] {
         std::string out;

@@ -31,6 +31,21 @@ fs::path freshProgramHome(const std::string& prefix) {
     return home;
 }
 
+std::vector<std::string> programEnvironment(const std::string& display, const fs::path& home,
+                                            const std::string& busAddress) {
+    return {"DISPLAY=" + display,
+            "HOME=" + home.string(),
+            "XDG_CONFIG_HOME=" + (home / "config").string(),
+            "XDG_CACHE_HOME=" + (home / "cache").string(),
+            "XDG_RUNTIME_DIR=" + (home / "run").string(),
+            "PATH=/usr/local/bin:/usr/bin:/bin",
+            "LANG=C.UTF-8",
+            "QT_QPA_PLATFORM=xcb",
+            "QC_STARTUP_PROBE=1",
+            "DBUS_SESSION_BUS_ADDRESS=" + busAddress,
+            "GSETTINGS_BACKEND=memory"};
+}
+
 std::optional<std::string> xdotoolOn(const std::string& display, const std::vector<std::string>& args) {
     std::string out;
     auto status = runToEnd(onPath("xdotool"), args, {"DISPLAY=" + display}, 15s, &out);

@@ -22,6 +22,11 @@ std::string readFile(const std::filesystem::path& path);
 // (run) only its owner may enter.
 std::filesystem::path freshProgramHome(const std::string& prefix);
 
+// The environment the program runs in on display, with home (see freshProgramHome) as its home and
+// busAddress as its session bus (none by default: a bare X server has no session bus).
+std::vector<std::string> programEnvironment(const std::string& display, const std::filesystem::path& home,
+                                            const std::string& busAddress = "unix:path=/nonexistent");
+
 // xdotool with args on display; its output, none when it could not run or failed.
 std::optional<std::string> xdotoolOn(const std::string& display, const std::vector<std::string>& args);
 
