@@ -3,6 +3,7 @@
 // the desktop and windows of another application. Everything is read from the root window's image, as
 // a screen share reads it. Skipped, saying why, where one of those programs is missing.
 #include "ChildProcess.h"
+#include "ProgramOnDisplay.h"
 #include "VirtualDisplay.h"
 #include "XDisplayTools.h"
 
@@ -125,18 +126,7 @@ protected:
         if (!home.empty()) fs::remove_all(home);
     }
 
-    std::vector<std::string> environment() const {
-        return {"DISPLAY=" + screen->display(),
-                "HOME=" + home.string(),
-                "XDG_CONFIG_HOME=" + (home / "config").string(),
-                "XDG_CACHE_HOME=" + (home / "cache").string(),
-                "XDG_RUNTIME_DIR=" + (home / "run").string(),
-                "PATH=/usr/local/bin:/usr/bin:/bin",
-                "LANG=C.UTF-8",
-                "QT_QPA_PLATFORM=xcb",
-                "QC_STARTUP_PROBE=1",
-                "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
-    }
+    std::vector<std::string> environment() const { return programEnvironment(screen->display(), home); }
 
     // The desktop of the trial: a desktop window, three windows of another application, the window
     // manager (started after the windows, so that it frames every one of them).
