@@ -32,7 +32,11 @@ TEST(DesktopEntry, ApplicationFoldersFollowTheXdgVariables) {
          "/home/u",
          "/a:/b/",
          {"/d/home/applications", "/a/applications", "/b/applications"}},
-        {"relative entries ignored", "rel", "/home/u", "x:/c::", {"/c/applications"}},
+        {"relative entries ignored, the default home in place of a relative one",
+         "rel",
+         "/home/u",
+         "x:/c::",
+         {"/home/u/.local/share/applications", "/c/applications"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

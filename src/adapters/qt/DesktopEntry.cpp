@@ -60,7 +60,8 @@ std::vector<std::filesystem::path> applicationFolders(const char* dataHome, cons
     auto add = [&](std::filesystem::path base) {
         if (base.is_absolute()) folders.push_back(std::move(base) / "applications");
     };
-    if (dataHome && *dataHome) {
+    // A relative XDG_DATA_HOME is no setting at all: the default stands, as where it is unset.
+    if (dataHome && *dataHome && std::filesystem::path(dataHome).is_absolute()) {
         add(dataHome);
     } else if (home && *home) {
         add(std::filesystem::path(home) / ".local" / "share");
