@@ -58,6 +58,24 @@ protected:
         }
         return out;
     }
+    // Panels drawn by Qt and stacked by X11 on Qt's own connection, as the program makes them; no panels
+    // where that connection cannot be borrowed.
+    struct StackedPanels {
+        std::unique_ptr<XcbConnection> connection = XcbConnection::borrow(
+            qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
+        QtPanels drawing;
+        std::unique_ptr<X11Panels> panels;
+        StackedPanels() {
+            drawing.leaveStacking();
+            if (connection) panels = std::make_unique<X11Panels>(*connection, drawing);
+        }
+        // A round trip on the panels' connection: the server has done what was asked on it before.
+        void settle() const {
+            std::free(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()),
+                                                nullptr));
+        }
+    };
+
     bool viewable(xcb_window_t w) {
         Reply<xcb_get_window_attributes_reply_t> a(
             xcb_get_window_attributes_reply(probe, xcb_get_window_attributes(probe, w), nullptr), &std::free);
@@ -190,12 +208,9 @@ TEST_F(X11Covers, PanelsKeepTheirPlacesAgainstTheDesktopTheirWindowsAndEachOther
     TestWindows desk(screen->display(), {"--type", "desktop", "--class", "Desk", "0,0,1280,800"});
     TestWindows other(screen->display(), {"100,100,300,200", "500,100,300,200"});
     ASSERT_TRUE(desk.ready() && other.ready()) << desk.output() << other.output();
-    auto connection =
-        XcbConnection::borrow(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
-    ASSERT_TRUE(connection);
-    QtPanels drawing;
-    drawing.leaveStacking();
-    X11Panels panels(*connection, drawing);
+    StackedPanels stacked;
+    ASSERT_TRUE(stacked.panels);
+    X11Panels& panels = *stacked.panels;
     const auto make = [&](int level) {
         auto panel = panels.makePanel(PanelStyle{.level = level}, PanelContent{});
         panel->setFrame(ScreenRect{0, 0, 100, 100}, false);
@@ -211,8 +226,7 @@ TEST_F(X11Covers, PanelsKeepTheirPlacesAgainstTheDesktopTheirWindowsAndEachOther
     mask->orderAbove(other.windows()[0]);
     const auto bottomToTop = [&] {
         // A round trip on the panels' connection: the server has done what they asked before the probe looks.
-        std::free(
-            xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+        stacked.settle();
         return positions({desk.windows()[0], backdrop->windowNumber(), cover->windowNumber(),
                           other.windows()[0], mask->windowNumber(), other.windows()[1],
                           notice->windowNumber()});
@@ -242,12 +256,9 @@ TEST_F(X11Covers, ActivatingOrHidingTheApplicationLeavesThePanelsWhereTheyAre) {
     TestWindows desk(screen->display(), {"--type", "desktop", "--class", "Desk", "0,0,1280,800"});
     TestWindows other(screen->display(), {"--color", "ff0000", "200,150,400,300"});
     ASSERT_TRUE(desk.ready() && other.ready()) << desk.output() << other.output();
-    auto connection =
-        XcbConnection::borrow(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
-    ASSERT_TRUE(connection);
-    QtPanels drawing;
-    drawing.leaveStacking();
-    X11Panels panels(*connection, drawing);
+    StackedPanels stacked;
+    ASSERT_TRUE(stacked.panels);
+    X11Panels& panels = *stacked.panels;
     const PanelColor grey = PanelColor::gray(0.2);
     auto backdrop =
         panels.makePanel(PanelStyle{.level = -19}, PanelContent{grey, std::nullopt, std::nullopt});
@@ -262,7 +273,7 @@ TEST_F(X11Covers, ActivatingOrHidingTheApplicationLeavesThePanelsWhereTheyAre) {
     shell.activate();
     shell.sendAction(ShellActions::hide);
     // Whatever the shell asked of the server has been done once a round trip on its connection returns.
-    std::free(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+    stacked.settle();
     pump();
     EXPECT_TRUE(redShows()) << std::hex << "the window shows " << screenPixel(probe, 400, 300);
     EXPECT_TRUE(backdropShows()) << std::hex << "the desktop shows " << screenPixel(probe, 100, 700);
