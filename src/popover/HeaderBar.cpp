@@ -39,7 +39,7 @@ Node HeaderBar(Shell& shell) {
                    Spacer(),
                    // The application delegate answers by closing the popover and showing the settings window.
                    Embed<IconButton>("settings", std::string("slider.horizontal.3"),
-                                     std::string("Open the Control Panel"),
+                                     std::string("Open Quietcurtain Preferences"),
                                      std::function<void()>([to] { to->sendAction("openPreferences"); })),
                    Embed<IconButton>("quit", std::string("power"), std::string("Quit Quietcurtain"),
                                      std::function<void()>([to] { to->quitConfirmingIfProtected(); }))},

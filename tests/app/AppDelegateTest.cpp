@@ -5,6 +5,7 @@
 #include "core/PrivacyHistory.h"
 #include "core/Services.h"
 #include "kit/Builders.h"
+#include "kit/Inspector.h"
 #include "kit/SimViewWindows.h"
 #include "permissions/PermissionsModel.h"
 #include "platform/sim/SimPlatform.h"
@@ -184,6 +185,16 @@ TEST_F(AppDelegateTest, TheSettingsWindowIsBuiltOnceAndBroughtBackEachTime) {
     EXPECT_EQ(window.style().minimumContent, (WindowSize{720, 500}));
     EXPECT_EQ(window.style().content, (WindowSize{860, 620}));
     EXPECT_FALSE(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+}
+
+// The popover's button that opens the settings window calls it by the title the window shows.
+TEST_F(AppDelegateTest, ThePopoversSettingsButtonNamesTheSettingsWindow) {
+    launch();
+    sim.runLoop.advance(0.3);
+    ASSERT_EQ(windows.popovers().size(), 1u);
+    const Inspector in = windows.popovers()[0]->host().inspector();
+    const std::string name = "Open " + AppDelegate::settingsWindowStyle().title;
+    EXPECT_EQ(in.help(Query::label(name)), name);
 }
 
 TEST_F(AppDelegateTest, TheBadgeHandsOverTheIconAndTitleOnlyWhenTheyChange) {
