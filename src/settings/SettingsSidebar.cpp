@@ -138,8 +138,12 @@ Node UpcomingMeetingPill(const UpcomingMeeting& meeting, const AppState& state,
                          const SidebarContext& context) {
     const bool paused = state.isAutoArmPaused();
     const Date arms = state.nextArmDate().value_or(meeting.start);
-    const std::string first =
-        paused ? "Auto-arm paused" : "Arms " + relativeText(arms, context.runLoop.now());
+    // Once the calendar has armed ahead of this very meeting, its arm time lies behind and would read
+    // "Arms now"; the pill says what happened, as the popover's card does.
+    const bool armedEarly = state.isPreMeetingArm() && state.preMeetingEvent() == meeting;
+    const std::string first = paused       ? "Auto-arm paused"
+                              : armedEarly ? "Armed early"
+                                           : "Arms " + relativeText(arms, context.runLoop.now());
     const std::string tip = meeting.title + " \u2014 " + meeting.service + " starts at " +
                             context.environment.shortTimeOfDay(meeting.start) + "; " + "Privacy Mode arms " +
                             std::to_string(state.get(Settings::calendarLeadMinutes)) + " min before";
@@ -186,7 +190,9 @@ Node SettingsSidebar(Binding<SettingsTab> selectedTab, bool isPrivacyActive, App
             std::function<void()> select = [selectedTab, tab] { selectedTab.set(tab); };
             return Embed<SidebarRow>("tab", tab, selectedTab.get() == tab, select, std::ref(*permissions));
         });
-    Node tabList = ScrollView(VStack(3, std::move(rows), HAlign::leading), Axis::vertical, false)
+    // The list gives way to the cards below it when the window is short; its scroller shows then, so
+    // that the tabs it no longer shows (More Apps, the last) can be seen to be there and reached.
+    Node tabList = ScrollView(VStack(3, std::move(rows), HAlign::leading), Axis::vertical, true)
                        .frame(Frame{.maxHeight = kInfinity});
 
     AppState* app = &state;

@@ -126,5 +126,24 @@ TEST_F(SettingsTest, TheMeetingPillSaysWhenPrivacyModeArms) {
     EXPECT_FALSE(shows("Auto-arm paused"));
 }
 
+// Armed by the calendar ahead of the meeting, the pill says so, as the popover's card does, rather than
+// counting to an arm time that has passed.
+TEST_F(SettingsTest, TheMeetingPillSaysArmedEarlyOnceTheCalendarArmedForIt) {
+    show();
+    const UpcomingMeeting sync{"Weekly sync", sim.runLoop.now() + 5 * 60, "Zoom"};
+    state.nextMeeting = sync;
+    state.armAutomatically({"Weekly sync", PrivacySession::Source::calendar});
+    state.addCalendarSessionEvent({"sync-1", sync.title, sync.service, sync.start, sync.start + 1800});
+    settle();
+    ASSERT_TRUE(state.isPreMeetingArm());
+    EXPECT_TRUE(shows("Armed early"));
+    EXPECT_FALSE(shows("Arms now"));
+
+    // Another meeting after it is still counted to.
+    state.nextMeeting = UpcomingMeeting{"Review", sim.runLoop.now() + 50 * 60, "Meet"};
+    settle();
+    EXPECT_TRUE(shows("Arms in 35 min"));
+}
+
 } // namespace
 } // namespace qc::test
