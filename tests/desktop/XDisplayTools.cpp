@@ -50,4 +50,30 @@ std::uint32_t screenPixel(xcb_connection_t* c, int x, int y) {
     return pixel;
 }
 
+ScreenArea screenArea(xcb_connection_t* c, int x, int y, int width, int height) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    ScreenArea area{x, y, width, height, {}};
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                                          static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                                          static_cast<std::uint16_t>(width),
+                                          static_cast<std::uint16_t>(height), ~0u),
+                            nullptr),
+        &std::free);
+    const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (!image || static_cast<std::size_t>(xcb_get_image_data_length(image.get())) < count * 4) return area;
+    area.pixels.resize(count);
+    std::memcpy(area.pixels.data(), xcb_get_image_data(image.get()), count * 4);
+    for (auto& p : area.pixels)
+        p &= 0xFFFFFFu;
+    return area;
+}
+
+std::uint32_t ScreenArea::at(int px, int py) const {
+    if (pixels.empty() || px < x || py < y || px >= x + width || py >= y + height) return 0xFFFFFFFFu;
+    return pixels[static_cast<std::size_t>(py - y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(px - x)];
+}
+
 } // namespace qc::test

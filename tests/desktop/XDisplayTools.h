@@ -42,6 +42,16 @@ bool waitFor(const std::function<bool()>& done, const std::function<void()>& ste
 // on a display without a compositor); 0xFFFFFFFF when it cannot be read.
 std::uint32_t screenPixel(xcb_connection_t* connection, int x, int y);
 
+// A rectangle of the screen read the same way in one request: 0xRRGGBB per pixel, row by row; empty
+// when it cannot be read.
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    // The pixel at screen coordinates (x, y), 0xFFFFFFFF outside the area.
+    std::uint32_t at(int px, int py) const;
+};
+ScreenArea screenArea(xcb_connection_t* connection, int x, int y, int width, int height);
+
 // How many requests a call sends on a connection: the distance between the sequence numbers of two
 // requests sent around it.
 template <class Fn> unsigned requestsSentBy(xcb_connection_t* c, Fn call) {

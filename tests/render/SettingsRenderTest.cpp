@@ -1,11 +1,13 @@
 #include "RenderFixture.h"
 
+#include "adapters/qt/ControlWidgets.h"
 #include "adapters/qt/TextWidget.h"
 #include "core/AppState.h"
 #include "platform/sim/SimPlatform.h"
 #include "settings/SettingsView.h"
 
 #include <QImage>
+#include <QScrollBar>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -60,6 +62,54 @@ TEST_P(SettingsRender, DrawsThePaneWholeInBothAppearances) {
         }
         EXPECT_TRUE(headerShown);
         host.hide();
+    }
+}
+
+// In a window of a given size, with the next meeting's card and the Privacy Mode card both in the
+// sidebar, the last tab (More Apps) is shown inside the window, or the list shows its scroller and can
+// be scrolled to it.
+TEST(SettingsSidebarRender, TheLastTabStaysReachableWithBothCardsShowing) {
+    SimPlatform sim;
+    ComposedServices services{sim.platform()};
+    AppState& state = AppState::shared();
+    state.set(Settings::calendarAutoArm, true);
+    state.nextMeeting = UpcomingMeeting{"Design review", sim.runLoop.now() + 40 * 60, "Zoom"};
+    SettingsView view;
+    QtHost host(sim.runLoop);
+    host.show(view);
+    sim.runLoop.runUntilIdle();
+    QWidget& window = *host.widget();
+    window.setAttribute(Qt::WA_DontShowOnScreen, true);
+    window.show();
+    for (const QSize size : {QSize(860, 620), QSize(720, 500)}) {
+        SCOPED_TRACE(size.height());
+        window.resize(size);
+        settleWidgets();
+        TextWidget* last = nullptr;
+        for (TextWidget* text : widgetsOf<TextWidget>(window))
+            if (text->text() == QStringLiteral("More Apps")) last = text;
+        ASSERT_NE(last, nullptr);
+        ASSERT_TRUE(last->isVisibleTo(&window));
+        for (QWidget* at = last->parentWidget(); at; at = at->parentWidget()) {
+            if (auto* list = qobject_cast<ScrollWidget*>(at)) {
+                const QRect before(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
+                EXPECT_TRUE(list->viewport()->rect().contains(before) ||
+                            list->verticalScrollBar()->isVisible())
+                    << "a tab out of view shows the list's scroller";
+                list->ensureWidgetVisible(last, 0, 0);
+                settleWidgets();
+                const QRect inList(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
+                EXPECT_TRUE(list->viewport()->rect().contains(inList)) << "shown in the list's view";
+                break;
+            }
+        }
+        const QRect inWindow(last->mapTo(&window, QPoint(0, 0)), last->size());
+        EXPECT_TRUE(window.rect().contains(inWindow)) << "at " << inWindow.y() << " to " << inWindow.bottom()
+                                                      << " in a window " << window.height() << " high";
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        window.render(&image);
+        image.save(
+            QString::fromStdString(outputPath("settings-sidebar-" + std::to_string(size.height()) + ".png")));
     }
 }
 
