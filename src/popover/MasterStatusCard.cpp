@@ -1,9 +1,40 @@
 #include "popover/MasterStatusCard.h"
 
 #include "core/AppState.h"
+#include "core/PrivacyEngine.h"
+#include "core/ProtectionSummary.h"
+#include "core/Protections.h"
+#include "core/Services.h"
 #include "kit/Builders.h"
 
 namespace qc {
+
+namespace {
+
+// The longest status line the popover's switches can make from here: every protection of the checklist
+// and Present Mode engaged, and the Focus told by the longer of its usual phrases (the failure where the
+// last run failed). The line keeps that room, so a switch that shortens or lengthens it does not move
+// the rows under the pointer.
+std::string longestSummaryFromHere(const AppState& state) {
+    ProtectionSummaryInputs in;
+    in.privacyActive = true;
+    in.desktopCover = true;
+    in.backdrop = true;
+    in.presentModeEngaged = true;
+    in.focus = true;
+    in.pasteGuard = true;
+    in.pasteGuardNotRunning = state.pasteGuardState() == AppState::PasteGuardState::needsAccessibility ||
+                              state.pasteGuardState() == AppState::PasteGuardState::failed;
+    in.lastFocusOnOutcome = FocusOutcome::confirmed();
+    // The Focus controller is asked only while a Focus is wanted, as the status line asks it.
+    if (PrivacyEngine::shared().applied().focus) {
+        const auto last = Services::current().get<Protections>().lastFocusOnOutcome();
+        if (last && last->kind == FocusOutcome::Kind::failed) in.lastFocusOnOutcome = last;
+    }
+    return protectionSummary(in);
+}
+
+} // namespace
 
 Node MasterStatusCard(Binding<bool> isActive, const AppState& state) {
     const bool active = isActive.get();
@@ -17,11 +48,19 @@ Node MasterStatusCard(Binding<bool> isActive, const AppState& state) {
          Image(active ? "shield.lefthalf.filled" : "shield.slash")
              .font(17, Weight::semibold)
              .foreground(active ? Color::green : Color::secondary)});
+    // A long status line wraps onto as many lines as it needs rather than being cut off. While Privacy
+    // Mode is on it stands in the room of the longest line the switches below can make, drawn unseen
+    // beneath it.
+    const auto line = [](std::string text) {
+        return Text(std::move(text)).font(11).foreground(Color::secondary).fixedSize(false, true);
+    };
+    Node status = active ? ZStack({line(longestSummaryFromHere(state)).opacity(0), line(std::move(subtitle))},
+                                  Alignment::topLeading)
+                         : line(std::move(subtitle));
     Node words = VStack(
         3,
         {Text(active ? "Privacy Mode Active" : "Privacy Mode Off").font(14, Weight::bold).foreground(accent),
-         // A long status line wraps onto as many lines as it needs rather than being cut off.
-         Text(std::move(subtitle)).font(11).foreground(Color::secondary).fixedSize(false, true)},
+         std::move(status)},
         HAlign::leading);
     return HStack(12,
                   {std::move(badge), std::move(words), Spacer(8),

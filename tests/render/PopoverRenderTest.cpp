@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 
 #include "adapters/qt/ControlWidgets.h"
+#include "adapters/qt/StandardControls.h"
 #include "adapters/qt/TextWidget.h"
 #include "core/AppState.h"
 #include "core/Services.h"
@@ -156,6 +157,65 @@ TEST_F(PopoverRender, ClickingAChecklistSwitchWritesTheSetting) {
     EXPECT_EQ(state.get(Settings::changeWallpaper), !before);
     EXPECT_EQ(backdropSwitch(), toggle); // the same switch, now showing the new value
     EXPECT_EQ(toggle->isOn(), !before);
+}
+
+// Switches that change the status line above the checklist leave every row where it was, so that a
+// quick second click lands on the row the pointer is over.
+TEST_F(PopoverRender, ChecklistRowsKeepTheirPlaceWhileTheStatusLineChanges) {
+    state.isPrivacyActive = true;
+    sim.runLoop.runUntilIdle();
+    QtHost host(sim.runLoop);
+    host.show(view);
+    QWidget& window = *host.widget();
+    grabWidget(window, 360);
+    const auto switchNamed = [&](const char* name) -> ToggleWidget* {
+        for (ToggleWidget* toggle : widgetsOf<ToggleWidget>(window))
+            if (toggle->accessibleName() == QLatin1String(name)) return toggle;
+        return nullptr;
+    };
+    const auto rowTops = [&] {
+        std::vector<int> tops;
+        for (ToggleWidget* toggle : widgetsOf<ToggleWidget>(window))
+            tops.push_back(toggle->mapTo(&window, QPoint(0, 0)).y());
+        return tops;
+    };
+    const std::vector<int> before = rowTops();
+    const std::string fullLine = state.protectionSummary();
+    // Off one after the other until the line is at its shortest, then on again.
+    const std::vector<const char*> clicks{"Studio Backdrop",    "Enable Do Not Disturb", "Hide Mac Widgets",
+                                          "Hide Desktop Icons", "Hide Desktop Icons",    "Studio Backdrop"};
+    for (const char* name : clicks) {
+        SCOPED_TRACE(name);
+        ToggleWidget* toggle = switchNamed(name);
+        ASSERT_NE(toggle, nullptr);
+        clickAt(window, centreOf(*toggle, window));
+        sim.runLoop.runUntilIdle();
+        grabWidget(window, 360);
+        EXPECT_EQ(rowTops(), before);
+    }
+    EXPECT_NE(state.protectionSummary(), fullLine) << "the clicks changed the status line";
+}
+
+// The auto-arm row's "Pause…" menu has room around its title and its chevron.
+TEST_F(PopoverRender, ThePauseMenuHasRoomForItsTitleAndChevron) {
+    QtHost host(sim.runLoop);
+    host.show(view);
+    QWidget& window = *host.widget();
+    const QImage image = grabWidget(window, 360, 2);
+    MenuWidget* pause = nullptr;
+    for (MenuWidget* menu : widgetsOf<MenuWidget>(window))
+        if (menu->text() == QStringLiteral("Pause\u2026")) pause = menu;
+    ASSERT_NE(pause, nullptr);
+    const QFontMetrics metrics(pause->font());
+    // A padding either side, a gap and the chevron after the title.
+    EXPECT_GE(pause->width(), metrics.horizontalAdvance(pause->text()) + 24);
+    EXPECT_GE(pause->height(), metrics.height() + 6);
+    const QRect inPopover(pause->mapTo(&window, QPoint(0, 0)), pause->size());
+    EXPECT_TRUE(window.rect().contains(inPopover));
+    image
+        .copy(QRect(inPopover.topLeft() * 2 - QPoint(120, 20),
+                    QSize(inPopover.width() * 2 + 140, inPopover.height() * 2 + 40)))
+        .save(QString::fromStdString(outputPath("popover-pause-menu.png")));
 }
 
 // On a short screen the popover stops at its height limit and its middle scrolls; header, master card

@@ -8,7 +8,10 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QMenu>
+#include <QPainter>
 #include <QRadioButton>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 namespace qc {
 
@@ -84,6 +87,43 @@ MenuWidget::MenuWidget(QWidget* parent) : QToolButton(parent), menu_(new QMenu(t
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+}
+
+namespace {
+constexpr int kMenuPadding = 8;  // either side, in points
+constexpr int kMenuGap = 5;      // between the title and the chevron
+constexpr int kMenuChevron = 7;  // the chevron's width
+constexpr int kMenuVertical = 4; // above and below the title
+} // namespace
+
+QSize MenuWidget::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {kMenuPadding + metrics.horizontalAdvance(text()) + kMenuGap + kMenuChevron + kMenuPadding,
+            metrics.height() + 2 * kMenuVertical};
+}
+
+void MenuWidget::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    // The style draws the button's face (the hover panel of a borderless one) and nothing else.
+    option.features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::MenuButtonPopup);
+    option.text.clear();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+
+    const QColor ink =
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    painter.setPen(ink);
+    painter.drawText(QRect(kMenuPadding, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     text());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double left = kMenuPadding + textWidth + kMenuGap;
+    const double middle = height() / 2.0;
+    const QPointF chevron[] = {
+        {left, middle - 1.5}, {left + kMenuChevron / 2.0, middle + 2}, {left + kMenuChevron, middle - 1.5}};
+    painter.drawPolyline(chevron, 3);
 }
 
 void MenuWidget::setEntries(std::vector<MenuEntry> entries) {

@@ -42,6 +42,14 @@ public:
     void setLook(const QString& title, MenuStyle style, const QFont& font, const QColor& color);
     QMenu& menu() { return *menu_; }
 
+    // The title with room around it and a small chevron of its own after it: the style's indicator of
+    // a tool button's menu is drawn over the title's last letters.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QMenu* menu_;
     QString shape_;
