@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <atomic>
@@ -160,6 +161,44 @@ TEST(QtStatusItem, DrawsTheShieldAndTheTitleBesideIt) {
     EXPECT_GT(titled.width(), 36);
     titled.save(QString::fromStdString(outputPath("status-item-titled.png")));
     on.save(QString::fromStdString(outputPath("status-item-on.png")));
+}
+
+// The tray does not say what colour its panel has: the shield and its countdown stand out on a dark panel
+// as on a light one, whatever the ink.
+TEST(QtStatusItem, TheShieldAndItsCountdownShowOnDarkAndLightPanels) {
+    // The share of the picture's pixels, laid over a panel, that differ from the panel by at least a
+    // third of the scale of lightness; from column `from` on (the countdown starts after the shield).
+    const auto standingOut = [](const QImage& picture, QColor panel, int from) {
+        QImage shown(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(panel);
+        QPainter(&shown).drawImage(QPoint(0, 0),
+                                   picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = from; x < shown.width(); ++x)
+                if (std::abs(QColor(shown.pixel(x, y)).lightness() - panel.lightness()) >= 85) ++differing;
+        return double(differing) / double((shown.width() - from) * shown.height());
+    };
+    struct Case {
+        const char* name;
+        bool active;
+        std::string title;
+        QColor ink;
+    };
+    const std::vector<Case> cases{{"off, dark ink", false, "", Qt::black},
+                                  {"on, dark ink", true, "", Qt::black},
+                                  {"countdown, dark ink", false, " 12m", Qt::black},
+                                  {"countdown, light ink", false, " 12m", Qt::white}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage picture = QtStatusItem::picture(c.active, c.title, c.ink);
+        const int from = c.title.empty() ? 0 : 36;
+        for (const QColor panel :
+             {QColor(0x20, 0x21, 0x24), QColor(0x3c, 0x3c, 0x3c), QColor(0xf0, 0xf0, 0xf0)}) {
+            SCOPED_TRACE(panel.name().toStdString());
+            EXPECT_GE(standingOut(picture, panel, from), 0.08);
+        }
+    }
 }
 
 TEST(SingleInstance, ALaterLaunchAsksTheFirstToComeForward) {

@@ -73,6 +73,35 @@ void QtStatusItem::setToolTip(const std::string& text) {
     tray_.setToolTip(QString::fromStdString(text));
 }
 
+namespace {
+
+// The ink's outline: a ring of the opposite lightness around every stroke, so that the shield and the
+// countdown stand out on a panel of any colour (the tray does not say which it has).
+QImage outlined(const QImage& drawing, const QColor& ink) {
+    const QColor ring = ink.lightness() < 128 ? QColor(255, 255, 255, 220) : QColor(0, 0, 0, 200);
+    QImage mask(drawing.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(1);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        QImage plain = drawing;
+        plain.setDevicePixelRatio(1);
+        // One point around, at the picture's pixel ratio.
+        const int reach = std::max(1, static_cast<int>(std::lround(drawing.devicePixelRatio())));
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+                if (dx * dx + dy * dy <= reach * reach + 1) painter.drawImage(QPoint(dx, dy), plain);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(mask.rect(), ring);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(QPoint(0, 0), plain);
+    }
+    mask.setDevicePixelRatio(drawing.devicePixelRatio());
+    return mask;
+}
+
+} // namespace
+
 QImage QtStatusItem::picture(bool active, const std::string& title, const QColor& ink, qreal pixelRatio) {
     const QFont titleFont = toQFont(Font{11, Weight::medium});
     const QString text = QString::fromStdString(title);
@@ -107,7 +136,8 @@ QImage QtStatusItem::picture(bool active, const std::string& title, const QColor
         painter.setPen(ink);
         painter.drawText(QRectF(kSide, 0, textWidth + 1, kSide), Qt::AlignVCenter | Qt::AlignLeft, text);
     }
-    return image;
+    painter.end();
+    return outlined(image, ink);
 }
 
 void QtStatusItem::redraw() {

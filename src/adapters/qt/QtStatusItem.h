@@ -38,7 +38,9 @@ public:
     void setAccessibilityLabel(const std::string& text) override { label_ = text; }
 
     // The picture for an icon state and title: the shield 18 points high (filled with a cut-out letter
-    // when active, outlined with the letter inside when not), then the title, at the given pixel ratio.
+    // when active, outlined with the letter inside when not), then the title, at the given pixel ratio;
+    // all of it in ink ringed with a line of the opposite lightness, so that it shows on a dark panel
+    // and a light one alike.
     static QImage picture(bool active, const std::string& title, const QColor& ink, qreal pixelRatio = 2);
 
 private:
