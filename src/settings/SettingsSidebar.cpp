@@ -18,7 +18,9 @@ namespace {
 // background that takes clicks over its whole rectangle.
 Node rowLabel(Node tile, const std::string& title, Node trailing, double fillOpacity) {
     return HStack(10,
-                  {std::move(tile), Text(title).font(12.5, Weight::medium).foreground(Color::primary),
+                  // The title keeps to one line also while the list's scroller takes its room.
+                  {std::move(tile),
+                   Text(title).font(12.5, Weight::medium).foreground(Color::primary).fixedSize(true, false),
                    Spacer(), std::move(trailing)},
                   VAlign::center)
         .padding(EdgeInsets{6, 8, 6, 8})

@@ -170,7 +170,8 @@ TEST_F(SettingsSidebarOnDisplay, MoreAppsStaysReachableWhileTheMeetingAndPrivacy
             }
             return std::nullopt;
         };
-        const std::optional<Point> handle = scroller();
+        std::optional<Point> handle;
+        eventually([&] { return (handle = scroller()).has_value(); });
         ASSERT_TRUE(handle) << "the More Apps row shows, or the list's scroller does";
         ASSERT_TRUE(xdotoolOn(screen.display(),
                               {"mousemove", std::to_string(handle->x), std::to_string(handle->y), "mousedown",

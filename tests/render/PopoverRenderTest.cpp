@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,7 @@ TEST_F(PopoverRender, ChecklistRowsKeepTheirPlaceWhileTheStatusLineChanges) {
         return tops;
     };
     const std::vector<int> before = rowTops();
-    const std::string fullLine = state.protectionSummary();
+    std::set<std::string> lines{state.protectionSummary()};
     // Off one after the other until the line is at its shortest, then on again.
     const std::vector<const char*> clicks{"Studio Backdrop",    "Enable Do Not Disturb", "Hide Mac Widgets",
                                           "Hide Desktop Icons", "Hide Desktop Icons",    "Studio Backdrop"};
@@ -192,8 +193,9 @@ TEST_F(PopoverRender, ChecklistRowsKeepTheirPlaceWhileTheStatusLineChanges) {
         sim.runLoop.runUntilIdle();
         grabWidget(window, 360);
         EXPECT_EQ(rowTops(), before);
+        lines.insert(state.protectionSummary());
     }
-    EXPECT_NE(state.protectionSummary(), fullLine) << "the clicks changed the status line";
+    EXPECT_GE(lines.size(), 3u) << "the clicks changed the status line";
 }
 
 // The auto-arm row's "Pause…" menu has room around its title and its chevron.

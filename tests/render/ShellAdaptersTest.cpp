@@ -171,8 +171,10 @@ TEST(QtStatusItem, TheShieldAndItsCountdownShowOnDarkAndLightPanels) {
     const auto standingOut = [](const QImage& picture, QColor panel, int from) {
         QImage shown(picture.size(), QImage::Format_ARGB32_Premultiplied);
         shown.fill(panel);
-        QPainter(&shown).drawImage(QPoint(0, 0),
-                                   picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        // Pixel for pixel: the picture's own pixel ratio would draw it at half the size.
+        QImage pixels = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        pixels.setDevicePixelRatio(1);
+        QPainter(&shown).drawImage(QPoint(0, 0), pixels);
         int differing = 0;
         for (int y = 0; y < shown.height(); ++y)
             for (int x = from; x < shown.width(); ++x)
