@@ -193,21 +193,8 @@ protected:
         ASSERT_TRUE(program->waitForLine("quietcurtain: shown", 20s)) << program->output();
     }
 
-    xcb_atom_t atom(const char* name) {
-        Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(
-                probe, xcb_intern_atom(probe, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-    xcb_window_t trayOwner() {
-        Reply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(probe, xcb_get_selection_owner(probe, atom("_NET_SYSTEM_TRAY_S0")),
-                                          nullptr),
-            &std::free);
-        return owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
-    }
+    xcb_atom_t atom(const char* name) { return internAtom(probe, name); }
+    xcb_window_t trayOwner() { return selectionOwner(probe, "_NET_SYSTEM_TRAY_S0"); }
     xcb_window_t topLevelOf(xcb_window_t w) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(probe)).data->root;
         for (int depth = 0; depth < 8; ++depth) {

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <poll.h>
 #include <unistd.h>
@@ -78,21 +77,6 @@ protected:
                                                 nullptr));
         }
     };
-
-    xcb_atom_t atom(const char* name) {
-        Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(
-                probe, xcb_intern_atom(probe, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-    xcb_window_t selectionOwner(const char* name) {
-        Reply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(probe, xcb_get_selection_owner(probe, atom(name)), nullptr),
-            &std::free);
-        return owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
-    }
 
     bool viewable(xcb_window_t w) {
         Reply<xcb_get_window_attributes_reply_t> a(
@@ -389,8 +373,8 @@ TEST_F(X11Covers, ARoundPanelIsShapedWhereNoCompositingManagerRuns) {
     ASSERT_TRUE(desk.ready()) << desk.output();
     ChildProcess manager(openbox, {"--sm-disable"},
                          {"DISPLAY=" + screen->display(), "HOME=" + home.string()});
-    ASSERT_TRUE(
-        waitFor([&] { return selectionOwner("WM_S0") != XCB_WINDOW_NONE; }, [] { ::poll(nullptr, 0, 50); }))
+    ASSERT_TRUE(waitFor([&] { return selectionOwner(probe, "WM_S0") != XCB_WINDOW_NONE; },
+                        [] { ::poll(nullptr, 0, 50); }))
         << manager.output();
 
     for (const bool compositor : {false, true}) {
@@ -401,8 +385,8 @@ TEST_F(X11Covers, ARoundPanelIsShapedWhereNoCompositingManagerRuns) {
             const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(probe)).data->root;
             xcb_create_window(probe, XCB_COPY_FROM_PARENT, owner, root, 0, 0, 1, 1, 0,
                               XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-            xcb_set_selection_owner(probe, owner, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
-            ASSERT_EQ(selectionOwner("_NET_WM_CM_S0"), owner);
+            xcb_set_selection_owner(probe, owner, internAtom(probe, "_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+            ASSERT_EQ(selectionOwner(probe, "_NET_WM_CM_S0"), owner);
         }
         DesktopPlatform desktop((home / "config-round").string());
         Services services(desktop.platform());

@@ -42,6 +42,11 @@ bool waitFor(const std::function<bool()>& done, const std::function<void()>& ste
 // on a display without a compositor); 0xFFFFFFFF when it cannot be read.
 std::uint32_t screenPixel(xcb_connection_t* connection, int x, int y);
 
+// The atom of a name, made where it does not exist yet; XCB_ATOM_NONE when the server does not answer.
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name);
+// The window owning the selection of that name; XCB_WINDOW_NONE for none.
+xcb_window_t selectionOwner(xcb_connection_t* connection, const char* name);
+
 // How many requests a call sends on a connection: the distance between the sequence numbers of two
 // requests sent around it.
 template <class Fn> unsigned requestsSentBy(xcb_connection_t* c, Fn call) {
