@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <poll.h>
@@ -82,6 +84,34 @@ public:
 private:
     int width_ = 0, height_ = 0;
     std::vector<std::uint32_t> pixels_;
+};
+
+// The structure events of the root's children, heard on a connection of the test's own from its making.
+class RootEvents {
+public:
+    explicit RootEvents(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        std::free(
+            xcb_request_check(c_, xcb_change_window_attributes_checked(c_, root, XCB_CW_EVENT_MASK, &mask)));
+    }
+    ~RootEvents() { xcb_disconnect(c_); }
+    RootEvents(const RootEvents&) = delete;
+    RootEvents& operator=(const RootEvents&) = delete;
+
+    // Whether the window was restacked, moved or resized since.
+    bool configured(xcb_window_t w) {
+        while (Reply<xcb_generic_event_t> e{xcb_poll_for_event(c_), &std::free}) {
+            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
+                reinterpret_cast<const xcb_configure_notify_event_t*>(e.get())->window == w)
+                seen_.push_back(w);
+        }
+        return std::find(seen_.begin(), seen_.end(), w) != seen_.end();
+    }
+
+private:
+    xcb_connection_t* c_;
+    std::vector<xcb_window_t> seen_;
 };
 
 bool near(std::uint32_t a, std::uint32_t b, int tolerance) {
@@ -163,21 +193,8 @@ protected:
         ASSERT_TRUE(program->waitForLine("quietcurtain: shown", 20s)) << program->output();
     }
 
-    xcb_atom_t atom(const char* name) {
-        Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(
-                probe, xcb_intern_atom(probe, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-    xcb_window_t trayOwner() {
-        Reply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(probe, xcb_get_selection_owner(probe, atom("_NET_SYSTEM_TRAY_S0")),
-                                          nullptr),
-            &std::free);
-        return owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
-    }
+    xcb_atom_t atom(const char* name) { return internAtom(probe, name); }
+    xcb_window_t trayOwner() { return selectionOwner(probe, "_NET_SYSTEM_TRAY_S0"); }
     xcb_window_t topLevelOf(xcb_window_t w) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(probe)).data->root;
         for (int depth = 0; depth < 8; ++depth) {
@@ -427,6 +444,37 @@ TEST_F(DesktopView, PrivacyModeShowsTheBackdropTheCardsAndTheFrontWindow) {
         EXPECT_TRUE(line.starts_with("quietcurtain: launched ") || line.starts_with("quietcurtain: shown ") ||
                     line.starts_with("quietcurtain: the calendar service does not answer"))
             << line;
+    }
+}
+
+// A click on the desktop makes the window manager raise the desktop window within its layer, in front
+// of the windows it does not manage: the covers of the desktop (the studio backdrop by default, the
+// plain cover with the backdrop off) are put back in front of it and stay.
+TEST_F(DesktopView, ClicksOnTheDesktopLeaveItCovered) {
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    const xcb_window_t deskFrame = topLevelOf(windows[0]->windows()[0]);
+    struct Case {
+        std::string name;
+        nlohmann::json defaults;
+        Expect covered;
+    };
+    const std::vector<Case> cases{
+        {"default settings", nlohmann::json::object(), {"the backdrop", 40, 760, backdropAt(40, 760)}},
+        {"the backdrop off", {{"changeWallpaper", false}}, {"the desktop cover", 40, 760, is(cardColour())}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(home / "config" / "quietcurtain" / "defaults.json") << c.defaults.dump();
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        ASSERT_TRUE(xdotool({"key", "ctrl+shift+p"}));
+        ASSERT_TRUE(screenShows({c.covered}));
+        RootEvents restacks(screen->display());
+        ASSERT_TRUE(xdotool({"mousemove", "40", "760", "click", "--repeat", "2", "1"}));
+        EXPECT_TRUE(waitUntil([&] { return restacks.configured(deskFrame); }))
+            << "the window manager raises the desktop window";
+        EXPECT_TRUE(screenShows({c.covered}));
+        program->signal(SIGTERM);
+        EXPECT_EQ(program->waitForExit(20s), 0) << program->output();
     }
 }
 

@@ -18,6 +18,7 @@
 #include "core/AppState.h"
 #include "core/Services.h"
 #include "kit/Color.h"
+#include "protections/SanitizerHUD.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
 #include <unistd.h>
 
 namespace qc::test {
@@ -357,6 +359,68 @@ TEST_F(X11Covers, UnderAWindowManagerTheCoverStandsInFrontOfTheFrame) {
     ASSERT_NE(listed, list.begin());
     EXPECT_EQ((listed - 1)->ownerPid, ::getpid());
     AppState::shared().isPrivacyActive = false;
+}
+
+// The held-paste notice is a rounded panel. Under a window manager with no compositing manager its
+// window has the shape of its rounded rectangle: the desktop shows in its corners, not black. Where a
+// compositing manager runs (someone owns its selection) the window is left whole, for the compositor to
+// draw its clear corners smooth.
+TEST_F(X11Covers, ARoundPanelIsShapedWhereNoCompositingManagerRuns) {
+    const std::string openbox = onPath("openbox");
+    if (openbox.empty()) GTEST_SKIP() << "openbox is not installed";
+    TestWindows desk(screen->display(),
+                     {"--type", "desktop", "--class", "Desk", "--color", "00ff00", "0,0,1280,800"});
+    ASSERT_TRUE(desk.ready()) << desk.output();
+    ChildProcess manager(openbox, {"--sm-disable"},
+                         {"DISPLAY=" + screen->display(), "HOME=" + home.string()});
+    ASSERT_TRUE(waitFor([&] { return selectionOwner(probe, "WM_S0") != XCB_WINDOW_NONE; },
+                        [] { ::poll(nullptr, 0, 50); }))
+        << manager.output();
+
+    for (const bool compositor : {false, true}) {
+        SCOPED_TRACE(compositor ? "a compositing manager" : "no compositing manager");
+        if (compositor) {
+            // Standing in for one: the selection, owned by a window of the test's own.
+            const xcb_window_t owner = xcb_generate_id(probe);
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(probe)).data->root;
+            xcb_create_window(probe, XCB_COPY_FROM_PARENT, owner, root, 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+            xcb_set_selection_owner(probe, owner, internAtom(probe, "_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+            ASSERT_EQ(selectionOwner(probe, "_NET_WM_CM_S0"), owner);
+        }
+        DesktopPlatform desktop((home / "config-round").string());
+        Services services(desktop.platform());
+        Composition::registerServices(services);
+        SanitizerHUD::shared().flash(ClipboardSensitivity::Kind::apiKey);
+        const xcb_window_t notice = SanitizerHUD::shared().panel()->windowNumber();
+        Reply<xcb_get_geometry_reply_t> box(
+            xcb_get_geometry_reply(probe, xcb_get_geometry(probe, notice), nullptr), &std::free);
+        ASSERT_TRUE(box);
+        const int left = box->x, top = box->y;
+        const int right = left + box->width - 1, bottom = top + box->height - 1;
+        // Drawn: its top edge, away from the corners and the text, shows its red.
+        const auto red = [&] {
+            const std::uint32_t p = screenPixel(probe, (left + right) / 2, top + 3);
+            return ((p >> 16) & 0xffu) > 0x90 && ((p >> 8) & 0xffu) < 0x60;
+        };
+        ASSERT_TRUE(waitFor(red, pump)) << std::hex << screenPixel(probe, (left + right) / 2, top + 3);
+
+        Reply<xcb_shape_get_rectangles_reply_t> shape(
+            xcb_shape_get_rectangles_reply(
+                probe, xcb_shape_get_rectangles(probe, notice, XCB_SHAPE_SK_BOUNDING), nullptr),
+            &std::free);
+        ASSERT_TRUE(shape);
+        if (compositor) {
+            EXPECT_EQ(shape->rectangles_len, 1) << "the window is whole";
+            continue;
+        }
+        const std::vector<std::pair<int, int>> corners{
+            {left + 1, top + 1}, {right - 1, top + 1}, {left + 1, bottom - 1}, {right - 1, bottom - 1}};
+        for (const auto& [x, y] : corners) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(screenPixel(probe, x, y), 0x00ff00u) << "the desktop shows in the corner";
+        }
+    }
 }
 
 } // namespace

@@ -52,6 +52,11 @@ struct ScreenArea {
 };
 ScreenArea screenArea(xcb_connection_t* connection, int x, int y, int width, int height);
 
+// The atom of a name, made where it does not exist yet; XCB_ATOM_NONE when the server does not answer.
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name);
+// The window owning the selection of that name; XCB_WINDOW_NONE for none.
+xcb_window_t selectionOwner(xcb_connection_t* connection, const char* name);
+
 // How many requests a call sends on a connection: the distance between the sequence numbers of two
 // requests sent around it.
 template <class Fn> unsigned requestsSentBy(xcb_connection_t* c, Fn call) {

@@ -42,6 +42,52 @@ void applyShape(QWidget& widget, const PanelContent& content) {
     widget.setAttribute(Qt::WA_OpaquePaintEvent, !rounded);
 }
 
+// A rounded panel's window shape (the X Shape extension, through Qt), kept in step with its size and
+// corner radius where no compositing manager runs; where one runs the window is left unshaped, its clear
+// corners drawn smooth by the compositor.
+class CornerShape final : public QObject {
+public:
+    CornerShape(PanelWidget& widget, std::function<bool()> composited)
+        : QObject(&widget), widget_(widget), composited_(std::move(composited)) {}
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show: // before the window is mapped
+            shaped_ = !composited_();
+            apply();
+            break;
+        case QEvent::Resize:
+        case QEvent::Paint: // after a new content, which may have another radius
+            apply();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void apply() {
+        const double radius = shaped_ ? widget_.content().cornerRadius : 0;
+        if (radius == radius_ && widget_.size() == size_) return;
+        radius_ = radius;
+        size_ = widget_.size();
+        if (!(radius > 0)) {
+            widget_.clearMask();
+            return;
+        }
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(widget_.rect()), radius, radius);
+        widget_.setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    }
+
+    PanelWidget& widget_;
+    std::function<bool()> composited_;
+    bool shaped_ = false;
+    double radius_ = 0;
+    QSize size_;
+};
+
 } // namespace
 
 // One panel: a PanelWidget shown as a window of its own.
@@ -53,6 +99,7 @@ public:
         widget_->setAttribute(Qt::WA_ShowWithoutActivating);
         widget_->setAttribute(Qt::WA_X11DoNotAcceptFocus);
         applyShape(*widget_, widget_->content());
+        if (owner_.composited_) widget_->installEventFilter(new CornerShape(*widget_, owner_.composited_));
         widget_->setFocusPolicy(Qt::NoFocus);
         widget_->setGeometry(QRect());
     }

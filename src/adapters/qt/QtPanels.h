@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,10 @@ public:
     // or ordered front is mapped where its window stands and never raised from here. Raising would
     // bring a full-screen panel of the lower band in front of every window until it is put back.
     void leaveStacking() { stacks_ = false; }
+    // Gives each rounded panel a window shape, its rounded rectangle, whenever it is shown while
+    // `composited` answers false: with no compositing manager the clear pixels of a translucent window
+    // show black, and the shape leaves its corners out of the window.
+    void shapeRoundedPanels(std::function<bool()> composited) { composited_ = std::move(composited); }
 
 private:
     friend class QtPanel;
@@ -73,6 +78,7 @@ private:
     std::vector<QtPanel*> live_;
     std::uint64_t nextOrder_ = 0;
     bool stacks_ = true;
+    std::function<bool()> composited_;
 };
 
 } // namespace qc

@@ -21,6 +21,7 @@ std::unique_ptr<X11Desktop> X11Desktop::open(Toolkit toolkit, const std::string&
     // Reads that nothing on the root has changed since are answered from the last one.
     desktop->windowServer_->follow(*desktop->events_);
     desktop->workspace_->follow(*desktop->events_);
+    desktop->panels_->follow(*desktop->events_);
 
     X11Desktop* self = desktop.get();
     desktop->wiring_.push_back(self->events_->windowsChanged.connect(

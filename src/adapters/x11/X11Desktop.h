@@ -34,6 +34,8 @@ public:
     Workspace& workspace() { return *workspace_; }
     Panels& panels() { return *panels_; }
     const X11Panels& x11Panels() const { return *panels_; }
+    // Whether a compositing manager runs on the screen now. One round trip.
+    bool compositing() const { return queries_->compositing(); }
     // Readable when change events wait; the event loop then calls dispatchEvents().
     int eventDescriptor() const { return events_->descriptor(); }
     void dispatchEvents() { events_->dispatch(); }

@@ -25,6 +25,7 @@ void X11Events::dispatch() {
     bool windows = false;
     bool active = false;
     bool workspace = false;
+    bool stacking = false;
     while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(connection_->get())}) {
         // Every event selected on the root tells of a change to its windows or its properties.
         ++changes_;
@@ -32,6 +33,7 @@ void X11Events::dispatch() {
         case XCB_PROPERTY_NOTIFY: {
             const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
             if (e->atom == atoms.clientList || e->atom == atoms.clientListStacking) windows = true;
+            if (e->atom == atoms.clientListStacking) stacking = true;
             if (e->atom == atoms.activeWindow) active = true;
             if (e->atom == atoms.currentDesktop) workspace = true;
             break;
@@ -39,8 +41,16 @@ void X11Events::dispatch() {
         // Override-redirect windows (menus, tooltips, this program's own panels) come and go all the
         // time and belong to no new application: only managed windows count.
         case XCB_MAP_NOTIFY:
-            if (!reinterpret_cast<const xcb_map_notify_event_t*>(event.get())->override_redirect)
+            if (!reinterpret_cast<const xcb_map_notify_event_t*>(event.get())->override_redirect) {
                 windows = true;
+                stacking = true;
+            }
+            break;
+        // A window manager raises the desktop window within its layer when it is clicked, in front of
+        // the windows it does not manage.
+        case XCB_CONFIGURE_NOTIFY:
+            if (!reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->override_redirect)
+                stacking = true;
             break;
         case XCB_UNMAP_NOTIFY:
         case XCB_DESTROY_NOTIFY:
@@ -53,6 +63,7 @@ void X11Events::dispatch() {
     if (windows) windowsChanged.emit();
     if (active) activeWindowChanged.emit();
     if (workspace) workspaceChanged.emit();
+    if (stacking) stackingChanged.emit();
 }
 
 } // namespace qc

@@ -28,6 +28,11 @@ public:
     Signal<> activeWindowChanged;
     // The current workspace changed.
     Signal<> workspaceChanged;
+    // A window that the window manager or its owner stacks (not override-redirect) was restacked, moved
+    // or mapped, or the window manager published a new stacking: whatever keeps its own windows in a
+    // place of the stacking must look again. The program's own panels are override-redirect, so putting
+    // them back does not tell of a change again.
+    Signal<> stackingChanged;
 
     // How many events that can change what the window list reads have been taken so far: a window on
     // the root appeared, went, moved, changed size or stacking, or a property of the root changed. While

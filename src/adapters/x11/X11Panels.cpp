@@ -127,16 +127,29 @@ void X11Panels::placeAbove(xcb_window_t panel, xcb_window_t target) {
     xcb_flush(connection_.get());
 }
 
+void X11Panels::follow(X11Events& events) {
+    following_ = true;
+    wiring_.push_back(events.windowsChanged.connect([this] { desktopSearched_ = false; }));
+    wiring_.push_back(events.stackingChanged.connect([this] { restack(); }));
+}
+
 std::optional<xcb_window_t> X11Panels::desktopWindow() const {
+    // Told of every window that comes or goes, the last search holds until then: a restack after each
+    // change of the stacking asks the server nothing.
+    if (following_ && desktopSearched_) return desktop_;
     // The desktop window found last serves while it is shown: finding it reads the whole window list.
     if (desktop_) {
         xcb_connection_t* c = connection_.get();
         auto attributes = xcbReply<xcb_get_window_attributes_reply_t>(
             c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, *desktop_));
-        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) return desktop_;
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+            desktopSearched_ = true;
+            return desktop_;
+        }
         desktop_.reset();
     }
     if (!list_.read(scratch_)) return std::nullopt;
+    desktopSearched_ = true;
     // The list runs front to back: the desktop window in front of any other desktop-level window.
     for (const X11Window& w : scratch_) {
         if (w.layer <= X11WindowList::iconLevel) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adapters/x11/X11Events.h"
 #include "adapters/x11/X11WindowList.h"
 #include "platform/Panels.h"
 
@@ -39,6 +40,11 @@ public:
 
     // Whether this window is one of the panels' windows, shown (see X11WindowList::knowOwnPanels).
     bool isShownPanel(xcb_window_t window) const { return shownWindows_.count(window) != 0; }
+    // From now on the panels ordered front are put back in their bands as soon as anything else is
+    // restacked: a window manager raises the desktop window in front of the windows it does not manage
+    // when the desktop is clicked, and would leave the desktop uncovered. The desktop window is looked
+    // for again only after windows came or went. `events` must outlive this.
+    void follow(X11Events& events);
 
 private:
     friend class X11Panel;
@@ -63,6 +69,11 @@ private:
     std::uint64_t nextOrder_ = 0;
     mutable std::vector<X11Window> scratch_;
     mutable std::optional<xcb_window_t> desktop_;
+    // While following events: the desktop window (or that there is none) was looked for, and no window
+    // came or went since.
+    mutable bool desktopSearched_ = false;
+    bool following_ = false;
+    std::vector<Connection> wiring_;
 };
 
 } // namespace qc

@@ -1,6 +1,7 @@
 #include "adapters/x11/XcbConnection.h"
 
 #include <array>
+#include <string>
 
 namespace qc {
 
@@ -66,6 +67,8 @@ XcbConnection::XcbConnection(xcb_connection_t* connection, bool owned, int scree
                                    "_NET_WM_WINDOW_TYPE",
                                    "_GTK_APPLICATION_ID",
                                    "_KDE_NET_WM_DESKTOP_FILE"};
+    const std::string compositorSelection = "_NET_WM_CM_S" + std::to_string(screen);
+    names.push_back(compositorSelection.c_str());
     const std::size_t fixed = names.size();
     names.insert(names.end(), windowTypeNames.begin(), windowTypeNames.end());
     const std::vector<xcb_atom_t> atoms = intern(connection_, names);
@@ -79,6 +82,7 @@ XcbConnection::XcbConnection(xcb_connection_t* connection, bool owned, int scree
     atoms_.wmWindowType = atoms[7];
     atoms_.gtkApplicationId = atoms[8];
     atoms_.kdeDesktopFile = atoms[9];
+    atoms_.compositorSelection = atoms[10];
     atoms_.windowTypes.assign(atoms.begin() + static_cast<std::ptrdiff_t>(fixed), atoms.end());
 }
 
@@ -107,6 +111,14 @@ std::optional<xcb_window_t> XcbConnection::topLevelOf(xcb_window_t window) const
         window = tree->parent;
     }
     return std::nullopt;
+}
+
+bool XcbConnection::compositing() const {
+    if (atoms_.compositorSelection == XCB_ATOM_NONE) return false;
+    auto owner = xcbReply<xcb_get_selection_owner_reply_t>(
+        connection_, xcb_get_selection_owner_reply,
+        xcb_get_selection_owner(connection_, atoms_.compositorSelection));
+    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 } // namespace qc

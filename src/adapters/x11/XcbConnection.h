@@ -29,6 +29,8 @@ struct XcbAtoms {
     xcb_atom_t wmWindowType = XCB_ATOM_NONE;
     xcb_atom_t gtkApplicationId = XCB_ATOM_NONE;
     xcb_atom_t kdeDesktopFile = XCB_ATOM_NONE;
+    // _NET_WM_CM_S<screen>: owned by the compositing manager of the connection's screen, when one runs.
+    xcb_atom_t compositorSelection = XCB_ATOM_NONE;
     // The window types, in the order of X11WindowList::Type.
     std::vector<xcb_atom_t> windowTypes;
 };
@@ -58,6 +60,9 @@ public:
     // The window a window hangs from at the root (itself when it is a child of the root, a window
     // manager's frame otherwise); none when it is gone.
     std::optional<xcb_window_t> topLevelOf(xcb_window_t window) const;
+    // Whether a compositing manager runs on the screen (someone owns its selection): only then do the
+    // clear pixels of a translucent window show what lies behind it. One round trip.
+    bool compositing() const;
 
 private:
     XcbConnection(xcb_connection_t* connection, bool owned, int screen);

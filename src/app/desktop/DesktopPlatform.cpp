@@ -64,8 +64,12 @@ std::unique_ptr<X11Desktop> DesktopPlatform::openX11() {
                 return ScreenPoint{static_cast<double>(main.x()), static_cast<double>(main.y())};
             }};
         auto desktop = X11Desktop::open(std::move(toolkit));
-        // X11 stacks the panels: the toolkit only maps their windows.
-        if (desktop) qtPanels_.leaveStacking();
+        if (desktop) {
+            // X11 stacks the panels: the toolkit only maps their windows.
+            qtPanels_.leaveStacking();
+            // A plain X session runs no compositing manager, where round panels need a window shape.
+            qtPanels_.shapeRoundedPanels([x11 = desktop.get()] { return x11->compositing(); });
+        }
         return desktop;
     }
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
