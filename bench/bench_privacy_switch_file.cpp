@@ -7,10 +7,9 @@
 //                one file atomically (temp file, fsync, rename).
 // The folder is on /dev/shm when there is one, so that fsync does not drown the store's own work.
 //
-// Figures on a shared 8-core machine (release, medians of five runs): main thread 0.46x one encode at 30
-// keys and 0.45-0.48x at 1000 (target 1.2); total 1.09-1.15x the floor at 30 keys and 1.24-1.48x at
-// 1000 (target 1.5), the 1000-key file being five times the floor's bytes. Reads no longer look at the
-// disk; the one look per turn is the refresh above.
+// Targets: main thread at most 1.2x one encode, total at most 1.5x the floor at both sizes, the 1000-key
+// file being five times the floor's bytes; the README's table has the figures last measured and the
+// machine's load then. Reads do not look at the disk; the one look per turn is the refresh above.
 #include "adapters/posix/FileDefaults.h"
 #include "app/Composition.h"
 #include "core/AppState.h"

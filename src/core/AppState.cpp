@@ -36,6 +36,7 @@ AppState::AppState(Services& services)
         blurRulesAtLoad_ = loaded.appBlurRules;
         meetingAppsAtLoad_ = loaded.customMeetingApps.value_or(std::vector<CustomMeetingApp>{});
         ignoredAppsAtLoad_ = loaded.ignoredApps.value_or(std::vector<IgnoredApp>{});
+        heldEditsDue_ = defaults_.heldEditsDue.connect([this](bool atQuit) { writeHeldLists(atQuit); });
     }
     if (loaded.customMeetingApps) customMeetingApps = std::move(*loaded.customMeetingApps);
     if (loaded.ignoredApps) ignoredApps = std::move(*loaded.ignoredApps);
@@ -52,6 +53,26 @@ void AppState::saveList(Published<std::vector<Record>>& list, AtLoad<Record>& at
     atLoad.reset();
     // Stored after this hook returns, and saved then as any assignment is.
     list = std::move(*rebased);
+}
+
+void AppState::writeHeldLists(bool atQuit) {
+    writeHeld(appBlurRules, blurRulesAtLoad_, atQuit);
+    writeHeld(customMeetingApps, meetingAppsAtLoad_, atQuit);
+    writeHeld(ignoredApps, ignoredAppsAtLoad_, atQuit);
+    if (!blurRulesAtLoad_ && !meetingAppsAtLoad_ && !ignoredAppsAtLoad_) heldEditsDue_.disconnect();
+}
+
+template <class Record>
+void AppState::writeHeld(Published<std::vector<Record>>& list, AtLoad<Record>& atLoad, bool atQuit) {
+    if (!atLoad) return;
+    // Readable again: the stored list comes into view with this session's edits made on it, and is saved.
+    if (defaults_.isReadable()) return saveList(list, atLoad);
+    if (!atQuit) return;
+    // Quitting while the store still cannot read: an edited list goes to disk as the user sees it (the
+    // store keeps the file it cannot read aside); one left alone stays unwritten.
+    const bool edited = !(list() == *atLoad);
+    atLoad.reset();
+    if (edited) StoredLists::save(defaults_, list());
 }
 
 AppState& AppState::shared() {

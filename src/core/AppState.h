@@ -135,6 +135,10 @@ private:
     // StoredLists::rebased).
     template <class Record> using AtLoad = std::optional<std::vector<Record>>;
     template <class Record> void saveList(Published<std::vector<Record>>& list, AtLoad<Record>& atLoad);
+    // The store says the lists held back are due (see Defaults::heldEditsDue).
+    void writeHeldLists(bool atQuit);
+    template <class Record>
+    void writeHeld(Published<std::vector<Record>>& list, AtLoad<Record>& atLoad, bool atQuit);
 
     Services& services_;
     Defaults& defaults_;
@@ -143,6 +147,7 @@ private:
     AtLoad<AppBlurRule> blurRulesAtLoad_;
     AtLoad<CustomMeetingApp> meetingAppsAtLoad_;
     AtLoad<IgnoredApp> ignoredAppsAtLoad_;
+    Connection heldEditsDue_;
 };
 
 std::string_view toString(AppState::DisarmReason reason);

@@ -12,6 +12,8 @@ namespace qc {
 PrivacyHistory::PrivacyHistory(Services& services)
     : defaults_(services.platform().defaults), runLoop_(services.platform().runLoop) {
     loadedUnseen_ = !defaults_.isReadable();
+    if (loadedUnseen_)
+        heldEditsDue_ = defaults_.heldEditsDue.connect([this](bool atQuit) { writeHeld(atQuit); });
     auto stored = defaults_.value(Keys::privacySessions);
     if (!stored) return;
     std::optional<std::vector<PrivacySession>> decoded;
@@ -133,6 +135,19 @@ void PrivacyHistory::joinUnseen() {
     if (list.size() > limit) list.resize(limit);
     encoded_.clear();
     sessions = std::move(list);
+}
+
+void PrivacyHistory::writeHeld(bool atQuit) {
+    if (!loadedUnseen_) return;
+    if (defaults_.isReadable()) {
+        save(); // the stored sessions join this run's, and the whole log is written
+    } else if (atQuit) {
+        // Quitting while the store still cannot read: this run's sessions go to disk (the store keeps
+        // the file it cannot read aside); a run that recorded none writes nothing.
+        loadedUnseen_ = false;
+        if (!sessions().empty()) save();
+    }
+    if (!loadedUnseen_) heldEditsDue_.disconnect();
 }
 
 void PrivacyHistory::save() {

@@ -42,6 +42,8 @@ private:
     void syncEncoded();
     void save();
     void joinUnseen();
+    // The store says the log held back is due (see Defaults::heldEditsDue).
+    void writeHeld(bool atQuit);
 
     Defaults& defaults_;
     RunLoop& runLoop_;
@@ -51,6 +53,7 @@ private:
     bool loadedUnseen_ = false;
     // The stored JSON text of each session, in list order; none for a session no JSON can hold.
     std::vector<std::optional<std::string>> encoded_;
+    Connection heldEditsDue_;
 };
 
 } // namespace qc

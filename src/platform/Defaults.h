@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Signal.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +28,13 @@ public:
     // parse, say): more may be stored than reads show, so a whole list written then could replace one
     // that cannot be seen.
     virtual bool isReadable() const { return true; }
+
+    // Whoever holds edits back while the store cannot read (a whole list loaded then, which written
+    // unseen would replace the stored one) is told here when they are due, on the owner's thread:
+    // with false once the store reads again (merge them into what it now shows and write them), with
+    // true at quit (write them in any case: a file that still cannot be read is kept aside by the
+    // write, and what the user sees goes in its place).
+    Signal<bool> heldEditsDue;
 
     std::optional<bool> boolValue(const std::string& key) const;
     std::optional<std::int64_t> intValue(const std::string& key) const;

@@ -54,6 +54,13 @@ inline void writeText(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
+// A file as a hand edit leaves it: saved a while ago, so that nothing can be writing it now (a file
+// that does not parse and changed a moment ago is waited for, as its writer may be in the middle).
+inline void writeAtRest(const fs::path& file, const std::string& text) {
+    writeText(file, text);
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(10));
+}
+
 // The names in a folder, sorted.
 inline std::vector<std::string> entries(const fs::path& dir) {
     std::vector<std::string> names;

@@ -167,7 +167,7 @@ TEST_F(FileDefaultsTest, UnreadableFileIsMovedAsideNotOverwritten) {
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
         fs::remove(path + ".unreadable");
-        writeFile(text);
+        writeAtRest(path, text);
         Messages messages;
         FileDefaults store(path, messages.options());
         EXPECT_FALSE(store.value("a").has_value());

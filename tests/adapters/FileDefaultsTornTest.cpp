@@ -1,60 +1,17 @@
 // Editors and sync clients rewrite the settings file in place (truncate, then write), so for a moment it
 // holds half a document. The store must never take that moment for the user's settings.
 #include "DefaultsFiles.h"
+#include "support/InPlaceRewriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <optional>
 
 namespace qc {
 namespace {
 
-// A writer that rewrites the file in place, in two steps: the same file (its inode) is truncated and
-// written up to the middle, and the rest follows when the test says.
-class InPlaceWriter {
-public:
-    InPlaceWriter(fs::path file, std::string text) : file_(std::move(file)), text_(std::move(text)) {}
-    ~InPlaceWriter() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    InPlaceWriter(const InPlaceWriter&) = delete;
-    InPlaceWriter& operator=(const InPlaceWriter&) = delete;
-
-    void begin() {
-        fd_ = ::open(file_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        ASSERT_GE(fd_, 0);
-        write(text_.substr(0, text_.size() / 2));
-    }
-    // May be called from the store's own threads (while it waits); the rest is written once.
-    void finish() {
-        std::lock_guard lock(mutex_);
-        if (fd_ < 0) return;
-        write(text_.substr(written_));
-        ::close(fd_);
-        fd_ = -1;
-    }
-    // One more character of the rest, without finishing: a writer that is slow but not stuck.
-    void more() {
-        std::lock_guard lock(mutex_);
-        if (fd_ < 0 || written_ + 1 >= text_.size()) return;
-        write(text_.substr(written_, 1));
-    }
-    std::string torn() const { return text_.substr(0, text_.size() / 2); }
-
-private:
-    void write(const std::string& piece) {
-        ASSERT_EQ(::write(fd_, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
-        written_ += piece.size();
-    }
-
-    fs::path file_;
-    std::string text_;
-    std::mutex mutex_;
-    int fd_ = -1;
-    std::size_t written_ = 0;
-};
+using test::InPlaceRewriter;
 
 class FileDefaultsTornTest : public ::testing::Test {
 protected:
@@ -64,6 +21,16 @@ protected:
     FileDefaultsOptions waitingOn(std::function<void()> duringWait) {
         FileDefaultsOptions options = messages.options();
         options.pause = [duringWait = std::move(duringWait)](std::chrono::milliseconds) { duringWait(); };
+        return options;
+    }
+    // The store's waits added up, and given in turn to `afterEach`.
+    FileDefaultsOptions counting(std::function<void(std::chrono::milliseconds waited)> afterEach) {
+        FileDefaultsOptions options = messages.options();
+        options.pause = [waited = std::chrono::milliseconds(0),
+                         afterEach = std::move(afterEach)](std::chrono::milliseconds wait) mutable {
+            waited += wait;
+            afterEach(waited);
+        };
         return options;
     }
     // What the user had: a few sessions and an ignored application, as the program stores them.
@@ -85,7 +52,7 @@ protected:
 };
 
 TEST_F(FileDefaultsTornTest, AStartInTheMiddleOfARewriteWaitsForTheWholeFile) {
-    InPlaceWriter writer(file, kWhole);
+    InPlaceRewriter writer(file, kWhole);
     writer.begin();
     FileDefaults store(file.string(), waitingOn([&] { writer.finish(); }));
     expectWhole(store);
@@ -101,7 +68,7 @@ TEST_F(FileDefaultsTornTest, AStartInTheMiddleOfARewriteWaitsForTheWholeFile) {
 }
 
 TEST_F(FileDefaultsTornTest, AWriteInTheMiddleOfARewriteWaitsForTheWholeFile) {
-    InPlaceWriter writer(file, std::string(kWhole).insert(1, R"("theirs": 7, )"));
+    InPlaceRewriter writer(file, std::string(kWhole).insert(1, R"("theirs": 7, )"));
     FileDefaults store(file.string(), waitingOn([&] { writer.finish(); }));
     writer.begin();
     store.set("hideWidgets", true);
@@ -116,7 +83,7 @@ TEST_F(FileDefaultsTornTest, AWriteInTheMiddleOfARewriteWaitsForTheWholeFile) {
 // A rewrite that does not finish while the store waits: what was read before stays, for reads and for
 // the file, and the half-written file is kept aside.
 TEST_F(FileDefaultsTornTest, AFileThatStaysTornNeverReplacesWhatWasReadBefore) {
-    InPlaceWriter writer(file, kWhole);
+    InPlaceRewriter writer(file, kWhole);
     FileDefaults store(file.string(), waitingOn([] {}));
     writer.begin();
     store.refresh();
@@ -138,7 +105,7 @@ TEST_F(FileDefaultsTornTest, AFileThatStaysTornNeverReplacesWhatWasReadBefore) {
 // A rewrite still under way after the waits (a sync client on a slow link): the file is not replaced,
 // nor kept aside, while it is being written; the change goes in once it is whole.
 TEST_F(FileDefaultsTornTest, AFileStillBeingWrittenIsNotReplaced) {
-    InPlaceWriter writer(file, kWhole);
+    InPlaceRewriter writer(file, kWhole);
     FileDefaults store(file.string(), waitingOn([&] { writer.more(); }));
     writer.begin();
     store.set("hideWidgets", true);
@@ -156,7 +123,7 @@ TEST_F(FileDefaultsTornTest, AFileStillBeingWrittenIsNotReplaced) {
 // A start that finds the file torn for longer than it waits runs on defaults and says it may not read
 // its own settings; once the rewrite is done, the next turn reads them.
 TEST_F(FileDefaultsTornTest, AStartOnAFileTornForLongerReadsItOnceItIsWhole) {
-    InPlaceWriter writer(file, kWhole);
+    InPlaceRewriter writer(file, kWhole);
     writer.begin();
     FileDefaults store(file.string(), waitingOn([] {}));
     EXPECT_FALSE(store.isReadable());
@@ -165,6 +132,88 @@ TEST_F(FileDefaultsTornTest, AStartOnAFileTornForLongerReadsItOnceItIsWhole) {
     store.refresh();
     EXPECT_TRUE(store.isReadable());
     expectWhole(store);
+}
+
+// Another program rewrites the file in place and pauses in the middle for longer than the quick
+// re-reads (a sync client, a slow disk): a store that starts then, or writes then, waits for the end of
+// the rewrite, and neither pushes the file aside nor loses the other program's edit.
+TEST_F(FileDefaultsTornTest, ARewriteThatPausesInTheMiddleIsWaitedFor) {
+    using namespace std::chrono_literals;
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "a running store writes during the pause" : "a store starts during the pause");
+        writeText(file, kWhole);
+        InPlaceRewriter writer(file, std::string(kWhole).insert(1, R"("theirs": 7, )"));
+        // The rewrite goes on once the store has waited a second, three times its quick re-reads.
+        std::chrono::milliseconds waitedInAll{0};
+        auto options = counting([&](std::chrono::milliseconds waited) {
+            waitedInAll = waited;
+            if (waited >= 1s) writer.finish();
+        });
+        std::optional<FileDefaults> store;
+        if (running) store.emplace(file.string(), options);
+        writer.begin();
+        if (!running) store.emplace(file.string(), options);
+        store->set("hideWidgets", true);
+        ASSERT_TRUE(store->flush(kFlushWait));
+        EXPECT_GE(waitedInAll, 1s);
+        store.reset();
+
+        FileDefaults reopened(file.string(), quiet());
+        EXPECT_EQ(reopened.intValue("theirs"), 7) << "the other program's edit is kept";
+        EXPECT_EQ(reopened.dataValue("ignoredApps"), toBytes(R"([{"bundleId":"a","name":"A"}])"));
+        EXPECT_EQ(reopened.boolValue("hideWidgets"), true);
+        EXPECT_FALSE(fs::exists(file.string() + ".unreadable"));
+        EXPECT_TRUE(messages.take().empty());
+    }
+}
+
+// A file broken at rest (a hand edit with a trailing comma, saved a while ago) is not waited for beyond
+// the quick re-reads: nothing is writing it.
+TEST_F(FileDefaultsTornTest, AFileBrokenAtRestIsNotWaitedFor) {
+    using namespace std::chrono_literals;
+    writeAtRest(file, R"({"hideWidgets": true,})");
+    std::chrono::milliseconds waitedInAll{0};
+    FileDefaults store(file.string(),
+                       counting([&](std::chrono::milliseconds waited) { waitedInAll = waited; }));
+    EXPECT_FALSE(store.isReadable());
+    EXPECT_EQ(waitedInAll, 300ms);
+}
+
+// Those who hold edits while the store cannot read are told once when a turn finds the file whole
+// again, and at quit; the quit first waits for a rewrite still under way, so that they are told of a
+// store that reads.
+TEST_F(FileDefaultsTornTest, HoldersOfEditsAreToldWhenTheFileReadsAgainAndAtQuit) {
+    using Told = std::vector<std::pair<bool, bool>>; // at quit, readable then
+    for (bool atQuit : {false, true}) {
+        SCOPED_TRACE(atQuit ? "whole again during the quit" : "whole again before the quit");
+        writeText(file, kWhole);
+        InPlaceRewriter writer(file, kWhole);
+        writer.begin();
+        bool waitsFinish = false;
+        FileDefaults store(file.string(), waitingOn([&] {
+                               if (waitsFinish) writer.finish();
+                           }));
+        ASSERT_FALSE(store.isReadable());
+        Told told;
+        auto connection = store.heldEditsDue.connect(
+            [&](bool quitting) { told.emplace_back(quitting, store.isReadable()); });
+        store.refresh();
+        EXPECT_EQ(told, Told{}) << "still torn";
+        if (atQuit) {
+            waitsFinish = true;
+            ASSERT_TRUE(store.flushAtQuit(kFlushWait));
+            EXPECT_EQ(told, (Told{{true, true}}));
+        } else {
+            writer.finish();
+            store.refresh();
+            store.refresh();
+            EXPECT_EQ(told, (Told{{false, true}}));
+            ASSERT_TRUE(store.flushAtQuit(kFlushWait));
+            EXPECT_EQ(told, (Told{{false, true}, {true, true}}));
+        }
+        expectWhole(store);
+        messages.take();
+    }
 }
 
 } // namespace

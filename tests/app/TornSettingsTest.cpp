@@ -1,17 +1,17 @@
-// The application started while its settings file is being rewritten in place (an editor, a sync client
-// at sign-in), for longer than the store waits: it runs on defaults meanwhile, and nothing the user had
-// is lost once the file is whole again.
+// The application started while its settings file could not be read: caught in the middle of a rewrite
+// in place by another program (an editor, a sync client at sign-in), or broken at rest by a hand edit.
+// It runs on defaults meanwhile, and nothing the user did in that time is lost: once a turn of the main
+// loop finds the file whole, or at quit.
 #include "adapters/posix/FileDefaults.h"
 #include "app/Composition.h"
 #include "core/AppState.h"
-#include "core/Json.h"
 #include "core/PrivacyHistory.h"
 #include "core/Services.h"
 #include "platform/sim/SimPlatform.h"
+#include "support/InPlaceRewriter.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -30,84 +30,108 @@ std::string readText(const fs::path& file) {
     return text.str();
 }
 
-// The stored list under key, as the file holds it.
-nlohmann::json storedList(const fs::path& file, const std::string& key) {
+// The labels of the stored sessions and the identifiers of the stored ignored applications.
+struct Stored {
+    std::vector<std::string> sessions;
+    std::vector<std::string> ignored;
+};
+
+Stored stored(const fs::path& file) {
+    Stored out;
     auto document = nlohmann::json::parse(readText(file), nullptr, false);
-    if (!document.is_object() || !document.contains(key)) return nullptr;
-    return document[key]["data"];
+    if (!document.is_object()) return out;
+    if (document.contains("privacySessions"))
+        for (const auto& s : document["privacySessions"]["data"])
+            out.sessions.push_back(s["label"].get<std::string>());
+    if (document.contains("ignoredApps"))
+        for (const auto& a : document["ignoredApps"]["data"])
+            out.ignored.push_back(a["bundleId"].get<std::string>());
+    return out;
 }
 
-TEST(TornSettings, NoSessionAndNoIgnoredApplicationIsLost) {
-    const fs::path folder = fs::temp_directory_path() / ("qc-torn-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const fs::path file = folder / "defaults.json";
-    // Three sessions and an ignored application, as an earlier run stored them.
-    const std::string whole =
-        R"({"privacySessions": {"data": [)"
-        R"({"start":788000000,"end":788000060,"label":"Three","source":"manual"},)"
-        R"({"start":787000000,"end":787000060,"label":"Two","source":"manual"},)"
-        R"({"start":786000000,"end":786000060,"label":"One","source":"manual"}]}, )"
-        R"("ignoredApps": {"data": [{"bundleId":"org.example.Radio","name":"Radio","coversCamera":true}]}})";
-    std::ofstream(file, std::ios::binary) << whole;
+// Three sessions and an ignored application, as an earlier run stored them.
+const std::string kWhole =
+    R"({"privacySessions": {"data": [)"
+    R"({"start":788000000,"end":788000060,"label":"Three","source":"manual"},)"
+    R"({"start":787000000,"end":787000060,"label":"Two","source":"manual"},)"
+    R"({"start":786000000,"end":786000060,"label":"One","source":"manual"}]}, )"
+    R"("ignoredApps": {"data": [{"bundleId":"org.example.Radio","name":"Radio","coversCamera":true}]}})";
 
-    // The rewrite in place has written half of the file when the program starts.
-    const int rewrite = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    ASSERT_GE(rewrite, 0);
-    const std::size_t half = whole.size() / 2;
-    ASSERT_EQ(::write(rewrite, whole.data(), half), static_cast<ssize_t>(half));
+class TornSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::ofstream(file, std::ios::binary) << kWhole;
+    }
+    void TearDown() override { fs::remove_all(folder); }
 
-    {
-        FileDefaultsOptions options;
-        options.report = [](const std::string&) {};
-        options.pause = [](std::chrono::milliseconds) {}; // the rewrite outlasts the store's waits
-        FileDefaults defaults(file.string(), options);
-        // The rewrite ends before the main loop's first turn has looked at the file again.
-        ASSERT_EQ(::write(rewrite, whole.data() + half, whole.size() - half),
-                  static_cast<ssize_t>(whole.size() - half));
-        ::close(rewrite);
+    static FileDefaultsOptions options() {
+        FileDefaultsOptions o;
+        o.report = [](const std::string&) {};
+        o.pause = [](std::chrono::milliseconds) {}; // the file stays unreadable through the store's waits
+        return o;
+    }
 
+    // The program on the simulated desktop with the real file. The user, seeing none of the stored
+    // sessions and applications, records a session and ignores another application; `then` is what
+    // happens next, up to the quit.
+    void run(const std::function<void(FileDefaults&)>& then) {
+        FileDefaults defaults(file.string(), options());
+        ASSERT_FALSE(defaults.isReadable());
         SimPlatform sim;
         Platform platform = sim.platformWith({.defaults = &defaults});
         Services services(platform);
         Composition::registerServices(services);
         auto& state = AppState::shared();
-        auto& history = PrivacyHistory::shared();
-        EXPECT_TRUE(history.sessions().empty());
+        EXPECT_TRUE(PrivacyHistory::shared().sessions().empty());
         EXPECT_TRUE(state.ignoredApps().empty());
-
-        // The user records a session and ignores another application, seeing none of the stored ones.
         state.isPrivacyActive = true;
         sim.runLoop.advance(60);
         state.isPrivacyActive = false;
         state.ignoredApps = {{"org.example.Chat", "Chat", true}};
-        ASSERT_TRUE(defaults.flush(std::chrono::seconds(10)));
-
-        // A later turn of the main loop reads the file; the user goes on.
-        defaults.refresh();
-        state.isPrivacyActive = true;
-        sim.runLoop.advance(60);
-        state.isPrivacyActive = false;
-        state.ignoredApps = state.ignoredApps();
-        EXPECT_EQ(history.sessions().size(), 5u);
-        EXPECT_EQ(state.ignoredApps().size(), 2u);
-        ASSERT_TRUE(defaults.flush(std::chrono::seconds(10)));
+        then(defaults);
     }
 
-    const auto sessions = storedList(file, "privacySessions");
-    ASSERT_TRUE(sessions.is_array()) << readText(file);
-    EXPECT_EQ(sessions.size(), 5u) << sessions.dump();
-    std::vector<std::string> labels;
-    for (const auto& s : sessions)
-        labels.push_back(s["label"].get<std::string>());
-    EXPECT_EQ(std::vector<std::string>(labels.end() - 3, labels.end()),
-              (std::vector<std::string>{"Three", "Two", "One"}));
-    const auto ignored = storedList(file, "ignoredApps");
-    ASSERT_TRUE(ignored.is_array()) << readText(file);
-    ASSERT_EQ(ignored.size(), 2u) << ignored.dump();
-    EXPECT_EQ(ignored[0]["bundleId"], "org.example.Radio");
-    EXPECT_EQ(ignored[1]["bundleId"], "org.example.Chat");
-    fs::remove_all(folder);
+    const fs::path folder = fs::temp_directory_path() / ("qc-torn-" + std::to_string(::getpid()));
+    const fs::path file = folder / "defaults.json";
+};
+
+// The rewrite ends while the program runs: the next turn's look at the file merges what the user did
+// into what is stored, with nothing more done by the user.
+TEST_F(TornSettingsTest, EditsMadeWhileTheFileWasTornAreMergedWhenATurnReadsItWhole) {
+    test::InPlaceRewriter rewrite(file, kWhole);
+    rewrite.begin();
+    run([&](FileDefaults& defaults) {
+        rewrite.finish();
+        defaults.refresh(); // a turn of the main loop
+        ASSERT_TRUE(defaults.flush(std::chrono::seconds(10)));
+        const Stored now = stored(file);
+        EXPECT_EQ(now.sessions.size(), 4u) << readText(file);
+        EXPECT_EQ(std::vector<std::string>(now.sessions.end() - 3, now.sessions.end()),
+                  (std::vector<std::string>{"Three", "Two", "One"}));
+        EXPECT_EQ(now.ignored, (std::vector<std::string>{"org.example.Radio", "org.example.Chat"}));
+        EXPECT_EQ(PrivacyHistory::shared().sessions().size(), 4u) << "the stored ones are shown too";
+    });
+    EXPECT_FALSE(fs::exists(file.string() + ".unreadable"));
+}
+
+// A file broken at rest (a hand edit with a trailing comma) until the quit: the quit keeps it aside and
+// writes what the user did in its place.
+TEST_F(TornSettingsTest, EditsMadeWhileTheFileIsBrokenAtRestAreWrittenAtQuit) {
+    const std::string broken = kWhole.substr(0, kWhole.size() - 1) + ",}";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << broken;
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(10));
+    run([&](FileDefaults& defaults) {
+        defaults.refresh();
+        ASSERT_TRUE(defaults.flush(std::chrono::seconds(10)));
+        EXPECT_EQ(readText(file), broken) << "nothing is written over it while the program runs";
+        ASSERT_TRUE(defaults.flushAtQuit(std::chrono::seconds(10)));
+    });
+    EXPECT_EQ(readText(file.string() + ".unreadable"), broken);
+    const Stored now = stored(file);
+    EXPECT_EQ(now.sessions.size(), 1u) << readText(file);
+    EXPECT_EQ(now.ignored, (std::vector<std::string>{"org.example.Chat"}));
 }
 
 } // namespace

@@ -229,7 +229,8 @@ TEST_F(HistoryTest, EachUnreadableVersionIsKeptUnderItsOwnSideKey) {
 }
 
 // The store could not be read at the start (its file caught mid-rewrite): the log starts empty, writes
-// nothing while the store still cannot be read, and once it can, the stored sessions join this run's.
+// nothing while the store still cannot be read, and once it can, with nothing more done, the stored
+// sessions join this run's and the whole log is written.
 TEST_F(HistoryTest, ALogLoadedUnseenNeverReplacesTheStoredSessions) {
     const Sessions old = closedSessions(3);
     sim.defaults.set("privacySessions", encode(old));
@@ -243,17 +244,33 @@ TEST_F(HistoryTest, ALogLoadedUnseenNeverReplacesTheStoredSessions) {
     EXPECT_EQ(sim.defaults.writes().size(), writes) << "nothing written over what cannot be seen";
 
     sim.defaults.setUnreadable(false);
-    sim.runLoop.advance(60);
-    log.begin("Second", Source::manual);
-    ASSERT_EQ(log.sessions().size(), 5u);
-    EXPECT_EQ(log.sessions()[0].label, "Second");
-    EXPECT_TRUE(log.isRecording());
-    EXPECT_EQ(log.sessions()[1].label, "First");
-    EXPECT_EQ(Sessions(log.sessions().begin() + 2, log.sessions().end()), old);
-    sim.runLoop.advance(60);
-    log.end(0);
-    EXPECT_EQ(restart().sessions().size(), 5u) << "all of them stored";
+    ASSERT_EQ(log.sessions().size(), 4u);
+    EXPECT_EQ(log.sessions()[0].label, "First");
+    EXPECT_EQ(Sessions(log.sessions().begin() + 1, log.sessions().end()), old);
+    EXPECT_EQ(restart().sessions(), log.sessions()) << "all of them stored";
     EXPECT_FALSE(sim.defaults.value("privacySessions.unreadable"));
+}
+
+// At quit the store still cannot be read: this run's sessions are written (the file store keeps the
+// file it cannot read aside first); a run that recorded none writes nothing.
+TEST_F(HistoryTest, AtQuitALogLoadedUnseenWritesThisRunsSessions) {
+    for (bool recorded : {false, true}) {
+        SCOPED_TRACE(recorded ? "a session recorded" : "none recorded");
+        sim.defaults.setUnreadable(false);
+        sim.defaults.set("privacySessions", encode(closedSessions(3)));
+        sim.defaults.setUnreadable(true);
+        PrivacyHistory& log = restart();
+        if (recorded) {
+            log.begin("First", Source::manual);
+            sim.runLoop.advance(60);
+            log.end(0);
+        }
+        sim.defaults.heldEditsDue(true);
+        if (recorded)
+            EXPECT_EQ(sim.defaults.dataValue("privacySessions"), encode(log.sessions()));
+        else
+            EXPECT_FALSE(sim.defaults.value("privacySessions"));
+    }
 }
 
 TEST_F(HistoryTest, SessionsSinceIncludeTheBoundaryInListOrder) {

@@ -197,8 +197,8 @@ TEST_F(StoredListsTest, EveryListAssignmentAnnouncesAndWritesAlsoWhenUnchanged) 
 }
 
 // The store could not be read at the start (its file caught mid-rewrite): the lists load as from an
-// empty store. Nothing of them is written while the store still cannot be read; once it can, the next
-// save makes this session's edits on the stored lists instead of replacing them.
+// empty store. Nothing of them is written while the store still cannot be read; once it can, with
+// nothing more done, this session's edits are made on the stored lists, shown and saved.
 TEST_F(StoredListsTest, ListsLoadedWhileTheStoreCannotBeReadNeverReplaceTheStoredOnes) {
     const AppBlurRule own{"com.example.chat", "Chat", "message.fill", true};
     const AppBlurRule slack = kBuiltIns[0];
@@ -228,19 +228,35 @@ TEST_F(StoredListsTest, ListsLoadedWhileTheStoreCannotBeReadNeverReplaceTheStore
             << key << ": nothing written over what cannot be seen";
 
     sim.defaults.setUnreadable(false);
-    s.ignoredApps = {c}; // the next save, the store readable again
     EXPECT_EQ(s.ignoredApps(), (std::vector<IgnoredApp>{a, b, c}));
-    s.appBlurRules = edited;
     EXPECT_EQ(s.appBlurRules(), (std::vector<AppBlurRule>{own, slackOff}))
         << "the edit made on the stored rules; the built-ins the user removed stay removed";
-    s.customMeetingApps = {};
     EXPECT_EQ(s.customMeetingApps(), (std::vector<CustomMeetingApp>{meet}))
-        << "the list shown empty was not emptied by the user: its next save brings the stored one back";
+        << "the list shown empty was not emptied by the user: the stored one comes back";
 
     AppState& again = restart();
     EXPECT_EQ(again.ignoredApps(), (std::vector<IgnoredApp>{a, b, c}));
     EXPECT_EQ(again.appBlurRules(), (std::vector<AppBlurRule>{own, slackOff}));
     EXPECT_EQ(sim.defaults.stringValue("offeredDefaultBlurRules"), kAllOffered);
+}
+
+// At quit the store still cannot be read: a list the user edited is written as the user sees it (the
+// file store keeps the file it cannot read aside first); one left alone is not written.
+TEST_F(StoredListsTest, AtQuitAListEditedWhileTheStoreCannotBeReadIsWrittenAsSeen) {
+    const IgnoredApp a{"a", "A", true}, c{"c", "C", true};
+    const CustomMeetingApp meet{"com.example.meet", "Meet"};
+    sim.defaults.set("ignoredApps", encoded(std::vector<IgnoredApp>{a}));
+    sim.defaults.set("customMeetingApps", encoded(std::vector<CustomMeetingApp>{meet}));
+    sim.defaults.setUnreadable(true);
+    AppState& s = state();
+    s.ignoredApps = {c};
+    EXPECT_FALSE(sim.defaults.value("ignoredApps"));
+
+    sim.defaults.heldEditsDue(true);
+    EXPECT_EQ(sim.defaults.dataValue("ignoredApps"), encoded(std::vector<IgnoredApp>{c}));
+    for (const char* key : {"customMeetingApps", "appBlurRules"})
+        EXPECT_FALSE(sim.defaults.value(key)) << key << ": left alone, not written";
+    EXPECT_EQ(s.ignoredApps(), (std::vector<IgnoredApp>{c}));
 }
 
 // Three versions of a list: as loaded from an unreadable store, as the session left it, as stored.

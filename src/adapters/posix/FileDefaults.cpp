@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -24,6 +25,8 @@ namespace {
 constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
 constexpr auto kQuitFlush = std::chrono::seconds(5);
 constexpr auto kQuitJoin = std::chrono::seconds(1);
+// A write reads the file again at most this often when another program keeps writing it meanwhile.
+constexpr int kWriteRounds = 3;
 
 // A file descriptor, closed when its last holder lets go.
 class Fd {
@@ -105,7 +108,7 @@ struct FileRead {
     FileIdentity identity;
     std::shared_ptr<Fd> file; // the file read, kept open (see FileIdentity)
     std::string reason;       // failed: why
-    bool changing = false;    // not JSON, and it changed while it was read again: being written
+    bool changing = false;    // not JSON, and it changed during the last wait: still being written
 };
 
 FileRead failedRead(FileRead r, std::string reason) {
@@ -169,24 +172,46 @@ FileRead readFile(const std::string& path) {
     return r;
 }
 
-// Reads the file; one that does not parse is read again after each of the waits in turn, as it may be
-// caught in the middle of a rewrite in place (an editor, `cat >`, a sync client), before it counts as
-// not JSON.
-FileRead readSettled(const std::string& path, const FileDefaultsOptions& options) {
+// Whether the file was modified so lately that whoever writes it may only have paused in the middle.
+// A modification time ahead of the clock counts as lately too.
+bool modifiedLately(const FileIdentity& id, std::chrono::milliseconds quietPeriod) {
+    if (id.error != 0) return false;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto age = std::chrono::seconds(now.tv_sec - id.modified.tv_sec) +
+                     std::chrono::nanoseconds(now.tv_nsec - id.modified.tv_nsec);
+    return age < quietPeriod;
+}
+
+// Reads the file; one that does not parse is read again after each of the quick waits in turn, as it
+// may be caught in the middle of a rewrite in place (an editor, `cat >`, a sync client), and then for as
+// long as it goes on changing or was changed lately, within the limit, before it counts as not JSON.
+// `limit` bounds the waits in all (the quit has less time than the writer).
+FileRead readSettled(const std::string& path, const FileDefaultsOptions& options,
+                     std::chrono::milliseconds limit) {
     FileRead r = readFile(path);
-    bool changing = false;
-    for (auto wait : options.rereadWaits) {
-        if (r.outcome != ReadOutcome::notJson) break;
+    std::chrono::milliseconds waited{0};
+    bool changed = false; // during the last wait
+    for (std::size_t i = 0; r.outcome == ReadOutcome::notJson; ++i) {
+        const bool quick = i < options.rereadWaits.size();
+        if (!quick && !changed && !modifiedLately(r.identity, options.quietPeriod)) break; // at rest
+        const auto wait = quick ? options.rereadWaits[i] : options.settlePoll;
+        if (waited + wait > limit) break;
         if (options.pause)
             options.pause(wait);
         else
             std::this_thread::sleep_for(wait);
+        waited += wait;
         FileIdentity before = r.identity;
         r = readFile(path);
-        changing = changing || !(r.identity == before);
+        changed = !(r.identity == before);
     }
-    r.changing = r.outcome == ReadOutcome::notJson && changing;
+    r.changing = r.outcome == ReadOutcome::notJson && changed;
     return r;
+}
+
+FileRead readSettled(const std::string& path, const FileDefaultsOptions& options) {
+    return readSettled(path, options, options.settleLimit);
 }
 
 std::string parentOf(const std::string& path) {
@@ -280,6 +305,7 @@ struct FileDefaults::Store {
         std::shared_ptr<Fd> file;
         std::string reason;
         bool keptAside = false; // the file did not parse and was kept as "<file>.unreadable"
+        bool retry = false;     // not written, as another program was still writing the file
     };
 
     Store(std::string p, FileDefaultsOptions o) : path(std::move(p)), options(std::move(o)) {}
@@ -314,6 +340,8 @@ struct FileDefaults::Store {
     bool writerDone = false;
     bool lastWriteOk = true;
     bool tempsSwept = false; // writer thread only
+    // When to try again a write that found another program still writing the file.
+    std::optional<std::chrono::steady_clock::time_point> retryAt;
     std::string readProblem; // the lines said and not yet cleared
     std::string writeProblem;
 
@@ -437,6 +465,12 @@ struct FileDefaults::Store {
         return w;
     }
 
+    static WriteResult stillBeingWritten() {
+        WriteResult w = notWritten("another program is still writing it");
+        w.retry = true;
+        return w;
+    }
+
     // One write: under the lock, the file's current content, the changes merged into it, the result
     // put in its place atomically. Runs on the writer thread without the mutex.
     WriteResult write(const Snapshot& snap) {
@@ -448,58 +482,31 @@ struct FileDefaults::Store {
             w.reason = "too many levels of symbolic links";
             return w;
         }
-        // Nothing is made beside a file we cannot read (no lock file next to /dev/zero, say).
-        struct stat st {};
-        bool exists = ::stat(target->c_str(), &st) == 0;
-        if (exists ? refusal(st).has_value() || !Fd(openForReading(*target)) : errno != ENOENT) {
-            FileRead r = readFile(*target);
-            if (r.outcome == ReadOutcome::failed) return notRead(r);
-        }
         std::string dir = parentOf(*target);
         const std::string lockPath = *target + ".lock";
-        auto openLock = [&] {
-            return ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-        };
-        int lockFd = openLock();
-        // The folder is made only when missing, not at every write.
+        constexpr int lockFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+        int lockFd = ::open(lockPath.c_str(), lockFlags);
         if (lockFd < 0 && errno == ENOENT) {
-            makeDirectories(dir);
-            lockFd = openLock();
+            // Nothing is made beside a file we cannot read (no lock file next to /dev/zero, say). A lock
+            // file there already was made beside one we could, and what the file is now is read below.
+            struct stat st {};
+            bool exists = ::stat(target->c_str(), &st) == 0;
+            if (exists ? refusal(st).has_value() || !Fd(openForReading(*target)) : errno != ENOENT) {
+                FileRead r = readFile(*target);
+                if (r.outcome == ReadOutcome::failed) return notRead(r);
+            }
+            auto makeLock = [&] { return ::open(lockPath.c_str(), lockFlags | O_CREAT, 0600); };
+            lockFd = makeLock();
+            // The folder is made only when missing, not at every write.
+            if (lockFd < 0 && errno == ENOENT) {
+                makeDirectories(dir);
+                lockFd = makeLock();
+            }
         }
         Fd lock(lockFd);
         if (!lock) return notWritten(std::strerror(errno));
         while (::flock(lock.get(), LOCK_EX) != 0) {
             if (errno != EINTR) return notWritten(std::strerror(errno));
-        }
-
-        // What the file holds now: as last seen if it has not changed since, else read again.
-        std::shared_ptr<const DefaultsDocument> base = snap.disk;
-        FileIdentity now = identify(*target);
-        bool keepAside = false;
-        bool unchanged = (snap.diskOutcome == ReadOutcome::read || snap.diskOutcome == ReadOutcome::absent) &&
-                         now == snap.diskIdentity;
-        if (!unchanged) {
-            FileRead r = readSettled(*target, options);
-            now = r.identity;
-            switch (r.outcome) {
-            case ReadOutcome::read:
-                base = std::make_shared<const DefaultsDocument>(std::move(r.document));
-                break;
-            case ReadOutcome::absent:
-                base = std::make_shared<const DefaultsDocument>();
-                break;
-            case ReadOutcome::notJson:
-                // Still being written after the waits: it is not ours to replace yet; the changes wait
-                // for the next attempt.
-                if (r.changing) return notWritten("another program is still writing it");
-                // Not JSON and at rest: it is kept aside, and what the file held when it last could be
-                // read goes on in its place, never defaults.
-                if (!snap.diskReadable) base = std::make_shared<const DefaultsDocument>();
-                keepAside = true;
-                break;
-            case ReadOutcome::failed:
-                return notRead(r);
-            }
         }
 
         // The merge is a new document: the one readers hold stays as it is.
@@ -511,49 +518,96 @@ struct FileDefaults::Store {
             else
                 edits.push_back({change.first, std::nullopt});
         }
-        auto merged = base->edited(edits);
-        if (!merged || merged->text().size() > static_cast<std::size_t>(kMaxFileBytes))
-            return notWritten("the settings would be larger than 64 MB");
-        const std::string& text = merged->text();
+        for (int round = 1;; ++round) {
+            // What the file holds now: as last seen if it has not changed since, else read again.
+            std::shared_ptr<const DefaultsDocument> base = snap.disk;
+            FileIdentity now = identify(*target);
+            bool keepAside = false;
+            bool unchanged =
+                (snap.diskOutcome == ReadOutcome::read || snap.diskOutcome == ReadOutcome::absent) &&
+                now == snap.diskIdentity;
+            if (!unchanged) {
+                FileRead r = readSettled(*target, options);
+                now = r.identity;
+                switch (r.outcome) {
+                case ReadOutcome::read:
+                    base = std::make_shared<const DefaultsDocument>(std::move(r.document));
+                    break;
+                case ReadOutcome::absent:
+                    base = std::make_shared<const DefaultsDocument>();
+                    break;
+                case ReadOutcome::notJson:
+                    // Still being written after the waits: it is not ours to replace yet.
+                    if (r.changing) return stillBeingWritten();
+                    // Not JSON and at rest: it is kept aside, and what the file held when it last
+                    // could be read goes on in its place, never defaults.
+                    if (!snap.diskReadable) base = std::make_shared<const DefaultsDocument>();
+                    keepAside = true;
+                    break;
+                case ReadOutcome::failed:
+                    return notRead(r);
+                }
+            }
 
-        sweepTemporaries(*target);
-        // A name of this writer's own: the process, and a counter for the stores within it.
-        std::string temp;
-        int fd = -1;
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            temp = *target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter++);
-            fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (fd < 0 && errno != EEXIST) return notWritten(std::strerror(errno));
+            auto merged = base->edited(edits);
+            if (!merged || merged->text().size() > static_cast<std::size_t>(kMaxFileBytes))
+                return notWritten("the settings would be larger than 64 MB");
+            const std::string& text = merged->text();
+
+            sweepTemporaries(*target);
+            // A name of this writer's own: the process, and a counter for the stores within it.
+            std::string temp;
+            int fd = -1;
+            for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+                temp =
+                    *target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter++);
+                fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+                if (fd < 0 && errno != EEXIST) return notWritten(std::strerror(errno));
+            }
+            if (fd < 0) return notWritten(std::strerror(EEXIST));
+            auto out = std::make_shared<Fd>(fd);
+            // The user's permissions on the file stay as they were.
+            if (now.error == 0) ::fchmod(out->get(), now.mode & 07777);
+            if (!writeAll(out->get(), text) || ::fsync(out->get()) != 0) {
+                int error = errno;
+                ::unlink(temp.c_str());
+                return notWritten(std::strerror(error));
+            }
+            // Another program that writes the file in place takes no lock of ours: if it wrote since
+            // the file was read above, what it wrote is read again and merged, never written over.
+            if (!(identify(*target) == now)) {
+                ::unlink(temp.c_str());
+                if (round < kWriteRounds) continue;
+                return stillBeingWritten();
+            }
+            if (keepAside && !keepUnreadableCopy(*target)) {
+                int error = errno;
+                ::unlink(temp.c_str());
+                return notWritten(std::string("could not keep the unreadable file aside: ") +
+                                  std::strerror(error));
+            }
+            if (::rename(temp.c_str(), target->c_str()) != 0) {
+                int error = errno;
+                ::unlink(temp.c_str());
+                return notWritten(std::strerror(error));
+            }
+            return written(dir, std::move(out), std::make_shared<const DefaultsDocument>(std::move(*merged)),
+                           keepAside);
         }
-        if (fd < 0) return notWritten(std::strerror(EEXIST));
-        auto out = std::make_shared<Fd>(fd);
-        // The user's permissions on the file stay as they were.
-        if (now.error == 0) ::fchmod(out->get(), now.mode & 07777);
-        if (!writeAll(out->get(), text) || ::fsync(out->get()) != 0) {
-            int error = errno;
-            ::unlink(temp.c_str());
-            return notWritten(std::strerror(error));
-        }
-        if (keepAside && !keepUnreadableCopy(*target)) {
-            int error = errno;
-            ::unlink(temp.c_str());
-            return notWritten(std::string("could not keep the unreadable file aside: ") +
-                              std::strerror(error));
-        }
-        if (::rename(temp.c_str(), target->c_str()) != 0) {
-            int error = errno;
-            ::unlink(temp.c_str());
-            return notWritten(std::strerror(error));
-        }
+    }
+
+    static WriteResult written(const std::string& dir, std::shared_ptr<Fd> out,
+                               std::shared_ptr<const DefaultsDocument> document, bool keptAside) {
         // The rename is durable only once the folder that holds it is.
         Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         bool durable = folder && (::fsync(folder.get()) == 0 || errno == EINVAL);
         int error = errno;
 
         WriteResult w;
-        w.keptAside = keepAside;
+        w.keptAside = keptAside;
+        struct stat st {};
         if (::fstat(out->get(), &st) == 0) w.identity = identityOf(st);
-        w.document = std::make_shared<const DefaultsDocument>(std::move(*merged));
+        w.document = std::move(document);
         w.file = std::move(out);
         if (!durable) {
             w.outcome = WriteOutcome::notWritten;
@@ -619,19 +673,29 @@ struct FileDefaults::Store {
             lastWriteOk = false;
             say(writeProblem,
                 "quietcurtain: the settings could not be written to \"" + printable(path) + "\" (" +
-                    w.reason + "); the changes are kept in memory and written at the next change",
+                    w.reason + "); the changes are kept in memory and written " +
+                    (w.retry ? "once it is whole" : "at the next change"),
                 lines);
             break;
         }
+        // Nobody else would ask again for changes that only waited for another program to finish.
+        if (w.retry) retryAt = std::chrono::steady_clock::now() + options.retryDelay;
     }
 
     void writerLoop() {
         std::unique_lock lock(mutex);
         for (;;) {
-            wake.wait(lock,
-                      [this] { return stopping || flushRequested || lastSequence > attemptedSequence; });
+            auto due = [this] { return stopping || flushRequested || lastSequence > attemptedSequence; };
+            bool retrying = false;
+            if (retryAt) {
+                retrying = !wake.wait_until(lock, *retryAt, due);
+                retryAt.reset();
+            } else {
+                wake.wait(lock, due);
+            }
             if (stopping) break;
-            if (!flushRequested) {
+            if (retrying && changes.empty()) continue; // written meanwhile
+            if (!flushRequested && !retrying) {
                 // Gathers the changes that follow closely into the same write.
                 wake.wait_until(lock, firstUnattempted + options.coalesce,
                                 [this] { return stopping || flushRequested; });
@@ -670,6 +734,7 @@ FileDefaults::FileDefaults(std::string path, FileDefaultsOptions options)
         store_->install(std::move(first), lines);
     }
     store_->emit(lines);
+    readableTold_ = isReadable();
     writer_ = std::thread([store = store_] { store->writerLoop(); });
 }
 
@@ -734,11 +799,39 @@ void FileDefaults::remove(const std::string& key) {
 
 void FileDefaults::refresh() {
     std::vector<std::string> lines;
+    bool readable = false;
     {
         std::lock_guard lock(store_->mutex);
         store_->refresh(lines);
+        readable = store_->diskReadable;
     }
     store_->emit(lines);
+    // The store may have become readable here or by a write of its own since the last turn.
+    if (readable && !readableTold_) tellHolders(false);
+}
+
+void FileDefaults::tellHolders(bool atQuit) {
+    readableTold_ = isReadable();
+    heldEditsDue(atQuit);
+}
+
+bool FileDefaults::flushAtQuit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (!isReadable()) {
+        // Another program may be writing the file this moment: the held edits are merged into what it
+        // writes rather than put over it.
+        FileRead r = readSettled(store_->path, store_->options, timeout / 2);
+        std::vector<std::string> lines;
+        {
+            std::lock_guard lock(store_->mutex);
+            store_->install(std::move(r), lines);
+        }
+        store_->emit(lines);
+    }
+    tellHolders(true);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return flush(std::max(left, std::chrono::milliseconds(0)));
 }
 
 bool FileDefaults::isReadable() const {

@@ -25,7 +25,16 @@ struct FileDefaultsOptions {
     // counts as unreadable.
     std::vector<std::chrono::milliseconds> rereadWaits{
         std::chrono::milliseconds(20), std::chrono::milliseconds(80), std::chrono::milliseconds(200)};
-    // How such a wait is spent; empty: the thread sleeps. Called on the constructing or the writer thread.
+    // After those, a file that is still changing, or was changed less than `quietPeriod` ago (its
+    // writer may have paused in the middle: a sync client, a slow disk), is read again every
+    // `settlePoll` until it parses or is quiet, for at most `settleLimit` of waits in all.
+    std::chrono::milliseconds quietPeriod{2000};
+    std::chrono::milliseconds settlePoll{250};
+    std::chrono::milliseconds settleLimit{3000};
+    // A write that found the file still being written after all that is tried again this much later.
+    std::chrono::milliseconds retryDelay{1000};
+    // How such a wait is spent; empty: the thread sleeps. Called on the constructing, the writer or (at
+    // quit) the main thread.
     std::function<void(std::chrono::milliseconds)> pause;
 };
 
@@ -44,7 +53,11 @@ struct FileDefaultsOptions {
 // The file is only read when it is a regular file of at most 64 MB, opened without blocking. A file
 // that is not valid JSON (after the waits above) is kept as "<file>.unreadable" at the next write. Once
 // the file has been read, a version that cannot be read never replaces what was read: reads go on
-// showing it, and the next write puts it, with the changes, in place of the unreadable one.
+// showing it, and the next write puts it, with the changes, in place of the unreadable one. A write
+// never replaces a file that changed after it was read for that write: it reads it again.
+//
+// While the store cannot read (isReadable() false), those who hold edits back are told through
+// heldEditsDue: at the first refresh() that finds it readable again, and from flushAtQuit().
 class FileDefaults final : public Defaults {
 public:
     explicit FileDefaults(std::string path, FileDefaultsOptions options = {});
@@ -62,12 +75,17 @@ public:
     bool isReadable() const override;
 
     // Reads the file again if another writer changed it since it was last read or written: one stat
-    // when it did not. Reads in between see the file as it was.
+    // when it did not. Reads in between see the file as it was. Called on the owner's thread, which
+    // it tells of held edits that are due.
     void refresh();
 
     // Writes every change made so far without waiting for more, and waits until it is on disk or the
     // timeout has passed. True when every change made before the call is on disk.
     bool flush(std::chrono::milliseconds timeout);
+    // The flush at quit, on the owner's thread: a file that cannot be read is first waited for (half
+    // the time at most) while another program is still writing it, then the held edits are asked for
+    // and everything is flushed.
+    bool flushAtQuit(std::chrono::milliseconds timeout);
 
     const std::string& path() const { return path_; }
     // False after a write that could not reach the disk (the value is still kept in memory, and
@@ -80,7 +98,11 @@ private:
     struct Store;
 
     std::string path_;
+    // Tells the holders of edits that they are due; `readableTold_` is whether the store read then.
+    void tellHolders(bool atQuit);
+
     std::shared_ptr<Store> store_; // shared with the writer thread, which may outlive a stuck quit
+    bool readableTold_ = true;
     std::thread writer_;
 };
 

@@ -111,11 +111,12 @@ private:
 
     bool number() {
         const std::size_t start = i_;
-        if (!numberShape()) return false;
+        bool exponent = false;
+        if (!numberShape(exponent)) return false;
         // The library reads numbers as doubles and refuses one that overflows; only an exponent or a very
         // long run of digits can, so only those are read to see.
         std::string_view token = s_.substr(start, i_ - start);
-        if (token.find_first_of("eE") == std::string_view::npos && token.size() < 300) return true;
+        if (!exponent && token.size() < 300) return true;
         // from_chars, not strtod: the program runs in the user's locale, whose decimal point may not be '.'.
         double parsed = 0;
         auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), parsed);
@@ -127,7 +128,7 @@ private:
         return error == std::errc() && end == token.data() + token.size() && std::isfinite(parsed);
     }
 
-    bool numberShape() {
+    bool numberShape(bool& exponent) {
         if (i_ < n_ && s_[i_] == '-') ++i_;
         if (i_ >= n_) return false;
         if (s_[i_] == '0') {
@@ -142,6 +143,7 @@ private:
             if (!digits()) return false;
         }
         if (i_ < n_ && (s_[i_] == 'e' || s_[i_] == 'E')) {
+            exponent = true;
             ++i_;
             if (i_ < n_ && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
             if (!digits()) return false;

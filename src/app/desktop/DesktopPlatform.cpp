@@ -109,7 +109,7 @@ bool DesktopPlatform::endWork(std::chrono::milliseconds limit) {
     background_.shutdown();
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const bool written = defaults_.flush(std::max(left, std::chrono::milliseconds(0)));
+    const bool written = defaults_.flushAtQuit(std::max(left, std::chrono::milliseconds(0)));
     // The calendar service's opening cannot be cancelled; it ends within its own limit.
     return background_.waitUntilIdle(deadline) && eventStore_.waitUntilOpened(deadline) && written;
 }

@@ -34,6 +34,7 @@ void SimDefaults::setUnreadable(bool unreadable) {
     for (auto& [key, value] : unseen_)
         values_.emplace(key, std::move(value)); // a write made meanwhile wins
     unseen_.clear();
+    heldEditsDue(false);
 }
 
 Job SimBackground::submit(Work work) {

@@ -30,7 +30,8 @@ public:
 
     // As the file store behaves while its file cannot be read (caught half-rewritten, say): reads show
     // only what was written since, the stored values wait unseen. Readable again, they come back under
-    // what was written meanwhile, as the file store merges its changes into the file.
+    // what was written meanwhile, as the file store merges its changes into the file, and the edits
+    // held meanwhile are due, as the file store's next turn says.
     void setUnreadable(bool unreadable);
 
 private:
