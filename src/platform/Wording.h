@@ -14,7 +14,13 @@ public:
     virtual ~Wording() = default;
     // This desktop's words for a text, or a longer text with this desktop's words put in for the
     // sentences it words otherwise (a note that ends in a service's own reason, a stored status line).
-    virtual std::string text(std::string_view written) const { return std::string(written); }
+    // `detail` is what the text is about or a fact this desktop's words may name where the written text
+    // does not (the permission a warning is about, the reason a service gave); the text as written
+    // leaves it out.
+    virtual std::string text(std::string_view written, std::string_view detail) const {
+        (void)detail;
+        return std::string(written);
+    }
 };
 
 } // namespace qc

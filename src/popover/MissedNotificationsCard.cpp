@@ -1,5 +1,6 @@
 #include "popover/MissedNotificationsCard.h"
 
+#include "core/Services.h"
 #include "kit/Builders.h"
 
 #include <cmath>
@@ -47,6 +48,7 @@ std::string missedNotificationsDetail(const SuppressionSummary& summary) {
             break;
         }
     }
+    text = desktopText(text);
     if (!summary.commsApps.empty())
         text += " These comms apps were running — check them for missed messages:";
     return text;
@@ -73,18 +75,20 @@ Node MissedNotificationsCard(const SuppressionSummary& summary, std::function<vo
                 .background(Capsule().fill(Color::red.opacity(0.14)));
         });
     const bool hasApps = !chips.empty();
-    return VStack(8,
-                  {std::move(header),
-                   Text(missedNotificationsDetail(summary))
-                       .font(11.5)
-                       .foreground(Color::secondary)
-                       .fixedSize(false, true),
-                   When(hasApps, [&] { return FlowLayout(6, std::move(chips)); }),
-                   Text("Open Notification Center (click the date & time in the menu bar) to review them.")
-                       .font(10.5)
-                       .foreground(Color::tertiary)
-                       .fixedSize(false, true)},
-                  HAlign::leading)
+    return VStack(
+               8,
+               {std::move(header),
+                Text(missedNotificationsDetail(summary))
+                    .font(11.5)
+                    .foreground(Color::secondary)
+                    .fixedSize(false, true),
+                When(hasApps, [&] { return FlowLayout(6, std::move(chips)); }),
+                Text(desktopText("Open Notification Center (click the date & time in the menu bar) to review "
+                                 "them."))
+                    .font(10.5)
+                    .foreground(Color::tertiary)
+                    .fixedSize(false, true)},
+               HAlign::leading)
         .padding(12)
         .frame(Frame{.maxWidth = kInfinity, .alignment = Alignment::leading})
         .background(RoundedRectangle(12, CornerStyle::continuous).fill(Color::red.opacity(0.08)))
