@@ -72,7 +72,7 @@ public:
               Settings::blockNotificationsWhileSharing, Settings::hideWidgets})
             state.set(setting, true);
         state.pasteGuardState = AppState::PasteGuardState::failed;
-        (void)HotKeyManager::shared().registerHotKey(Shortcut::togglePrivacy, kTaken, [] {});
+        (void)HotKeyManager::shared().registerHotKey(HotKeyManager::Shortcut::togglePrivacy, kTaken, [] {});
         settle();
         popover(state);
         settings();
@@ -148,7 +148,8 @@ private:
         HotkeySettingsView hotkeys;
         for (const bool previous : {false, true}) {
             if (previous)
-                (void)HotKeyManager::shared().registerHotKey(Shortcut::togglePrivacy, {14, 768}, [] {});
+                (void)HotKeyManager::shared().registerHotKey(HotKeyManager::Shortcut::togglePrivacy,
+                                                             {14, 768}, [] {});
             seen.push_back(hotkeys
                                .applyToggle(static_cast<int>(kTaken.keyCode),
                                             static_cast<int>(kTaken.modifiers), "\u2318\u21E7P")
@@ -232,7 +233,7 @@ TEST(LinuxWordingTest, TheSimulatedDesktopKeepsTheTextsAsWritten) {
     const std::vector<std::string> seen = program.read();
     for (const char* written :
          {"What macOS must allow, and what happens if it doesn't", "Hide Mac Widgets",
-          "macOS hasn't allowed it yet \u2014 tap to fix", "Reading events from macOS Calendar.",
+          "macOS hasn't allowed it yet \u2014 tap to fix", "Access is turned off in System Settings.",
           "Open System Settings", "Show privacy badge in menu bar", "Startup, menu bar and sound behavior",
           "Press \u2318\u21E74 while the problem is on screen", "Adds your Mac model",
           "macOS only lets apps toggle Focus through Shortcuts.",
