@@ -49,4 +49,9 @@ void Services::alreadyInstalled(const char* type) {
     std::abort();
 }
 
+std::string desktopText(std::string_view written, std::string_view detail) {
+    if (!Services::hasCurrent()) return std::string(written);
+    return Services::current().platform().environment.wording().text(written, detail);
+}
+
 } // namespace qc

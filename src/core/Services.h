@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
@@ -93,5 +94,9 @@ private:
     std::vector<std::pair<std::type_index, std::unique_ptr<Holder>>>
         owned_; // creation order; destroyed in reverse
 };
+
+// The current desktop's words for a text (platform/Wording.h); the text as written where no Services is
+// current (a view function tested on its own).
+std::string desktopText(std::string_view written, std::string_view detail = {});
 
 } // namespace qc

@@ -66,7 +66,7 @@ State calendarState(CalendarAuthorization status) {
     case CalendarAuthorization::writeOnly:
         return State::missing();
     }
-    return State::unknown("macOS reported a status this build does not recognise.");
+    return State::unknown(desktopText("macOS reported a status this build does not recognise."));
 }
 
 } // namespace
@@ -96,6 +96,11 @@ void PermissionsModel::refresh() {
     if (focusRowInUse() && !AppState::isSandboxed()) checkShortcuts();
 }
 
+std::optional<std::string> PermissionsModel::settingsPage(SettingsPane pane) const {
+    if (!services_.platform().systemSettings.has(pane)) return std::nullopt;
+    return std::string(deepLink(pane));
+}
+
 PermissionItem PermissionsModel::accessibilityRow() {
     AppState& state = services_.get<AppState>();
     const bool wanted = state.get(Settings::blockSensitivePaste);
@@ -108,20 +113,21 @@ PermissionItem PermissionsModel::accessibilityRow() {
     row.title = "Accessibility";
     row.feature = "Accidental-Paste Guard";
     row.reason = KeyText::inText(
-        "Blocking a paste means consuming the \u2318V keystroke before it reaches the app you are "
-        "sharing. macOS only lets a process do that once you have trusted it for Accessibility "
-        "\u2014 there is no narrower permission for it.",
+        desktopText(
+            "Blocking a paste means consuming the \u2318V keystroke before it reaches the app you are "
+            "sharing. macOS only lets a process do that once you have trusted it for Accessibility "
+            "\u2014 there is no narrower permission for it."),
         services_.platform().environment.keyNames());
     row.consequence = "Everything else keeps working. Only the paste guard stops: a password or API key "
                       "pasted mid-share would go through.";
-    row.settingsURL = std::string(deepLink(SettingsPane::accessibility));
-    row.regrantHint =
+    row.settingsURL = settingsPage(SettingsPane::accessibility);
+    row.regrantHint = desktopText(
         trusted ? "macOS drops this grant whenever Quietcurtain is updated or re-signed, and re-ticking the "
                   "switch is often not enough. If the paste guard stops working, select Quietcurtain in "
                   "that list, remove it with \u201C\u2212\u201D, then add it again with \u201C+\u201D."
                 : "If Quietcurtain is already listed but switched off, remove it with \u201C\u2212\u201D and "
                   "add it again \u2014 macOS keeps a stale entry after an update that the switch alone will "
-                  "not fix.";
+                  "not fix.");
 
     if (!wanted) {
         row.state = State::notNeeded();
@@ -129,9 +135,9 @@ PermissionItem PermissionsModel::accessibilityRow() {
         row.state = State::missing();
     } else if (state.pasteGuardState() == AppState::PasteGuardState::failed) {
         row.state =
-            State::failed("Granted, but macOS still refuses the paste guard \u2014 remove Quietcurtain "
-                          "from the Accessibility list with \u201C\u2212\u201D and add it again with "
-                          "\u201C+\u201D.");
+            State::failed(desktopText("Granted, but macOS still refuses the paste guard \u2014 remove "
+                                      "Quietcurtain from the Accessibility list with \u201C\u2212\u201D and "
+                                      "add it again with \u201C+\u201D."));
     } else {
         row.state = State::granted();
     }
@@ -144,8 +150,9 @@ PermissionItem PermissionsModel::accessibilityRow() {
                                           services->get<Protections>().syncPasteGuard();
                                       }};
     } else if (!trusted) {
-        row.fix = PermissionItem::Fix{
-            "Ask macOS", [services] { (void)services->platform().accessibility.isProcessTrusted(true); }};
+        row.fix = PermissionItem::Fix{desktopText("Ask macOS"), [services] {
+                                          (void)services->platform().accessibility.isProcessTrusted(true);
+                                      }};
     }
     return row;
 }
@@ -166,7 +173,7 @@ PermissionItem PermissionsModel::calendarRow() {
                  "link. Read-only \u2014 it never creates, edits or deletes anything.";
     row.consequence = "Protection no longer arms ahead of scheduled calls. Live detection and the hotkey are "
                       "unaffected.";
-    row.settingsURL = std::string(deepLink(SettingsPane::calendars));
+    row.settingsURL = settingsPage(SettingsPane::calendars);
     row.state = wanted ? calendarState(status) : State::notNeeded();
 
     Services* services = &services_;
@@ -185,8 +192,9 @@ PermissionItem PermissionsModel::calendarRow() {
     if (kind == Kind::unknown || kind == Kind::missing || kind == Kind::notAsked) {
         const StatusWords words = wordsFor(status);
         std::string hint;
-        if (const auto& note = state.calendarRequestNote()) hint = *note + " ";
-        hint += "macOS reports: " + std::string(words.name) + ". " + std::string(words.explanation);
+        if (const auto& note = state.calendarRequestNote()) hint = desktopText(*note) + " ";
+        hint +=
+            desktopText("macOS reports: ") + desktopText(words.name) + ". " + desktopText(words.explanation);
         row.regrantHint = std::move(hint);
     }
     return row;
@@ -206,13 +214,13 @@ PermissionItem PermissionsModel::focusRow() {
     row.tint = PermissionItem::Tint::indigo;
     row.title = "Focus / Do Not Disturb";
     row.feature = "Notification Blocker";
-    row.reason =
-        "macOS gives apps no direct way to turn Focus on. The only public route is to run a Shortcut, "
-        "so Quietcurtain needs two of them \u2014 \u201C" +
-        kOnName + "\u201D and \u201C" + kOffName + "\u201D \u2014 that switch a Focus on and off.";
+    row.reason = desktopText(
+        "macOS gives apps no direct way to turn Focus on. The only public route is to run a "
+        "Shortcut, so Quietcurtain needs two of them \u2014 \u201C" +
+        kOnName + "\u201D and \u201C" + kOffName + "\u201D \u2014 that switch a Focus on and off.");
     row.consequence = "Notification banners keep appearing over the shared screen. Every other protection "
                       "still engages.";
-    row.settingsURL = std::string(deepLink(SettingsPane::focus));
+    row.settingsURL = settingsPage(SettingsPane::focus);
     row.regrantHint = "Both Shortcuts must be named exactly as above \u2014 Quietcurtain runs them by name.";
 
     if (!inUse) {
@@ -240,7 +248,7 @@ PermissionItem PermissionsModel::focusRow() {
     return row;
 }
 
-PermissionItem PermissionsModel::loginItemsRow() {
+PermissionItem PermissionsModel::loginItemsRow() const {
     PermissionItem row;
     row.id = loginItemsID;
     row.icon = "power";
@@ -251,7 +259,7 @@ PermissionItem PermissionsModel::loginItemsRow() {
                  "Items. This is an approval, not a denial \u2014 nothing failed.";
     row.consequence = "Quietcurtain will not start on its own after you sign in.";
     row.state = State::missing();
-    row.settingsURL = std::string(deepLink(SettingsPane::loginItems));
+    row.settingsURL = settingsPage(SettingsPane::loginItems);
     return row;
 }
 

@@ -2,6 +2,7 @@
 
 #include "permissions/PermissionItem.h"
 #include "platform/Signal.h"
+#include "platform/SystemSettings.h"
 
 #include <memory>
 #include <optional>
@@ -58,7 +59,9 @@ private:
     PermissionItem accessibilityRow();
     PermissionItem calendarRow();
     PermissionItem focusRow();
-    static PermissionItem loginItemsRow();
+    PermissionItem loginItemsRow() const;
+    // A page's deep link for the row's button; none where this desktop has no such page.
+    std::optional<std::string> settingsPage(SettingsPane pane) const;
     bool focusRowInUse() const;
     // At most one check runs: a request while one runs is remembered, and one more check follows it.
     void checkShortcuts();

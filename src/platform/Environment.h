@@ -2,6 +2,7 @@
 
 #include "platform/Date.h"
 #include "platform/KeyText.h"
+#include "platform/Wording.h"
 
 #include <cstdint>
 #include <optional>
@@ -63,6 +64,9 @@ public:
     virtual Date timeOnDay(Date day, int hour) const = 0;
     // How this desktop writes key combinations (platform/KeyText.h).
     virtual KeyNames keyNames() const { return KeyNames::symbols; }
+    // The words this desktop says its texts in (platform/Wording.h): the texts as written, unless a
+    // desktop words them otherwise.
+    virtual const Wording& wording() const;
 };
 
 } // namespace qc

@@ -25,6 +25,11 @@ class SystemSettings {
 public:
     virtual ~SystemSettings() = default;
     virtual void open(SettingsPane pane) = 0;
+    // Whether this desktop has the page at all: a button that could open nothing is not shown.
+    virtual bool has(SettingsPane pane) const {
+        (void)pane;
+        return true;
+    }
 };
 
 } // namespace qc

@@ -1,5 +1,6 @@
 #include "popover/MissedNotificationsCard.h"
 
+#include "core/Services.h"
 #include "kit/Builders.h"
 
 #include <cmath>
@@ -23,10 +24,13 @@ std::string missedNotificationsDetail(const SuppressionSummary& summary) {
     // Whole minutes, halves away from zero; duration() is never negative.
     const auto minutes = static_cast<long long>(std::round(summary.duration() / 60));
     const std::string held = minutes >= 1 ? std::to_string(minutes) + " min" : "under a minute";
+    // "during the 5 min you were sharing"; a share shorter than a minute has no number to put there.
+    const std::string whileSharing = minutes >= 1 ? "during the " + held + " you were sharing"
+                                                  : "while you were sharing, for under a minute";
     std::string text;
     if (!summary.focusOutcome) {
-        text = "Quietcurtain could not confirm whether a Focus was on during the " + held +
-               " you were sharing. Banners may have appeared.";
+        text = "Quietcurtain could not confirm whether a Focus was on " + whileSharing +
+               ". Banners may have appeared.";
     } else {
         switch (summary.focusOutcome->kind) {
         case FocusOutcome::Kind::confirmed:
@@ -40,11 +44,11 @@ std::string missedNotificationsDetail(const SuppressionSummary& summary) {
                 "in Notification Center.";
             break;
         case FocusOutcome::Kind::failed:
-            text = summary.focusOutcome->message + " Banners could appear during the " + held +
-                   " you were sharing.";
+            text = summary.focusOutcome->message + " Banners could appear " + whileSharing + ".";
             break;
         }
     }
+    text = desktopText(text);
     if (!summary.commsApps.empty())
         text += " These comms apps were running — check them for missed messages:";
     return text;
@@ -71,18 +75,20 @@ Node MissedNotificationsCard(const SuppressionSummary& summary, std::function<vo
                 .background(Capsule().fill(Color::red.opacity(0.14)));
         });
     const bool hasApps = !chips.empty();
-    return VStack(8,
-                  {std::move(header),
-                   Text(missedNotificationsDetail(summary))
-                       .font(11.5)
-                       .foreground(Color::secondary)
-                       .fixedSize(false, true),
-                   When(hasApps, [&] { return FlowLayout(6, std::move(chips)); }),
-                   Text("Open Notification Center (click the date & time in the menu bar) to review them.")
-                       .font(10.5)
-                       .foreground(Color::tertiary)
-                       .fixedSize(false, true)},
-                  HAlign::leading)
+    return VStack(
+               8,
+               {std::move(header),
+                Text(missedNotificationsDetail(summary))
+                    .font(11.5)
+                    .foreground(Color::secondary)
+                    .fixedSize(false, true),
+                When(hasApps, [&] { return FlowLayout(6, std::move(chips)); }),
+                Text(desktopText("Open Notification Center (click the date & time in the menu bar) to review "
+                                 "them."))
+                    .font(10.5)
+                    .foreground(Color::tertiary)
+                    .fixedSize(false, true)},
+               HAlign::leading)
         .padding(12)
         .frame(Frame{.maxWidth = kInfinity, .alignment = Alignment::leading})
         .background(RoundedRectangle(12, CornerStyle::continuous).fill(Color::red.opacity(0.08)))

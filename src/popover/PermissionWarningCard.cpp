@@ -1,6 +1,7 @@
 #include "popover/PermissionWarningCard.h"
 
 #include "core/AppState.h"
+#include "core/Services.h"
 #include "kit/Builders.h"
 #include "platform/Shell.h"
 #include "popover/IconChip.h"
@@ -30,7 +31,8 @@ std::string PermissionWarningCard::title(const std::vector<PermissionItem>& item
 }
 
 std::string PermissionWarningCard::detail(const std::vector<PermissionItem>& items) {
-    if (items.size() == 1) return "macOS hasn't allowed it yet \u2014 tap to fix";
+    if (items.size() == 1)
+        return desktopText("macOS hasn't allowed it yet \u2014 tap to fix", items.front().id);
     std::string joined;
     for (const PermissionItem& item : items)
         joined += (joined.empty() ? "" : " \u00B7 ") + item.feature;

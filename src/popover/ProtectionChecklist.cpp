@@ -1,6 +1,7 @@
 #include "popover/ProtectionChecklist.h"
 
 #include "core/AppState.h"
+#include "core/Services.h"
 #include "kit/Builders.h"
 #include "popover/PrivacyToggleRow.h"
 
@@ -26,12 +27,12 @@ Node ProtectionChecklist(AppState& state) {
         [&state](bool value) { state.set(Settings::hideDesktopIcons, value); }};
     Node iconsRow =
         PrivacyToggleRow("desktopcomputer", Color::blue, "Hide Desktop Icons", std::move(desktopIcons));
-    iconsRow.disabled(widgetsHidden).help(widgetsHidden ? kHiddenWithWidgetsTip : "");
+    iconsRow.disabled(widgetsHidden).help(widgetsHidden ? desktopText(kHiddenWithWidgetsTip) : "");
 
     std::vector<Node> rows =
         NodeList{
             std::move(iconsRow),
-            PrivacyToggleRow("rectangle.3.group", Color::purple, "Hide Mac Widgets",
+            PrivacyToggleRow("rectangle.3.group", Color::purple, desktopText("Hide Mac Widgets"),
                              settingBinding(state, Settings::hideWidgets)),
             PrivacyToggleRow("moon.fill", Color::indigo, "Enable Do Not Disturb",
                              settingBinding(state, Settings::enableDoNotDisturb)),

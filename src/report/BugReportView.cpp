@@ -159,7 +159,7 @@ Node BugReportView::attachmentsSection() {
     Node list = Empty();
     Node total = Empty();
     if (attachments.empty()) {
-        list = Wrapping(kScreenshotTip).font(11).foreground(Color::secondary);
+        list = Wrapping(desktopText(kScreenshotTip)).font(11).foreground(Color::secondary);
     } else {
         std::weak_ptr<BugReporter> model = reporter_;
         list = VStack(
@@ -200,7 +200,9 @@ Node BugReportView::diagnosticsToggle() {
                   {Toggle("Include diagnostics", bind(reporter_->includeDiagnostics))
                        .toggleStyle(ToggleStyle::switchStyle)
                        .font(12.5, Weight::semibold),
-                   Wrapping(on ? kDiagnosticsOn : kDiagnosticsOff).font(11).foreground(Color::secondary)},
+                   Wrapping(desktopText(on ? kDiagnosticsOn : kDiagnosticsOff))
+                       .font(11)
+                       .foreground(Color::secondary)},
                   HAlign::leading)
         .padding(12)
         .background(RoundedRectangle(10, CornerStyle::continuous).fill(Color::primary.opacity(0.04)))

@@ -137,14 +137,14 @@ Node CalendarSettingsView::accessRow() {
     CalendarAutoArm* autoArm = &autoArm_;
     if (granted) {
         return SettingsRow(IconChip("checkmark.seal.fill", Color::green), "Calendar access granted",
-                           detailText("Reading events from macOS Calendar.", Color::green), {});
+                           detailText(desktopText("Reading events from macOS Calendar."), Color::green), {});
     }
-    const char* title = denied ? "Calendar access blocked" : "Calendar access needed";
-    const char* detail = denied
-                             ? "Access is turned off in System Settings. Enable Quietcurtain under Calendars."
-                             : "Grant access so Quietcurtain can see upcoming meetings.";
+    const std::string title = desktopText(denied ? "Calendar access blocked" : "Calendar access needed");
+    const std::string detail =
+        desktopText(denied ? "Access is turned off in System Settings. Enable Quietcurtain under Calendars."
+                           : "Grant access so Quietcurtain can see upcoming meetings.");
     return SettingsRow(IconChip("lock.fill", Color::orange), title, detailText(detail, Color::secondary),
-                       {Button(denied ? "Open System Settings" : "Grant Access",
+                       {Button(desktopText(denied ? "Open System Settings" : "Grant Access"),
                                [autoArm] { autoArm->requestAccessAndStart(); })});
 }
 
@@ -177,12 +177,12 @@ Node CalendarSettingsView::nextCallRow() {
 Node CalendarSettingsView::lastCheckRow() {
     const std::optional<Date> checked = state_.calendarLastCheck();
     const std::string status = state_.get(Settings::calendarLastCheckStatus);
-    return SettingsRow(IconChip("arrow.clockwise", Color::gray),
-                       checked ? "Checked at " + environment_.timeOfDayWithSeconds(*checked)
-                               : "Not checked yet",
-                       detailText(status.empty() ? "Turn Calendar Auto-Arm on to start scanning." : status,
-                                  Color::secondary),
-                       {});
+    return SettingsRow(
+        IconChip("arrow.clockwise", Color::gray),
+        checked ? "Checked at " + environment_.timeOfDayWithSeconds(*checked) : "Not checked yet",
+        detailText(status.empty() ? "Turn Calendar Auto-Arm on to start scanning." : desktopText(status),
+                   Color::secondary),
+        {});
 }
 
 Node CalendarSettingsView::body() {
@@ -214,9 +214,10 @@ Node CalendarSettingsView::body() {
          SettingsCard("Last Check", std::nullopt, {lastCheckRow()}),
          SettingsCard(
              std::nullopt,
-             "Using Google Calendar? Add your Google account in System Settings \u25B8 Internet Accounts "
-             "(with Calendars enabled) and its events appear here automatically \u2014 no separate "
-             "sign-in needed.",
+             desktopText(
+                 "Using Google Calendar? Add your Google account in System Settings \u25B8 Internet "
+                 "Accounts (with Calendars enabled) and its events appear here automatically \u2014 no "
+                 "separate sign-in needed."),
              {std::move(sources)})},
         HAlign::leading);
 }

@@ -89,7 +89,8 @@ void DoNotDisturbSetupCard::runTest() {
             if (!self) return;
             DoNotDisturbSetupCard& card = **self;
             card.testing_ = false;
-            card.setState(card.testResult_, std::optional<std::string>(testResultText(turnedOn, turnedOff)));
+            card.setState(card.testResult_,
+                          std::optional<std::string>(desktopText(testResultText(turnedOn, turnedOff))));
         });
 }
 
@@ -103,7 +104,7 @@ Node DoNotDisturbSetupCard::body() {
         : configured_ ? "Shortcuts detected \u2014 Do Not Disturb is wired up."
                       : "Shortcuts not found yet.";
     const bool green = configured_ && !checking_ && !sandboxed;
-    Node detail = Text(std::move(status))
+    Node detail = Text(desktopText(status))
                       .font(11)
                       .foreground(green ? Color::green : Color::secondary)
                       .fixedSize(false, true);
@@ -132,7 +133,7 @@ Node DoNotDisturbSetupCard::body() {
                     "\u201D to turn it off. Running them opens the Shortcuts app.");
     });
     Node result = When(testResult_.has_value(), [&] { return note(*testResult_); });
-    return SettingsCard("Do Not Disturb", footer(),
+    return SettingsCard("Do Not Disturb", desktopText(footer()),
                         {std::move(row), std::move(sandboxNote), std::move(result)});
 }
 

@@ -41,7 +41,8 @@ void GeneralSettingsView::syncLaunchAtLogin(bool on) {
     // Back to where it was, written straight to the setting: the service is not called again.
     state_.set(GeneralSettings::launchAtLogin, !on);
     launchAtLoginNote_ =
-        on ? "Couldn't enable this. Move Quietcurtain to your Applications folder and try again."
+        on ? desktopText("Couldn't enable this. Move Quietcurtain to your Applications folder and try again.",
+                         *failure)
            : "Couldn't turn this off: " + *failure;
 }
 
@@ -75,7 +76,7 @@ Node GeneralSettingsView::body() {
         {SettingsToggleRow("power", Color::green, "Launch at login",
                            "Start Quietcurtain automatically when you sign in", launchAtLogin, true),
          std::move(note),
-         SettingsToggleRow("menubar.rectangle", Color::gray, "Show privacy badge in menu bar",
+         SettingsToggleRow("menubar.rectangle", Color::gray, desktopText("Show privacy badge in menu bar"),
                            "Shows whether Privacy Mode is on, plus a countdown before a scheduled arm", badge,
                            false)});
     Node audio =

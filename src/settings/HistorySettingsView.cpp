@@ -165,8 +165,8 @@ Node HistorySettingsView::body() {
         20,
         {SettingsCard("Last 7 Days", std::nullopt, {std::move(summaryRow)}),
          SettingsCard("Sessions",
-                      "Kept on this Mac only \u2014 never uploaded \u2014 and limited to the 100 most "
-                      "recent sessions.",
+                      desktopText("Kept on this Mac only \u2014 never uploaded \u2014 and limited to the 100 "
+                                  "most recent sessions."),
                       std::move(rows)),
          When(!sessions.empty(), [this] { return clearRow(); })},
         HAlign::leading);

@@ -36,7 +36,7 @@ std::optional<std::string> apply(AppState& state, HotKeyManager& hotkeys, const 
     // Refused, the hot key manager has put the previous combination back, if there was one: nothing is
     // stored, and the message promises the previous combination only when it is bound.
     if (!hotkeys.registerHotKey(own.shortcut, combination, std::move(action)))
-        return std::string(hotkeys.registered(own.shortcut)
+        return desktopText(hotkeys.registered(own.shortcut)
                                ? HotkeySettingsView::kRefusedMessage
                                : HotkeySettingsView::kRefusedWithoutPreviousMessage);
     state.set(own.keyCode, keyCode);
@@ -76,7 +76,7 @@ std::optional<std::string> HotkeySettingsView::applyPeek(int keyCode, int modifi
 Node HotkeySettingsView::body() {
     const auto& unavailable = hotkeys_.unavailable();
     auto problem = [&unavailable](Shortcut shortcut) {
-        return unavailable.contains(shortcut) ? std::optional<std::string>(kUnavailableMessage)
+        return unavailable.contains(shortcut) ? std::optional<std::string>(desktopText(kUnavailableMessage))
                                               : std::nullopt;
     };
     HotkeyRecorder::Apply toggle = [this](int code, int mask, std::string display) {

@@ -31,8 +31,9 @@ Node ignoreWarning(bool sandboxed) {
              .font(12.5, Weight::semibold)
              .foreground(Color::red),
          Text(middle).font(11.5).foreground(Color::secondary).fixedSize(false, true),
-         Text("macOS publishes no per-app camera attribution and lights one shared indicator for microphone, "
-              "camera and screen capture, so this cannot be made narrower. Add only apps you trust.")
+         Text(desktopText("macOS publishes no per-app camera attribution and lights one shared indicator for "
+                          "microphone, camera and screen capture, so this cannot be made narrower. Add only "
+                          "apps you trust."))
              .font(11.5)
              .foreground(Color::secondary)
              .fixedSize(false, true)},
@@ -63,11 +64,11 @@ bool IgnoredAppsSettingsView::confirmIgnore(Alerts& alerts, const CustomMeetingA
     alert.style = AlertStyle::critical;
     alert.messageText = "Stop monitoring " + app.name + "?";
     alert.informativeText =
-        app.name + " will be able to use your microphone without ever arming Privacy Mode.\n\n"
-                   "While it is listening, Quietcurtain also cannot tell whether your screen is being shared "
-                   "\u2014 macOS lights one indicator for both. Whether its camera use is ignored too is a "
-                   "separate choice in the list, off unless you tick it.\n\n"
-                   "You can remove it again from this list at any time.";
+        app.name + desktopText(" will be able to use your microphone without ever arming Privacy Mode.\n\n"
+                               "While it is listening, Quietcurtain also cannot tell whether your screen is "
+                               "being shared \u2014 macOS lights one indicator for both. Whether its camera "
+                               "use is ignored too is a separate choice in the list, off unless you tick "
+                               "it.\n\nYou can remove it again from this list at any time.");
     // Return cancels: adding takes a deliberate click.
     alert.buttons = {AlertButton{"Stop Monitoring " + app.name, ""}, AlertButton{"Cancel", "\r"}};
     return alerts.runModal(alert).button == 0;
@@ -132,8 +133,9 @@ Node IgnoredAppsSettingsView::body() {
     }
     Node card =
         SettingsCard("Ignored Applications",
-                     "Matched against the app that actually holds the microphone, using per-app CoreAudio "
-                     "attribution \u2014 not against whichever window happens to be in front.",
+                     desktopText("Matched against the app that actually holds the microphone, using per-app "
+                                 "CoreAudio attribution \u2014 not against whichever window happens to be in "
+                                 "front."),
                      std::move(rows));
     return VStack(20,
                   {ignoreWarning(sandboxed), std::move(card),

@@ -23,21 +23,20 @@ std::string joinedFeatures(const std::vector<const PermissionItem*>& rows) {
 Node neverAsked() {
     const bool sandboxed = AppState::isSandboxed();
     std::string microphone =
-        "It asks CoreAudio which processes are running input \u2014 a list of names, never "
-        "audio. No microphone entitlement, no recording, no TCC prompt.";
+        desktopText("It asks CoreAudio which processes are running input \u2014 a list of "
+                    "names, never audio. No microphone entitlement, no recording, no TCC "
+                    "prompt.");
     if (sandboxed) microphone += " That works inside the App Store sandbox too.";
     const std::string camera =
         sandboxed
             ? "Never opened. In this edition it is inferred from the recording indicator macOS lights, which "
               "screen capture lights too."
-            : "Never opened. CoreMediaIO reports whether a camera is running \u2014 a yes or no per device, "
-              "never "
-              "an image.";
+            : desktopText("Never opened. CoreMediaIO reports whether a camera is running \u2014 a yes or no "
+                          "per device, never an image.");
     return SettingsCard(
         "What Quietcurtain never asks for",
-        "If macOS ever prompts you for one of these on Quietcurtain's behalf, something is wrong \u2014 tell "
-        "us "
-        "through Report a Bug.",
+        desktopText("If macOS ever prompts you for one of these on Quietcurtain's behalf, something is wrong "
+                    "\u2014 tell us through Report a Bug."),
         {DeclinedRow(
              "record.circle", "Screen Recording",
              "Masking a window needs its owner, position and size. Those read with no permission at all; "
@@ -127,8 +126,8 @@ Node PermissionsSettingsView::body() {
         20,
         {SettingsCard(std::nullopt, std::nullopt, {std::move(headline)}),
          SettingsCard("What Quietcurtain asks for",
-                      "macOS grants each of these separately, and Quietcurtain keeps working without any of "
-                      "them \u2014 only the feature named in each row stops.",
+                      desktopText("macOS grants each of these separately, and Quietcurtain keeps working "
+                                  "without any of them \u2014 only the feature named in each row stops."),
                       std::move(rows)),
          neverAsked()},
         HAlign::leading);

@@ -20,11 +20,14 @@ Binding<bool> setting(AppState& state, const Setting<bool>& which) {
     return Binding<bool>{[app, key] { return app->get(*key); }, [app, key](bool on) { app->set(*key, on); }};
 }
 
-Node warningRow(const char* symbol, const char* title, const char* detail, const char* button,
+// Without an action (a settings page this desktop does not have) the row shows no button.
+Node warningRow(const char* symbol, std::string title, std::string detail, const char* button,
                 std::function<void()> action) {
-    return SettingsRow(IconChip(symbol, Color::orange), title,
-                       Text(detail).font(11).foreground(Color::secondary).fixedSize(false, true),
-                       {Button(button, std::move(action))});
+    std::vector<Node> controls;
+    if (action) controls.push_back(Button(button, std::move(action)));
+    return SettingsRow(IconChip(symbol, Color::orange), std::move(title),
+                       Text(std::move(detail)).font(11).foreground(Color::secondary).fixedSize(false, true),
+                       std::move(controls));
 }
 
 } // namespace
@@ -65,7 +68,8 @@ Node ProtectionSettingsView::body() {
         [state](bool on) { state->set(Settings::hideDesktopIcons, on); }};
     Node iconsRow = SettingsToggleRow(
         "desktopcomputer", Color::blue, "Hide Desktop Icons",
-        widgets ? std::optional<std::string>("Hidden anyway while Hide Mac Widgets is on") : std::nullopt,
+        widgets ? std::optional<std::string>(desktopText("Hidden anyway while Hide Mac Widgets is on"))
+                : std::nullopt,
         icons, true);
     iconsRow.disabled(widgets);
 
@@ -74,11 +78,11 @@ Node ProtectionSettingsView::body() {
         "Each switch takes effect straight away \u2014 including while Privacy Mode is on.",
         {std::move(iconsRow),
          SettingsToggleRow(
-             "rectangle.3.group", Color::purple, "Hide Mac Widgets",
+             "rectangle.3.group", Color::purple, desktopText("Hide Mac Widgets"),
              "Hides the desktop icons as well \u2014 widgets can only be covered together with them",
              setting(state_, Settings::hideWidgets), true),
          SettingsToggleRow("moon.fill", Color::indigo, "Enable Do Not Disturb",
-                           "Requires the Quietcurtain DND On / Off Shortcuts \u2014 see General",
+                           desktopText("Requires the Quietcurtain DND On / Off Shortcuts \u2014 see General"),
                            setting(state_, Settings::enableDoNotDisturb), true),
          SettingsToggleRow("photo.on.rectangle.angled", Color::teal, "Cover Wallpaper with Studio Backdrop",
                            "Drawn over your wallpaper \u2014 your own picture is never changed",
@@ -90,13 +94,17 @@ Node ProtectionSettingsView::body() {
     const bool notWorking =
         guard && accessibilityTrusted_ && state_.pasteGuardState() == AppState::PasteGuardState::failed;
     const bool accessNeeded = guard && !accessibilityTrusted_;
-    Node notWorkingRow = When(notWorking, [] {
+    const bool settingsPage = Services::current().platform().systemSettings.has(SettingsPane::accessibility);
+    Node notWorkingRow = When(notWorking, [settingsPage] {
+        std::function<void()> open;
+        if (settingsPage)
+            open = [] { PermissionsModel::openSettings(std::string(deepLink(SettingsPane::accessibility))); };
         return warningRow(
-            "exclamationmark.triangle.fill", "Granted, but not working",
-            "macOS still refuses the paste guard. This happens after an update: remove Quietcurtain "
-            "from Accessibility with \u201C\u2212\u201D, then add it again with \u201C+\u201D.",
-            "Open Settings",
-            [] { PermissionsModel::openSettings(std::string(deepLink(SettingsPane::accessibility))); });
+            "exclamationmark.triangle.fill", desktopText("Granted, but not working"),
+            desktopText("macOS still refuses the paste guard. This happens after an update: remove "
+                        "Quietcurtain from Accessibility with \u201C\u2212\u201D, then add it again with "
+                        "\u201C+\u201D."),
+            "Open Settings", std::move(open));
     });
     Node accessRow = When(accessNeeded, [] {
         return warningRow("lock.shield.fill", "Accessibility access needed",
@@ -124,14 +132,13 @@ Node ProtectionSettingsView::body() {
 
     Node notifications = SettingsCard(
         "Notification Blocker",
-        "Keeps a Focus on while you share so no message previews pop up (macOS suppresses all banners "
-        "together "
-        "\u2014 it can't hide just one app's). Held notifications stay in Notification Center; after the "
-        "call "
-        "Quietcurtain shows how long they were held and which comms apps were running so you know where to "
-        "look.",
+        desktopText("Keeps a Focus on while you share so no message previews pop up (macOS suppresses all "
+                    "banners together \u2014 it can't hide just one app's). Held notifications stay in "
+                    "Notification Center; after the call Quietcurtain shows how long they were held and "
+                    "which comms apps were running so you know where to look."),
         {SettingsToggleRow("bell.slash.fill", Color::red, "Block notification pop-ups while sharing",
-                           "Requires the same DND Shortcuts \u2014 see General. This also requests Focus",
+                           desktopText("Requires the same DND Shortcuts \u2014 see General. This also "
+                                       "requests Focus"),
                            setting(state_, Settings::blockNotificationsWhileSharing), false)});
 
     return VStack(20, {std::move(overrides), std::move(paste), std::move(notifications)}, HAlign::leading);

@@ -1,6 +1,7 @@
 #include "settings/SettingsSidebar.h"
 
 #include "core/AppState.h"
+#include "core/Services.h"
 #include "kit/Builders.h"
 #include "permissions/PermissionsModel.h"
 #include "platform/Environment.h"
@@ -63,7 +64,7 @@ Node SidebarRow::body() {
         return Circle()
             .fill(Color::orange)
             .frame(7, 7)
-            .help("A feature you turned on is waiting on a macOS permission");
+            .help(desktopText("A feature you turned on is waiting on a macOS permission"));
     });
     const double fill = isSelected_ ? 0.09 : hovering_ ? 0.045 : 0;
     return Button(rowLabel(std::move(tile), std::string(info.title), std::move(dot), fill), action_)

@@ -30,7 +30,7 @@ SidebarContext currentContext() {
 
 Node header(SettingsTab tab) {
     const SettingsTabInfo& info = SettingsTabs::info(tab);
-    return SettingsPaneHeader(std::string(info.title), std::string(info.subtitle), std::string(info.iconName),
+    return SettingsPaneHeader(std::string(info.title), desktopText(info.subtitle), std::string(info.iconName),
                               info.tint);
 }
 

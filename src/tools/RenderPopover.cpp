@@ -1,9 +1,9 @@
 // quietcurtain-render-popover OUTDIR [--scale N] [--dark]
 //
 // Draws the menu-bar popover, as the Qt host shows it, on a fresh simulated desktop with the default
-// settings: OUTDIR/popover-off.png with Privacy Mode off and OUTDIR/popover-on.png with it on; and
-// OUTDIR/popover-cards.png with every card it can show at once and its live rows counting. Needs no
-// display (it draws offscreen unless QT_QPA_PLATFORM says otherwise).
+// settings and the words of a Linux desktop (LinuxLook.h): OUTDIR/popover-off.png with Privacy Mode off and
+// OUTDIR/popover-on.png with it on; and OUTDIR/popover-cards.png with every card it can show at once and its
+// live rows counting. Needs no display (it draws offscreen unless QT_QPA_PLATFORM says otherwise).
 #include "adapters/qt/RenderToPng.h"
 #include "app/Composition.h"
 #include "core/AppState.h"
@@ -11,6 +11,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "popover/PopoverView.h"
 
+#include "LinuxLook.h"
 #include "RenderArguments.h"
 #include <QApplication>
 
@@ -24,6 +25,8 @@ namespace {
 // The popover 360 points wide, as it opens on a new desktop, with Privacy Mode as asked.
 bool renderPopover(bool privacyOn, const std::string& path, const qc::RenderOptions& options) {
     qc::SimPlatform sim;
+    const qc::tools::LinuxLook look;
+    look.apply(sim);
     qc::Services services(sim.platform());
     qc::Composition::registerServices(services);
     qc::AppState& state = qc::AppState::shared();
@@ -37,6 +40,8 @@ bool renderPopover(bool privacyOn, const std::string& path, const qc::RenderOpti
 // call gone quiet and a peek running; on a screen tall enough that nothing scrolls.
 bool renderEveryCard(const std::string& path, const qc::RenderOptions& options) {
     qc::SimPlatform sim;
+    const qc::tools::LinuxLook look;
+    look.apply(sim);
     sim.windowServer.screenList = {qc::ScreenInfo{{0, 0, 1440, 2000}, {0, 0, 1440, 1975}}};
     sim.windowServer.mouse = {100, 100};
     qc::Services services(sim.platform());

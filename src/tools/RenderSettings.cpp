@@ -2,11 +2,11 @@
 //
 // Draws the settings window as the Qt host shows it, 860 points wide, on a fresh simulated desktop with
 // the default settings: one picture per pane (OUTDIR/settings-<pane>.png, the whole pane however tall)
-// and the Permissions pane's info popover (OUTDIR/settings-permission-info.png). The Permissions pane is
-// drawn with sample rows of a first launch (Accessibility not granted, calendar auto-arm off, both Focus
-// Shortcuts found), as the permissions model publishes them; the Calendar Auto-Arm and History panes with
-// sample calendars and sessions, the meeting and ignored applications with sample entries. Needs no display
-// (it draws offscreen unless QT_QPA_PLATFORM says otherwise).
+// and the Permissions pane's info popover of the paste guard (OUTDIR/settings-permission-info.png), in the
+// words of a Linux desktop (LinuxLook.h): the Permissions pane as the permissions model finds a first
+// launch there (dunst's do-not-disturb found); the Calendar Auto-Arm and History panes with sample
+// calendars and sessions, the meeting and ignored applications with sample entries. Needs no display (it
+// draws offscreen unless QT_QPA_PLATFORM says otherwise).
 #include "adapters/qt/QtHost.h"
 #include "adapters/qt/RenderToPng.h"
 #include "app/Composition.h"
@@ -20,6 +20,7 @@
 #include "settings/PermissionRow.h"
 #include "settings/SettingsView.h"
 
+#include "LinuxLook.h"
 #include "RenderArguments.h"
 #include <QApplication>
 
@@ -31,65 +32,6 @@
 #include <vector>
 
 namespace {
-
-using State = qc::PermissionItem::State;
-
-std::vector<qc::PermissionItem> sampleRows() {
-    qc::PermissionItem accessibility{
-        "accessibility",
-        "hand.raised.fill",
-        qc::PermissionItem::Tint::orange,
-        "Accessibility",
-        "Accidental-Paste Guard",
-        "Blocking a paste means consuming the \u2318V keystroke before it reaches the app you are sharing. "
-        "macOS only "
-        "lets a process do that once you have trusted it for Accessibility \u2014 there is no narrower "
-        "permission "
-        "for it.",
-        "Everything else keeps working. Only the paste guard stops: a password or API key pasted mid-share "
-        "would go "
-        "through.",
-        State::missing(),
-        qc::PermissionItem::Fix{"Ask macOS", [] {}},
-        std::string(qc::deepLink(qc::SettingsPane::accessibility)),
-        "If Quietcurtain is already listed but switched off, remove it with \u201C\u2212\u201D and add it "
-        "again "
-        "\u2014 macOS keeps a stale entry after an update that the switch alone will not fix."};
-    qc::PermissionItem calendar{
-        "calendar",
-        "calendar",
-        qc::PermissionItem::Tint::red,
-        "Calendar",
-        "Calendar Auto-Arm",
-        "To turn protection on before a call starts, Quietcurtain has to see that the call is scheduled.",
-        "Protection no longer arms ahead of scheduled calls. Live detection and the hotkey are unaffected.",
-        State::notNeeded(),
-        qc::PermissionItem::Fix{"Turn on Calendar Auto-Arm", [] {}},
-        std::string(qc::deepLink(qc::SettingsPane::calendars)),
-        std::nullopt};
-    qc::PermissionItem focus{
-        "dnd",
-        "moon.fill",
-        qc::PermissionItem::Tint::indigo,
-        "Focus / Do Not Disturb",
-        "Notification Blocker",
-        "macOS gives apps no direct way to turn Focus on.",
-        "Notification banners keep appearing over the shared screen. Every other protection still engages.",
-        State::granted(),
-        qc::PermissionItem::Fix{"Open Shortcuts", [] {}},
-        std::string(qc::deepLink(qc::SettingsPane::focus)),
-        "Both Shortcuts must be named exactly as above \u2014 Quietcurtain runs them by name."};
-    return {accessibility, calendar, focus};
-}
-
-// Publishes the sample rows at every refresh, as the model does with what it finds.
-struct SampleRows final : qc::PermissionsModel {
-    using PermissionsModel::PermissionsModel;
-    void refresh() override {
-        items = sampleRows();
-        needsAttention = true;
-    }
-};
 
 // What the calendar and history panes show on a desktop in use: access granted, three calendars, one
 // excluded, a meeting ahead and a scan behind; a running session over a few finished ones.
@@ -120,10 +62,11 @@ void arrangeSample(qc::SettingsTab tab, qc::SimPlatform& sim, qc::AppState& stat
 
 bool renderPane(qc::SettingsTab tab, const std::string& path, const qc::RenderOptions& options) {
     qc::SimPlatform sim;
+    const qc::tools::LinuxLook look;
+    look.apply(sim);
     qc::Services services(sim.platform());
     qc::Composition::registerServices(services);
-    services.put<qc::PermissionsModel>(std::make_unique<SampleRows>(services)).refresh();
-    // The user made both Focus Shortcuts.
+    // The tool lists the built-in actions of dunst's do-not-disturb.
     sim.processes.install(qc::NotificationShield::toolPath, [](const std::vector<std::string>& arguments) {
         qc::SimProcesses::Outcome outcome;
         if (arguments == std::vector<std::string>{"list"})
@@ -148,6 +91,19 @@ bool renderPane(qc::SettingsTab tab, const std::string& path, const qc::RenderOp
     const QImage image = qc::grabWidget(*host.widget(), 860, options.scale);
     host.hide();
     return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
+}
+
+// The info popover of the paste guard's row, as the permissions model words it with the guard on.
+bool renderPermissionInfo(const std::string& path, const qc::RenderOptions& options) {
+    qc::SimPlatform sim;
+    const qc::tools::LinuxLook look;
+    look.apply(sim);
+    qc::Services services(sim.platform());
+    qc::Composition::registerServices(services);
+    qc::AppState::shared().set(qc::Settings::blockSensitivePaste, true);
+    qc::PermissionsModel& model = qc::PermissionsModel::shared();
+    model.refresh();
+    return qc::renderToPng(qc::PermissionInfoPopover(model.items().front(), [] {}), path, 350, options);
 }
 
 } // namespace
@@ -180,8 +136,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", path.c_str());
     }
     const std::string info = arguments.outDir + "/settings-permission-info" + suffix + ".png";
-    if (!qc::renderToPng(qc::PermissionInfoPopover(sampleRows().front(), [] {}), info, 350,
-                         arguments.options)) {
+    if (!renderPermissionInfo(info, arguments.options)) {
         std::fprintf(stderr, "quietcurtain-render-settings: cannot write %s\n", info.c_str());
         return 1;
     }

@@ -10,6 +10,8 @@
 #include "adapters/posix/PosixProcesses.h"
 #include "app/AppDelegate.h"
 #include "app/Composition.h"
+#include "app/desktop/DesktopPlatform.h"
+#include "app/desktop/LinuxWording.h"
 #include "core/AppState.h"
 #include "core/Services.h"
 #include "kit/Inspector.h"
@@ -18,6 +20,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "protections/NotificationShield.h"
 #include "settings/DoNotDisturbSetupCard.h"
+#include "settings/GeneralSettingsView.h"
 #include "shortcuts/ShortcutsTool.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +280,28 @@ TEST_F(DunstTest, PrivacyModeHoldsNotificationsWhileOnAndTheQuitLetsThemThrough)
     sim.shell.terminate();
     EXPECT_TRUE(sim.shell.terminated);
     EXPECT_EQ(dunstctl({"is-paused"}), "false\n") << "the quit switched the Focus off again";
+}
+
+// The General pane in the words of this desktop, as the running program shows it: the do-not-disturb it
+// found on the bus is named, and nothing needs creating.
+TEST_F(DunstTest, TheGeneralPaneSaysDunstIsUsedAndNothingNeedsCreating) {
+    const auto env = programEnvironment();
+    const LinuxWording words(DesktopPlatform::linuxDesktop());
+    WithTheRealTool program;
+    program.sim.environment.words = &words;
+    GeneralSettingsView pane;
+    SimHost host(program.sim.runLoop);
+    host.show(pane);
+    // The tool's listing comes back through the main loop.
+    program.sim.runLoop.runUntilIdle();
+    EXPECT_NE(
+        host.inspector().find(Query::text("dunst's do-not-disturb found \u2014 nothing needs creating.")),
+        nullptr);
+    EXPECT_NE(
+        host.inspector().find(Query::textContaining("Quietcurtain switches dunst's own do-not-disturb \u2014 "
+                                                    "nothing needs creating.")),
+        nullptr);
+    EXPECT_EQ(host.inspector().find(Query::textContaining("Create two Shortcuts")), nullptr);
 }
 
 } // namespace

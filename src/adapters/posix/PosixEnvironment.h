@@ -10,6 +10,9 @@ namespace qc {
 // the zone file behind /etc/localtime.
 class PosixEnvironment final : public Environment {
 public:
+    // wording: the words of the desktop the program runs on; none for the texts as written.
+    explicit PosixEnvironment(const Wording* wording = nullptr) : wording_(wording) {}
+
     std::optional<std::string> variable(const std::string& name) const override;
     std::string processName() const override;
     std::optional<std::string> appVersion() const override;
@@ -41,6 +44,7 @@ public:
     Date timeOnDay(Date day, int hour) const override;
     // Linux desktops write key combinations in words ("Ctrl+Shift+P").
     KeyNames keyNames() const override { return KeyNames::words; }
+    const Wording& wording() const override { return wording_ ? *wording_ : Environment::wording(); }
 
     // "6.1.0-18-amd64" -> 6, 1, 0; missing numbers are 0.
     static SystemVersion parseKernelRelease(std::string_view release);
@@ -49,6 +53,9 @@ public:
     static std::string localeFromVariable(std::string_view value);
     // A zone name from a TZ value or the target of /etc/localtime; empty when it names none.
     static std::string zoneFromPath(std::string_view path);
+
+private:
+    const Wording* wording_;
 };
 
 } // namespace qc

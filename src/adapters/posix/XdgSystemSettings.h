@@ -11,13 +11,14 @@ class Workspace;
 
 // The system's settings pages on a freedesktop.org desktop, opened through the workspace where an
 // address for one exists. Only the login items have one: the autostart folder, which the file manager
-// shows. Accessibility, calendar access and Focus have no settings page of their own here, so asking
-// for them opens nothing.
+// shows. Accessibility, calendar access and Focus have no settings page of their own here: asking for
+// them opens nothing, and the program shows no button for them.
 class XdgSystemSettings final : public SystemSettings {
 public:
     XdgSystemSettings(Workspace& workspace, std::string autostartFolder);
 
     void open(SettingsPane pane) override;
+    bool has(SettingsPane pane) const override { return addressOf(pane).has_value(); }
 
     // The address that shows a page; none for a page this desktop does not have.
     std::optional<std::string> addressOf(SettingsPane pane) const;

@@ -4,6 +4,7 @@
 #include "adapters/x11input/X11Connection.h"
 #include "adapters/x11input/X11HotKeys.h"
 #include "adapters/x11input/X11KeyEvents.h"
+#include "shortcuts/DoNotDisturb.h"
 
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
@@ -14,6 +15,21 @@
 namespace qc {
 
 namespace {
+std::optional<std::string> nameOf(std::optional<shortcuts::Desktop> desktop) {
+    if (!desktop) return std::nullopt;
+    switch (*desktop) {
+    case shortcuts::Desktop::gnome:
+        return "GNOME";
+    case shortcuts::Desktop::xfce:
+        return "Xfce";
+    case shortcuts::Desktop::dunst:
+        return "dunst";
+    case shortcuts::Desktop::mako:
+        return "mako";
+    }
+    return std::nullopt;
+}
+
 std::string defaultsPath(const std::string& configFolder) {
     if (configFolder.empty()) return FileDefaults::defaultPath();
     return configFolder + "/defaults.json";
@@ -79,6 +95,27 @@ std::unique_ptr<X11Desktop> DesktopPlatform::openX11() {
                      "hot keys and held pastes do not work; the other protections run.\n");
     }
     return nullptr;
+}
+
+LinuxWording::Desktop DesktopPlatform::linuxDesktop() {
+    // The panes draw their texts again every few seconds, and a text may name the do-not-disturb more
+    // than once: the bus is asked again only after a few seconds, so a notification server that starts
+    // or ends later shows soon enough without a round trip for every text.
+    struct Last {
+        std::optional<std::chrono::steady_clock::time_point> at;
+        std::optional<std::string> name;
+    };
+    auto last = std::make_shared<Last>();
+    auto doNotDisturb = [last] {
+        const auto now = std::chrono::steady_clock::now();
+        if (!last->at || now - *last->at > std::chrono::seconds(5)) {
+            last->name = nameOf(shortcuts::presentDesktop());
+            last->at = now;
+        }
+        return last->name;
+    };
+    return {QGuiApplication::platformName() == QLatin1String("xcb"), std::move(doNotDisturb),
+            shortcuts::ActionsFolder::defaultPath()};
 }
 
 std::string DesktopPlatform::shortcutsTool() {

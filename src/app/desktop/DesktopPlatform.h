@@ -21,6 +21,7 @@
 #include "adapters/qt/QtWorkspace.h"
 #include "adapters/x11/X11Desktop.h"
 #include "app/desktop/CalendarService.h"
+#include "app/desktop/LinuxWording.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimHotKeys.h"
@@ -80,13 +81,19 @@ public:
     // quietcurtain-shortcuts in the folder of the running program; empty when that is not known.
     static std::string shortcutsTool();
 
+    // What the texts name on this desktop: key grabs where Qt runs on X11, the do-not-disturb that
+    // quietcurtain-shortcuts switches, the folder of the user's own actions.
+    static LinuxWording::Desktop linuxDesktop();
+
 private:
     std::unique_ptr<X11Desktop> openX11();
 
     QtRunLoop runLoop_;
     ThreadBackground background_{runLoop_};
     FileDefaults defaults_;
-    PosixEnvironment environment_;
+    // The program's texts as they are true on this desktop.
+    LinuxWording wording_{linuxDesktop()};
+    PosixEnvironment environment_{&wording_};
     CanberraSounds sounds_;
     QtWindowServer qtWindowServer_;
     QtShell shell_;

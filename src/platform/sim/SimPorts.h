@@ -99,6 +99,7 @@ public:
     std::string abbreviatedDateAndTime(Date at) const override;
     Date timeOnDay(Date day, int hour) const override;
     KeyNames keyNames() const override { return keys; }
+    const Wording& wording() const override { return words ? *words : Environment::wording(); }
 
     std::map<std::string, std::string> variables;
     std::optional<std::string> version = "1.0.0";
@@ -119,6 +120,8 @@ public:
     bool twelveHourClock = true;
     // The other platform's glyphs, so that timelines read the texts as written; words as Linux writes keys.
     KeyNames keys = KeyNames::symbols;
+    // The texts as written, so that timelines read them; another desktop's words where a test sets them.
+    const Wording* words = nullptr;
 };
 
 // Records every sound asked for; names in `missing` are not found.

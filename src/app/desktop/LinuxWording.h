@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Wording.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qc {
+
+// What the program's texts say on a Linux desktop, where they are written for another: the sound
+// server and video4linux in place of that system's media frameworks, the calendar service in place of
+// its calendar, no permission for the paste guard on X11, the desktop's own do-not-disturb, the panel,
+// this computer. A text that is as true here as where it was written is shown as written.
+class LinuxWording final : public Wording {
+public:
+    struct Desktop {
+        // Whether programs may grab keys on this display (X11); on Wayland there are no global hot keys
+        // and no paste is held.
+        bool keyGrabs = true;
+        // The desktop whose do-not-disturb the built-in actions switch ("dunst", "GNOME"); none where no
+        // such desktop runs. Asked whenever a text that names it is shown.
+        std::function<std::optional<std::string>()> doNotDisturb;
+        // The folder of the user's own actions, which "Open Shortcuts" opens.
+        std::string actionsFolder;
+    };
+
+    explicit LinuxWording(Desktop desktop);
+    // The table's texts refer to this object.
+    LinuxWording(const LinuxWording&) = delete;
+    LinuxWording& operator=(const LinuxWording&) = delete;
+
+    std::string text(std::string_view written, std::string_view detail) const override;
+
+private:
+    // How a table entry matches a written text: the whole text; a text that begins with it (a sentence
+    // whose end names something, replaced whole); or wherever it stands inside a longer one.
+    enum class Match { whole, beginning, inside };
+    struct Entry {
+        std::string written;
+        Match match = Match::whole;
+        std::function<std::string(std::string_view detail)> said;
+    };
+
+    std::optional<std::string> doNotDisturb() const;
+    void add(std::string written, std::string said, Match match = Match::whole);
+    void add(std::string written, std::function<std::string(std::string_view detail)> said,
+             Match match = Match::whole);
+    void addPermissions();
+    void addDoNotDisturb();
+    void addCalendar();
+    void addOthers();
+
+    Desktop desktop_;
+    std::vector<Entry> entries_;
+};
+
+} // namespace qc
