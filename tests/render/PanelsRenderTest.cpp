@@ -88,8 +88,8 @@ TEST(PanelsRender, PanelsOfOneSizeShareOneCopyOfThePictureAtThatSize) {
     for (Panel* panel : {cover.get(), backdrop.get()}) {
         panel->setFrame({0, 0, 640, 400}, false);
         panel->orderFront();
+        drawn(*panel);
     }
-    settleWidgets();
     const QImage& coverPicture = QtPanels::widgetOf(*cover).drawnPicture();
     const QImage& backdropPicture = QtPanels::widgetOf(*backdrop).drawnPicture();
     EXPECT_EQ(coverPicture.size(), QSize(640, 400)) << "kept at the size it is drawn, not as decoded";
@@ -97,9 +97,10 @@ TEST(PanelsRender, PanelsOfOneSizeShareOneCopyOfThePictureAtThatSize) {
     EXPECT_EQ(panels.pictures().decodes(), 1U);
 
     // A new size makes a new copy; the old one, which no panel draws any more, goes.
-    for (Panel* panel : {cover.get(), backdrop.get()})
+    for (Panel* panel : {cover.get(), backdrop.get()}) {
         panel->setFrame({0, 0, 320, 200}, true);
-    settleWidgets();
+        drawn(*panel);
+    }
     EXPECT_EQ(QtPanels::widgetOf(*cover).drawnPicture().size(), QSize(320, 200));
     EXPECT_EQ(panels.pictures().decodes(), 2U);
     EXPECT_EQ(panels.pictures().kept(), 1U);
