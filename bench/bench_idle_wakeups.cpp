@@ -6,12 +6,18 @@
 //
 // Counters: off_per_s, on_per_s (targets: at most 3 and 10), floor_off_per_s, floor_on_per_s, and
 // ratio_off, ratio_on over those floors. Each thread's share is printed to standard error.
+//
+// Its memory while Privacy Mode is on, in the same run: on_rss_mb, the program's resident memory at the
+// end of the window with Privacy Mode on, beside floor_rss_mb, a plain Qt program showing as many
+// windows at the same places (quietcurtain-floor with QC_FLOOR_WINDOWS), and rss_ratio_on (target:
+// at most 1.5). on_windows says how many windows the program showed.
 #include "ChildProcess.h"
 #include "VirtualDisplay.h"
 #include "XDisplayTools.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -29,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using qc::test::ChildProcess;
+using qc::test::residentMegabytes;
 
 constexpr double kWindowSeconds = 10;
 constexpr double kFloorOff = 1.0 + 1.0 / 30;      // the detector's pass, the badge
@@ -79,6 +87,44 @@ double wakeupsPerSecond(int pid, const char* label) {
     return static_cast<double>(total) / kWindowSeconds;
 }
 
+// The places of the program's shown windows, as quietcurtain-floor reads them ("x,y,width,height;...").
+// Its own windows only: the window manager's frames around them are not its.
+std::string windowPlaces(int pid, const std::string& display) {
+    const std::string xdotool = qc::test::onPath("xdotool");
+    const std::vector<std::string> env{"DISPLAY=" + display};
+    std::string ids;
+    if (qc::test::runToEnd(xdotool,
+                           {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--classname",
+                            "^quietcurtain$"},
+                           env, 15s, &ids) != 0)
+        return {};
+    std::istringstream lines(ids);
+    std::string places;
+    for (std::string id; std::getline(lines, id);) {
+        std::string shell;
+        if (id.empty() ||
+            qc::test::runToEnd(xdotool, {"getwindowgeometry", "--shell", id}, env, 15s, &shell) != 0)
+            continue;
+        std::map<std::string, std::string> values;
+        std::istringstream fields(shell);
+        for (std::string field; std::getline(fields, field);) {
+            if (const auto eq = field.find('='); eq != std::string::npos)
+                values[field.substr(0, eq)] = field.substr(eq + 1);
+        }
+        places += values["X"] + ',' + values["Y"] + ',' + values["WIDTH"] + ',' + values["HEIGHT"] + ';';
+    }
+    return places;
+}
+
+// The resident memory of the floor program showing windows at places, once they are shown.
+double floorMegabytes(const std::string& places, std::vector<std::string> environment) {
+    environment.push_back("QC_FLOOR_WINDOWS=" + places);
+    ChildProcess floor(QC_FLOOR_PROGRAM, {}, environment);
+    if (!floor.waitForLine("quietcurtain: shown", 30s)) return 0;
+    std::this_thread::sleep_for(3s);
+    return residentMegabytes(floor.pid());
+}
+
 void BM_IdleWakeups(benchmark::State& bench) {
     qc::test::VirtualDisplay screen;
     if (!screen.problem().empty()) {
@@ -108,6 +154,9 @@ void BM_IdleWakeups(benchmark::State& bench) {
     std::string problem;
     double off = 0;
     double on = 0;
+    double onMegabytes = 0;
+    double floorOnMegabytes = 0;
+    std::size_t onWindows = 0;
     for (auto _ : bench) {
         ChildProcess program(QC_PROGRAM, {}, environment);
         if (!program.waitForLine("quietcurtain: shown", 30s)) {
@@ -125,6 +174,11 @@ void BM_IdleWakeups(benchmark::State& bench) {
         }
         std::this_thread::sleep_for(3s);
         on = wakeupsPerSecond(program.pid(), "on");
+        onMegabytes = residentMegabytes(program.pid());
+        const std::string places = windowPlaces(program.pid(), screen.display());
+        onWindows = static_cast<std::size_t>(std::count(places.begin(), places.end(), ';'));
+        std::fprintf(stderr, "windows shown with Privacy Mode on: %s\n", places.c_str());
+        floorOnMegabytes = floorMegabytes(places, environment);
     }
     fs::remove_all(home);
     if (!problem.empty()) {
@@ -137,6 +191,10 @@ void BM_IdleWakeups(benchmark::State& bench) {
     bench.counters["floor_on_per_s"] = kFloorOn;
     bench.counters["ratio_off"] = off / kFloorOff;
     bench.counters["ratio_on"] = on / kFloorOn;
+    bench.counters["on_rss_mb"] = onMegabytes;
+    bench.counters["floor_rss_mb"] = floorOnMegabytes;
+    bench.counters["rss_ratio_on"] = floorOnMegabytes > 0 ? onMegabytes / floorOnMegabytes : 0;
+    bench.counters["on_windows"] = static_cast<double>(onWindows);
 }
 BENCHMARK(BM_IdleWakeups)->Iterations(1)->Unit(benchmark::kSecond);
 

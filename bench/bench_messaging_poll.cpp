@@ -1,7 +1,9 @@
 // One poll of messaging-application tracking while notifications are held, on a busy desktop of 400
 // running applications (six of them messaging applications, a few processes without a bundle
 // identifier). Its floor is what any poll must do: take the running applications as the workspace
-// hands them out (one copy of the list). Counters: ratio = poll / floor; floor_us.
+// hands them out (one copy of the list). Counters: ratio = poll / floor; floor_us. Both are timed in
+// processor time of the thread: on a busy machine a wall clock counts whatever else ran meanwhile
+// against whichever half happened to be measured then.
 #include "core/Services.h"
 #include "platform/sim/SimPlatform.h"
 #include "protections/NotificationBlocker.h"
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -30,8 +33,19 @@ void launchBusyDesktop(qc::SimWorkspace& workspace) {
     }
 }
 
+// The processor time this thread has used.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadClock>;
+    static time_point now() {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+    }
+};
+
 void BM_MessagingPoll(benchmark::State& bench) {
-    using Clock = std::chrono::steady_clock;
+    using Clock = ThreadClock;
     qc::SimPlatform sim;
     qc::Services services(sim.platform());
     launchBusyDesktop(sim.workspace);

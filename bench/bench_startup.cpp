@@ -12,6 +12,10 @@
 // The floor shows its window before it has looked for a font: a QLabel measures and draws its text
 // once it is on screen. text_floor_ratio and text_floor_rss_ratio are the same floor measuring its one
 // word before it shows, over the floor: what the first text of any window laid out by its text costs.
+// The program's first window is laid out by its texts before it shows, so its own floor is the
+// paragraph floor: the QLabel program showing a paragraph of about a hundred words, wrapped and laid
+// out at its window's width before it shows. paragraph_ratio and paragraph_rss_ratio are the program
+// over that floor (target 1.5), beside paragraph_floor_cpu_ms and paragraph_floor_rss_mb.
 #include "ChildProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -24,7 +28,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <poll.h>
 #include <string>
@@ -35,20 +38,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using qc::test::ChildProcess;
+using qc::test::residentMegabytes;
 
 long long monotonicNanoseconds() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-double residentMegabytes(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    }
-    return 0;
 }
 
 // The display to start on: the user's, or a virtual one kept for the whole run.
@@ -98,15 +93,19 @@ struct Launch {
     bool ok = false;
 };
 
+// How the floor program is asked to show its window (environment variables of bench/startup).
+enum class FloorKind { word, measuredWord, paragraph };
+
 Launch launch(const std::string& program, const std::string& display, const fs::path& home,
-              bool measureText = false) {
+              FloorKind kind = FloorKind::word) {
     std::vector<std::string> env{
         "DISPLAY=" + display, "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
         "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
         "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "QT_QPA_PLATFORM=xcb", "QC_STARTUP_PROBE=1",
         // A bare X server has no session bus; none is started for it.
         "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
-    if (measureText) env.emplace_back("QC_FLOOR_MEASURE_TEXT=1");
+    if (kind == FloorKind::measuredWord) env.emplace_back("QC_FLOOR_MEASURE_TEXT=1");
+    if (kind == FloorKind::paragraph) env.emplace_back("QC_FLOOR_PARAGRAPH=1");
     Launch result;
     const long long start = monotonicNanoseconds();
     ChildProcess child(program, {}, env);
@@ -140,12 +139,13 @@ void BM_StartUpToFirstWindow(benchmark::State& bench) {
     launch(QC_PROGRAM, display.name, home);
 
     std::vector<double> floorSeconds, programSeconds, floorCpu, programCpu, floorRss, programRss, textCpu,
-        textRss;
+        textRss, paragraphCpu, paragraphRss;
     for (auto _ : bench) {
         const Launch floor = launch(QC_FLOOR_PROGRAM, display.name, home);
         const Launch program = launch(QC_PROGRAM, display.name, home);
-        const Launch text = launch(QC_FLOOR_PROGRAM, display.name, home, true);
-        if (!floor.ok || !program.ok || !text.ok) {
+        const Launch text = launch(QC_FLOOR_PROGRAM, display.name, home, FloorKind::measuredWord);
+        const Launch paragraph = launch(QC_FLOOR_PROGRAM, display.name, home, FloorKind::paragraph);
+        if (!floor.ok || !program.ok || !text.ok || !paragraph.ok) {
             bench.SkipWithError("a program did not show a window");
             break;
         }
@@ -158,6 +158,8 @@ void BM_StartUpToFirstWindow(benchmark::State& bench) {
         programRss.push_back(program.residentMb);
         textCpu.push_back(text.cpuSeconds);
         textRss.push_back(text.residentMb);
+        paragraphCpu.push_back(paragraph.cpuSeconds);
+        paragraphRss.push_back(paragraph.residentMb);
     }
     fs::remove_all(home);
     if (floorSeconds.empty()) return;
@@ -169,6 +171,10 @@ void BM_StartUpToFirstWindow(benchmark::State& bench) {
     bench.counters["rss_ratio"] = median(programRss) / median(floorRss);
     bench.counters["text_floor_ratio"] = median(textCpu) / median(floorCpu);
     bench.counters["text_floor_rss_ratio"] = median(textRss) / median(floorRss);
+    bench.counters["paragraph_floor_cpu_ms"] = median(paragraphCpu) * 1000;
+    bench.counters["paragraph_floor_rss_mb"] = median(paragraphRss);
+    bench.counters["paragraph_ratio"] = median(programCpu) / median(paragraphCpu);
+    bench.counters["paragraph_rss_ratio"] = median(programRss) / median(paragraphRss);
     bench.counters["floor_ms"] = median(floorSeconds) * 1000;
     bench.counters["program_ms"] = median(programSeconds) * 1000;
 }

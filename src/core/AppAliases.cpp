@@ -1,5 +1,8 @@
 #include "core/AppAliases.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace qc::AppAliases {
 
 const std::vector<Alias>& all() {
@@ -65,10 +68,52 @@ std::vector<std::string_view> namesOf(std::string_view builtIn) {
     return names;
 }
 
-std::optional<std::string_view> builtInFor(std::string_view name) {
-    for (const Alias& alias : all()) {
-        if (alias.name == name) return alias.builtIn;
+namespace {
+
+// A poll looks up every running application, nearly none of which is an alias. Most are turned away by
+// their length alone (no alias has it); the rest are looked up among the aliases sorted by length, then
+// by text, so that only the few names of their own length are compared as text.
+bool byLengthThenText(std::string_view a, std::string_view b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+struct Index {
+    std::vector<Alias> sorted;
+    std::uint64_t lengths = 0; // bit n: some alias is n characters long (n < 64)
+    bool hasLonger = false;    // some alias is 64 characters or longer
+
+    bool mayHold(std::size_t length) const {
+        return length < 64 ? ((lengths >> length) & 1U) != 0 : hasLonger;
     }
+};
+
+const Index& aliasIndex() {
+    static const Index built = [] {
+        Index made;
+        made.sorted = all();
+        std::sort(made.sorted.begin(), made.sorted.end(),
+                  [](const Alias& a, const Alias& b) { return byLengthThenText(a.name, b.name); });
+        for (const Alias& alias : made.sorted) {
+            if (alias.name.size() < 64) {
+                made.lengths |= std::uint64_t{1} << alias.name.size();
+            } else {
+                made.hasLonger = true;
+            }
+        }
+        return made;
+    }();
+    return built;
+}
+
+} // namespace
+
+std::optional<std::string_view> builtInFor(std::string_view name) {
+    const Index& aliases = aliasIndex();
+    if (!aliases.mayHold(name.size())) return std::nullopt;
+    const auto it = std::lower_bound(
+        aliases.sorted.begin(), aliases.sorted.end(), name,
+        [](const Alias& alias, std::string_view n) { return byLengthThenText(alias.name, n); });
+    if (it != aliases.sorted.end() && it->name == name) return it->builtIn;
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <string_view>
 
 namespace qc {
@@ -26,6 +27,22 @@ TEST(AppAliases, EachNameStandsForOneBuiltInAndNeverForAnotherAlias) {
     const auto signal = AppAliases::namesOf("org.whispersystems.signal-desktop");
     EXPECT_NE(std::find(signal.begin(), signal.end(), "signal-desktop"), signal.end());
     EXPECT_TRUE(AppAliases::namesOf("com.apple.Notes").empty());
+}
+
+TEST(AppAliases, EveryNameInTheTableIsFoundAndItsNeighboursAreNot) {
+    for (const auto& alias : AppAliases::all()) {
+        SCOPED_TRACE(alias.name);
+        EXPECT_EQ(AppAliases::builtInFor(alias.name), alias.builtIn);
+        // Names of the same length, one character longer or shorter, differing only in case.
+        std::string changed(alias.name);
+        changed.back() = changed.back() == 'x' ? 'y' : 'x';
+        EXPECT_EQ(AppAliases::builtInFor(changed), std::nullopt);
+        EXPECT_EQ(AppAliases::builtInFor(std::string(alias.name) + "x"), std::nullopt);
+        EXPECT_EQ(AppAliases::builtInFor(alias.name.substr(0, alias.name.size() - 1)), std::nullopt);
+    }
+    EXPECT_EQ(AppAliases::builtInFor(""), std::nullopt);
+    EXPECT_EQ(AppAliases::builtInFor("SLACK"), std::nullopt);
+    EXPECT_EQ(AppAliases::builtInFor(std::string(70, 's')), std::nullopt);
 }
 
 } // namespace

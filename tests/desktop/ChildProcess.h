@@ -52,4 +52,7 @@ std::optional<int> runToEnd(const std::string& program, const std::vector<std::s
 // The full path of a program found on PATH; empty when there is none.
 std::string onPath(const std::string& name);
 
+// The resident memory of a running process in megabytes (VmRSS); 0 when it cannot be read.
+double residentMegabytes(int pid);
+
 } // namespace qc::test

@@ -1,6 +1,7 @@
 // quietcurtain: the application on the user's display. A second launch while it runs brings its settings
 // window forward and ends; without a display it says so and ends (scripts/run plays the demo timeline
 // instead).
+#include "adapters/posix/HeapSettings.h"
 #include "adapters/qt/QtViewWindows.h"
 #include "adapters/qt/QtWebView.h"
 #include "adapters/qt/SingleInstance.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
                              "unset). scripts/run plays the demo timeline instead.\n");
         return 2;
     }
+    qc::keepFreedHeapForReuse();
     // Menus belong to their window here; asking the desktop for a global menu bar costs the first
     // window a long wait where there is none.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
