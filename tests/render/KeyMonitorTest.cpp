@@ -23,7 +23,8 @@ TEST(QtLocalKeyMonitor, TranslatesQtKeysToVirtualKeyCodesAndFlags) {
         int key;
         Qt::KeyboardModifiers modifiers;
         std::optional<LocalKeyEvent> expected;
-        std::uint32_t keysym = 0; // what the X server says the key is (none from events made here)
+        std::uint32_t keysym = 0;  // what the X server says the key is (none from events made here)
+        std::uint32_t keycode = 0; // the server's code of the key pressed
     };
     const std::vector<Case> cases{
         {"Control is Command", QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier,
@@ -56,9 +57,10 @@ TEST(QtLocalKeyMonitor, TranslatesQtKeysToVirtualKeyCodesAndFlags) {
          LocalKeyEvent{LocalKeyEvent::Type::keyDown, 83, F::command, "1"}},
         {"the keypad's Enter", QEvent::KeyPress, Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier,
          LocalKeyEvent{LocalKeyEvent::Type::keyDown, 76, F::option, "\r"}},
-        {"the keypad's End (number lock off), by its keysym", QEvent::KeyPress, Qt::Key_End,
-         Qt::ControlModifier | Qt::KeypadModifier,
-         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0xff9c), F::command, std::nullopt},
+        {"the keypad's End (number lock off), by its keysym, named as its digit", QEvent::KeyPress,
+         Qt::Key_End, Qt::ControlModifier | Qt::KeypadModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0xff9c), F::command, std::nullopt,
+                       "Num 1"},
          0xff9c},
         {"a letter of another layout, by its keysym", QEvent::KeyPress, Qt::Key_Odiaeresis,
          Qt::ControlModifier,
@@ -71,14 +73,48 @@ TEST(QtLocalKeyMonitor, TranslatesQtKeysToVirtualKeyCodesAndFlags) {
         {"a Cyrillic letter without a keysym is a Unicode keysym", QEvent::KeyPress, 0x0417, Qt::AltModifier,
          LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0x01000437), F::option, "\u0437"}},
         {"a media key", QEvent::KeyPress, Qt::Key_MediaPlay, Qt::NoModifier,
-         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0x1008ff14), 0, std::nullopt},
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0x1008ff14), 0, std::nullopt,
+                       "Media Play"},
          0x1008ff14},
+        {"a function key beyond F19", QEvent::KeyPress, Qt::Key_F20, Qt::ControlModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0xffd1), F::command, std::nullopt,
+                       "F20"},
+         0xffd1},
+        {"F35 from an event without a keysym", QEvent::KeyPress, Qt::Key_F35, Qt::ControlModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0xffe0), F::command, std::nullopt,
+                       "F35"}},
+        {"Pause", QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0xff13), F::command, std::nullopt,
+                       "Pause"},
+         0xff13},
+        {"any other keysym by its X name, without the vendor's prefix", QEvent::KeyPress, Qt::Key_unknown,
+         Qt::ControlModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0x1008ff8f), F::command, std::nullopt,
+                       "WebCam"},
+         0x1008ff8f},
+        {"a dead key by its X name", QEvent::KeyPress, Qt::Key_Dead_Acute, Qt::ControlModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0xfe51), F::command, std::nullopt,
+                       "dead_acute"},
+         0xfe51},
         {"a key nobody can name is still a key press", QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
          LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0), 0, std::nullopt}},
+        // The usual keyboard map gives the keyboard's F13 and F14 vendor keysyms.
+        {"the keyboard's F13", QEvent::KeyPress, Qt::Key_Tools, Qt::ControlModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0x1008ff81), F::command, std::nullopt,
+                       "F13"},
+         0x1008ff81, 191},
+        {"the keyboard's F14", QEvent::KeyPress, Qt::Key_Launch5, Qt::ControlModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0x1008ff45), F::command, std::nullopt,
+                       "F14"},
+         0x1008ff45, 192},
+        {"the same keysym on another key", QEvent::KeyPress, Qt::Key_Launch5, Qt::ControlModifier,
+         LocalKeyEvent{LocalKeyEvent::Type::keyDown, KeyCodes::ofSymbol(0x1008ff45), F::command, std::nullopt,
+                       "Launch5"},
+         0x1008ff45, 150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QKeyEvent event(c.type, c.key, c.modifiers, 0, c.keysym, 0);
+        const QKeyEvent event(c.type, c.key, c.modifiers, c.keycode, c.keysym, 0);
         EXPECT_EQ(QtLocalKeyMonitor::translate(event), c.expected);
     }
 }
