@@ -72,6 +72,9 @@ TEST_F(KeyNamesTest, KeysThatTypeNothingAreNamedAndAFunctionKeyAloneIsRefusedAsO
         SCOPED_TRACE(c.name);
         record(cap, c.code, 0, nullptr, c.desktopName);
         EXPECT_TRUE(shows(refusal));
+        // Recording goes on until Escape.
+        sim.localKeyMonitor.deliver(LocalKeyEvent{LocalKeyEvent::Type::keyDown, 53, 0, std::nullopt});
+        settle();
     }
     record(cap, 69, F::command, "+");
     EXPECT_TRUE(shows("Ctrl+Num +")) << "the keypad's +, not a plus sign after a plus";
