@@ -18,7 +18,7 @@ constexpr const char* kPeekCap = "Reveal current window: \u2318\u21E7E. Click to
 
 LocalKeyEvent keyDown(std::uint32_t code, std::uint32_t flags,
                       std::optional<std::string> characters = std::nullopt) {
-    return LocalKeyEvent{LocalKeyEvent::Type::keyDown, code, flags, std::move(characters)};
+    return LocalKeyEvent{LocalKeyEvent::Type::keyDown, code, flags, std::move(characters), std::nullopt};
 }
 
 TEST(HotkeyRecorderText, NamesTheModifiersInOrderThenTheKey) {
@@ -122,7 +122,8 @@ TEST_F(HotkeysTest, RecordingTakesTheNextPressWithCommandOptionOrControl) {
     EXPECT_TRUE(shows(HotkeyRecorder::kModifierMessage));
     EXPECT_TRUE(recorder(0).recording());
     // Modifier changes pass on.
-    EXPECT_FALSE(type(LocalKeyEvent{LocalKeyEvent::Type::flagsChanged, 56, F::shift, std::nullopt}));
+    EXPECT_FALSE(
+        type(LocalKeyEvent{LocalKeyEvent::Type::flagsChanged, 56, F::shift, std::nullopt, std::nullopt}));
 
     EXPECT_TRUE(type(keyDown(17, F::control | F::command | 0x0101, "t")));
     EXPECT_FALSE(recorder(0).recording());

@@ -73,7 +73,8 @@ TEST_F(KeyNamesTest, KeysThatTypeNothingAreNamedAndAFunctionKeyAloneIsRefusedAsO
         record(cap, c.code, 0, nullptr, c.desktopName);
         EXPECT_TRUE(shows(refusal));
         // Recording goes on until Escape.
-        sim.localKeyMonitor.deliver(LocalKeyEvent{LocalKeyEvent::Type::keyDown, 53, 0, std::nullopt});
+        sim.localKeyMonitor.deliver(
+            LocalKeyEvent{LocalKeyEvent::Type::keyDown, 53, 0, std::nullopt, std::nullopt});
         settle();
     }
     record(cap, 69, F::command, "+");
