@@ -91,7 +91,8 @@ TEST_F(RecorderKeys, EveryKeyIsShownByItsName) {
         {"ctrl+84", "Ctrl+Num 5"},
         {"ctrl+Insert", "Ctrl+Insert"},
         {"ctrl+Home", "Ctrl+Home"},
-        {"ctrl+Pause", "Ctrl+Pause"},
+        // With Control the Pause key is Break, as the keyboard map says.
+        {"alt+Pause", "Alt+Pause"},
         {"ctrl+XF86AudioPlay", "Ctrl+Media Play"},
         {"alt+XF86AudioRaiseVolume", "Alt+Volume Up"},
     };
