@@ -22,7 +22,7 @@ constexpr std::array<Glyph, 4> kGlyphs{{
 }};
 
 // The named keys whose names are symbols, in words.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kKeys{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kKeys{{
     {"\u21A9", "Return"},
     {"\u21E5", "Tab"},
     {"\u232B", "Backspace"},
@@ -31,6 +31,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kKeys{{
     {"\u2192", "Right"},
     {"\u2193", "Down"},
     {"\u2191", "Up"},
+    {"\u2196", "Home"},
+    {"\u2198", "End"},
+    {"\u21DE", "Page Up"},
+    {"\u21DF", "Page Down"},
+    {"\u2326", "Delete"},
 }};
 
 std::optional<Modifier> glyphAt(std::string_view text, std::size_t at, std::size_t& length) {

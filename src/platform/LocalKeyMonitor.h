@@ -30,6 +30,9 @@ struct LocalKeyEvent {
     // The characters the key types without any modifier ("p" for the P key); none for keys that type
     // nothing, and for modifier changes.
     std::optional<std::string> charactersIgnoringModifiers;
+    // The desktop's own name for a key that types nothing and that no table of the program names
+    // ("F20", "Num 5", "Media Play"); none where the desktop has none.
+    std::optional<std::string> keyName;
 
     bool operator==(const LocalKeyEvent&) const = default;
 };

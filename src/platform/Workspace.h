@@ -44,7 +44,8 @@ public:
     virtual bool fileExists(const std::string& path) const = 0;
 
     // Opens an address with the application the desktop chooses for it (a web page in the browser,
-    // an application's own scheme in that application). False when the desktop could not open it.
+    // an application's own scheme in that application). False when the desktop could not even try. A
+    // desktop whose opener runs apart finds out later that nothing opened it: openFailed says so.
     virtual bool openURL(const std::string& url) = 0;
     // Where the application with this bundle identifier is installed; none when the desktop knows none.
     virtual std::optional<std::string> applicationLocation(const std::string& bundleId) const = 0;
@@ -52,6 +53,9 @@ public:
     // desktop could not.
     virtual bool openApplication(const std::string& location) = 0;
 
+    // Sent, on the main run loop, for every address or application location asked for above that did
+    // not open: refused at once, or given up by the desktop's opener later.
+    Signal<const std::string&> openFailed;
     // Sent after an application became the active one.
     Signal<> applicationActivated;
     // Sent after an application launched or quit, or changed its name or activation policy.

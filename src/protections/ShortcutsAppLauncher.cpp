@@ -10,7 +10,7 @@ void ShortcutsAppLauncher::open(Workspace& workspace) {
         workspace.openApplication(*location);
         return;
     }
-    // Whether the address opens is not reported: the user sees the application come up or not.
+    // One that does not open is announced by the workspace, where the window that asked says so.
     workspace.openURL(address);
 }
 

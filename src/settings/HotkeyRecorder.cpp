@@ -10,7 +10,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace qc {
@@ -23,6 +25,32 @@ constexpr std::array<std::pair<std::uint16_t, const char*>, 21> kKeyNames{{
     {118, "F4"},     {96, "F5"},      {97, "F6"},      {98, "F7"},     {100, "F8"}, {101, "F9"},
     {109, "F10"},    {103, "F11"},    {111, "F12"},
 }};
+
+// The other keys of the US layout's places that type nothing, or what another key types: the keypad,
+// the keys above the arrows, and the function keys beyond F12.
+constexpr std::array<std::pair<std::uint16_t, const char*>, 30> kMoreKeyNames{{
+    {82, "Num 0"},   {83, "Num 1"},   {84, "Num 2"},     {85, "Num 3"},   {86, "Num 4"},   {87, "Num 5"},
+    {88, "Num 6"},   {89, "Num 7"},   {91, "Num 8"},     {92, "Num 9"},   {65, "Num ."},   {67, "Num *"},
+    {69, "Num +"},   {75, "Num /"},   {76, "Num Enter"}, {78, "Num -"},   {81, "Num ="},   {114, "Insert"},
+    {115, "\u2196"}, {119, "\u2198"}, {116, "\u21DE"},   {121, "\u21DF"}, {117, "\u2326"}, {105, "F13"},
+    {107, "F14"},    {113, "F15"},    {106, "F16"},      {64, "F17"},     {79, "F18"},     {80, "F19"},
+}};
+
+const char* tableName(std::uint32_t keyCode) {
+    for (const auto& [code, name] : kKeyNames) {
+        if (code == keyCode) return name;
+    }
+    for (const auto& [code, name] : kMoreKeyNames) {
+        if (code == keyCode) return name;
+    }
+    return nullptr;
+}
+
+// "F1" to "F35": keys that type nothing, which a person presses on purpose.
+bool isFunctionKeyName(std::string_view name) {
+    if (name.size() < 2 || name.size() > 3 || name.front() != 'F') return false;
+    return std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // Characters that show something: valid text, with no control or format character and not only blanks.
 // A key pressed with Control can report a control character as what it types; that names nothing.
@@ -80,10 +108,9 @@ void HotkeyRecorder::update(std::string label, std::string display, Apply apply,
     registrationProblem_ = std::move(registrationProblem);
 }
 
-std::string HotkeyRecorder::keyName(std::uint32_t keyCode, const std::optional<std::string>& characters) {
-    for (const auto& [code, name] : kKeyNames) {
-        if (code == keyCode) return name;
-    }
+std::string HotkeyRecorder::keyName(std::uint32_t keyCode, const std::optional<std::string>& characters,
+                                    const std::optional<std::string>& desktopName) {
+    if (const char* name = tableName(keyCode)) return name;
     if (characters && !characters->empty()) {
         icu::UnicodeString text = icu::UnicodeString::fromUTF8(*characters);
         if (printable(text)) {
@@ -92,17 +119,19 @@ std::string HotkeyRecorder::keyName(std::uint32_t keyCode, const std::optional<s
             return upper;
         }
     }
+    if (desktopName && !desktopName->empty()) return *desktopName;
     return "Key " + std::to_string(keyCode);
 }
 
 std::string HotkeyRecorder::describe(std::uint32_t flags, std::uint32_t keyCode,
-                                     const std::optional<std::string>& characters) {
+                                     const std::optional<std::string>& characters,
+                                     const std::optional<std::string>& desktopName) {
     std::string text;
     if (flags & EventFlags::control) text += "\u2303";
     if (flags & EventFlags::option) text += "\u2325";
     if (flags & EventFlags::shift) text += "\u21E7";
     if (flags & EventFlags::command) text += "\u2318";
-    return text + keyName(keyCode, characters);
+    return text + keyName(keyCode, characters, desktopName);
 }
 
 std::uint32_t HotkeyRecorder::modifierMask(std::uint32_t flags) {
@@ -147,12 +176,14 @@ void HotkeyRecorder::capture(const LocalKeyEvent& event) {
     }
     const std::uint32_t flags = event.modifierFlags;
     if (!(flags & (EventFlags::command | EventFlags::option | EventFlags::control))) {
-        setState(error_, std::optional<std::string>(kModifierMessage));
+        const bool functionKey =
+            isFunctionKeyName(keyName(event.keyCode, event.charactersIgnoringModifiers, event.keyName));
+        setState(error_, std::optional<std::string>(functionKey ? kFunctionKeyMessage : kModifierMessage));
         return;
     }
     const std::uint32_t mask = modifierMask(flags);
-    std::string display =
-        describe(flags & EventFlags::deviceIndependentMask, event.keyCode, event.charactersIgnoringModifiers);
+    std::string display = describe(flags & EventFlags::deviceIndependentMask, event.keyCode,
+                                   event.charactersIgnoringModifiers, event.keyName);
     stop();
     Apply apply = apply_; // the owner's answer may re-evaluate this recorder
     std::optional<std::string> answer =

@@ -31,6 +31,8 @@ private:
 // recording (only key events delivered to this application, through a local monitor); the next key
 // press with Command, Option or Control becomes the shortcut, which goes to the owner with its key
 // code, modifier mask and display text. The owner answers with a message, or none when it took it.
+// A key alone is refused, a function key too: held by a global shortcut, it reaches no other
+// application.
 class HotkeyRecorder final : public Component {
 public:
     using Apply = std::function<std::optional<std::string>(int keyCode, int modifiers, std::string display)>;
@@ -38,6 +40,9 @@ public:
     static constexpr std::uint16_t kEscapeKeyCode = 53;
     static constexpr const char* kModifierMessage =
         "Add \u2318, \u2325 or \u2303 \u2014 a shortcut without one would fire while you type.";
+    // A function key types nothing, but held alone by a shortcut it would reach no other application.
+    static constexpr const char* kFunctionKeyMessage =
+        "Add \u2318, \u2325 or \u2303 \u2014 a function key alone would be taken from every other app.";
 
     // The key monitor of the current Services' platform.
     HotkeyRecorder(std::string label, std::string display, Apply apply,
@@ -56,10 +61,13 @@ public:
     // The text a shortcut is shown with: ⌃ ⌥ ⇧ ⌘ for the modifiers held, always in that order, then the
     // key's name.
     static std::string describe(std::uint32_t flags, std::uint32_t keyCode,
-                                const std::optional<std::string>& characters);
-    // A key's name: its entry in the table of named keys, else the characters it types in capitals, else
-    // "Key " and its code (also for characters that print nothing).
-    static std::string keyName(std::uint32_t keyCode, const std::optional<std::string>& characters);
+                                const std::optional<std::string>& characters,
+                                const std::optional<std::string>& desktopName = std::nullopt);
+    // A key's name: its entry in the tables of named keys (the keypad's keys are "Num 5", not the 5 they
+    // type), else the characters it types in capitals, else the desktop's own name for it, else "Key "
+    // and its code (also for characters that print nothing).
+    static std::string keyName(std::uint32_t keyCode, const std::optional<std::string>& characters,
+                               const std::optional<std::string>& desktopName = std::nullopt);
     // The mask of the modifiers held, as hot keys take it (Command 256, Shift 512, Option 2048, Control
     // 4096).
     static std::uint32_t modifierMask(std::uint32_t flags);

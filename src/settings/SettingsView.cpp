@@ -13,6 +13,7 @@
 #include "settings/HotkeySettingsView.h"
 #include "settings/IgnoredAppsSettingsView.h"
 #include "settings/MoreAppsSettingsView.h"
+#include "settings/OpenFailureNote.h"
 #include "settings/PermissionsSettingsView.h"
 #include "settings/ProtectionSettingsView.h"
 #include "settings/SettingsBlocks.h"
@@ -95,8 +96,10 @@ Node SettingsView::detail() {
 
 Node SettingsView::body() {
     Node sidebar = SettingsSidebar(bindState(selectedTab_), state_.isPrivacyActive(), state_, context_);
+    // Whatever a pane could not open is said under it.
+    Node detailArea = VStack(0, {detail(), Embed<OpenFailureNote>("openFailure")}, HAlign::leading);
     Node root = HStack(0,
-                       {std::move(sidebar), Divider(), detail(),
+                       {std::move(sidebar), Divider(), std::move(detailArea),
                         // The report sheet takes no room where it stands.
                         reportSheet_(bind(state_.showBugReport))},
                        VAlign::center);

@@ -1,4 +1,6 @@
 #include "adapters/qt/QtWorkspace.h"
+#include "platform/sim/SimProcesses.h"
+#include "platform/sim/SimRunLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,10 @@ namespace fs = std::filesystem;
 TEST(QtWorkspace, AnApplicationServedByAFolderIsThatFolderMadeForItsOwnerOnly) {
     const fs::path root = fs::temp_directory_path() / ("qc-workspace-" + std::to_string(::getpid()));
     const fs::path actions = root / "quietcurtain" / "shortcuts";
-    QtWorkspace workspace({{"com.apple.shortcuts", actions.string()}, {"com.example.nowhere", ""}});
+    SimRunLoop runLoop;
+    SimProcesses processes(runLoop);
+    QtWorkspace workspace(processes,
+                          {{"com.apple.shortcuts", actions.string()}, {"com.example.nowhere", ""}});
 
     EXPECT_EQ(workspace.applicationLocation("com.apple.shortcuts"), actions.string());
     EXPECT_TRUE(fs::is_directory(actions));

@@ -230,5 +230,46 @@ TEST_F(MoreAppsPane, ThePageShowsOnceThePaneOpensAndItsEndLeavesTheBrowserOffere
     EXPECT_EQ(program->waitForExit(20s), 0) << program->output();
 }
 
+// On a desktop with no browser (the opener complains at length and gives up, as xdg-open does), "Open in
+// Browser" says so in the window, under the pane, with the page's address; the program writes one line
+// about it and nothing of the opener's.
+TEST_F(MoreAppsPane, APageNoBrowserOpensIsSaidInTheWindowWithItsAddress) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only a process running as root meets the sandbox's refusal";
+    std::ofstream(home / "bin" / "xdg-open")
+        << "#!/bin/sh\nfor n in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do echo \"xdg-open: $n: browser not "
+           "found\" >&2; done\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+    const std::string url = "https://apps.example/hub.html";
+    auto program = start(url);
+    const Geometry at = settingsWindow();
+    ASSERT_GT(at.width, 0) << program->output();
+    ASSERT_TRUE(openMoreApps());
+    ASSERT_TRUE(program->waitForLine("quietcurtain: the web engine cannot start here", 60s))
+        << program->output();
+
+    // The band under the pane, right of the message's words.
+    const int x = at.x + at.width - 60, y = at.y + at.height - 8;
+    const auto tinted = [&] {
+        const std::uint32_t p = screenPixel(probe, x, y);
+        return p != 0xffffffffu && static_cast<int>(p >> 16) > static_cast<int>(p & 0xff) + 12;
+    };
+    ASSERT_FALSE(tinted()) << std::hex << screenPixel(probe, x, y);
+    const int paneMiddle = (106 + at.height) / 2;
+    ASSERT_TRUE(eventually([&] {
+        click((212 + at.width) / 2, paneMiddle + 11);
+        return program->waitForLine("quietcurtain: nothing opened", 2s).has_value();
+    })) << program->output();
+    EXPECT_TRUE(eventually(tinted)) << std::hex << "the screen shows " << screenPixel(probe, x, y);
+
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(20s), 0) << program->output();
+    std::size_t ours = 0;
+    std::istringstream lines(program->output());
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find("xdg-open:"), std::string::npos) << "the opener's own words: " << line;
+        ours += line == "quietcurtain: nothing opened " + url + " (xdg-open ended with status 3)";
+    }
+    EXPECT_GE(ours, 1u) << program->output();
+}
+
 } // namespace
 } // namespace qc::test

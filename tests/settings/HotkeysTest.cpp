@@ -18,17 +18,18 @@ constexpr const char* kPeekCap = "Reveal current window: \u2318\u21E7E. Click to
 
 LocalKeyEvent keyDown(std::uint32_t code, std::uint32_t flags,
                       std::optional<std::string> characters = std::nullopt) {
-    return LocalKeyEvent{LocalKeyEvent::Type::keyDown, code, flags, std::move(characters)};
+    return LocalKeyEvent{LocalKeyEvent::Type::keyDown, code, flags, std::move(characters), std::nullopt};
 }
 
 TEST(HotkeyRecorderText, NamesTheModifiersInOrderThenTheKey) {
     struct Case {
         const char* name;
         std::uint32_t flags;
-        std::uint16_t code;
+        std::uint32_t code;
         std::optional<std::string> characters;
         const char* display;
         std::uint32_t mask;
+        std::optional<std::string> desktopName = std::nullopt; // the desktop's own name for the key
     };
     const std::vector<Case> cases{
         {"command shift P", F::command | F::shift, 35, "p", "\u21E7\u2318P", 768},
@@ -42,10 +43,23 @@ TEST(HotkeyRecorderText, NamesTheModifiersInOrderThenTheKey) {
         {"blanks name nothing", F::command, 150, "\t ", "\u2318Key 150", 256},
         {"broken text names nothing", F::command, 150, "\xC3", "\u2318Key 150", 256},
         {"letters beyond ASCII in capitals", F::option, 41, "\u00E9", "\u2325\u00C9", 2048},
+        // The keypad's keys type what other keys type; they are named as the keypad's.
+        {"the keypad's +", F::command, 69, "+", "\u2318Num +", 256},
+        {"the keypad's 5", F::command, 87, "5", "\u2318Num 5", 256},
+        {"the keypad's Enter", F::option, 76, "\r", "\u2325Num Enter", 2048},
+        {"Insert", F::command, 114, std::nullopt, "\u2318Insert", 256},
+        {"Home", F::command, 115, std::nullopt, "\u2318\u2196", 256},
+        {"Page Down", F::command, 121, std::nullopt, "\u2318\u21DF", 256},
+        {"F13", F::command, 105, std::nullopt, "\u2318F13", 256},
+        {"F19", F::control, 80, std::nullopt, "\u2303F19", 4096},
+        {"a key the desktop names", F::command, 0x4000ff13, std::nullopt, "\u2318Pause", 256, "Pause"},
+        {"what a key types before the desktop's name", F::command, 0x400000f6, "\u00F6", "\u2318\u00D6", 256,
+         "odiaeresis"},
+        {"an empty name names nothing", F::command, 200, std::nullopt, "\u2318Key 200", 256, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(HotkeyRecorder::describe(c.flags, c.code, c.characters), c.display);
+        EXPECT_EQ(HotkeyRecorder::describe(c.flags, c.code, c.characters, c.desktopName), c.display);
         EXPECT_EQ(HotkeyRecorder::modifierMask(c.flags), c.mask);
     }
 }
@@ -108,7 +122,8 @@ TEST_F(HotkeysTest, RecordingTakesTheNextPressWithCommandOptionOrControl) {
     EXPECT_TRUE(shows(HotkeyRecorder::kModifierMessage));
     EXPECT_TRUE(recorder(0).recording());
     // Modifier changes pass on.
-    EXPECT_FALSE(type(LocalKeyEvent{LocalKeyEvent::Type::flagsChanged, 56, F::shift, std::nullopt}));
+    EXPECT_FALSE(
+        type(LocalKeyEvent{LocalKeyEvent::Type::flagsChanged, 56, F::shift, std::nullopt, std::nullopt}));
 
     EXPECT_TRUE(type(keyDown(17, F::control | F::command | 0x0101, "t")));
     EXPECT_FALSE(recorder(0).recording());

@@ -4,8 +4,12 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QWidget>
+#include <xkbcommon/xkbcommon.h>
+
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace qc {
@@ -176,6 +180,88 @@ std::uint32_t symbolOf(int key) {
     return 0; // NoSymbol: names no key
 }
 
+// Keysyms whose X names say less than a word would: the keypad's keys (with the number lock off they
+// move the cursor, but they are still the keys of their digits), the media keys and the keys named in
+// abbreviations.
+constexpr std::array<std::pair<std::uint32_t, std::string_view>, 48> kKeysymNames{{
+    {0xff80, "Num Space"},
+    {0xff89, "Num Tab"},
+    {0xff8d, "Num Enter"},
+    {0xff95, "Num 7"},
+    {0xff96, "Num 4"},
+    {0xff97, "Num 8"},
+    {0xff98, "Num 6"},
+    {0xff99, "Num 2"},
+    {0xff9a, "Num 9"},
+    {0xff9b, "Num 3"},
+    {0xff9c, "Num 1"},
+    {0xff9d, "Num 5"},
+    {0xff9e, "Num 0"},
+    {0xff9f, "Num ."},
+    {0xffaa, "Num *"},
+    {0xffab, "Num +"},
+    {0xffac, "Num ,"},
+    {0xffad, "Num -"},
+    {0xffae, "Num ."},
+    {0xffaf, "Num /"},
+    {0xffbd, "Num ="},
+    {0xff13, "Pause"},
+    {0xff14, "Scroll Lock"},
+    {0xff15, "SysRq"},
+    {0xff61, "Print"},
+    {0xff63, "Insert"},
+    {0xff67, "Menu"},
+    {0xff6b, "Break"},
+    {0xff50, "Home"},
+    {0xff57, "End"},
+    {0xff55, "Page Up"},
+    {0xff56, "Page Down"},
+    {0xffff, "Delete"},
+    {0x1008ff11, "Volume Down"},
+    {0x1008ff12, "Volume Mute"},
+    {0x1008ff13, "Volume Up"},
+    {0x1008ff14, "Media Play"},
+    {0x1008ff15, "Media Stop"},
+    {0x1008ff16, "Media Previous"},
+    {0x1008ff17, "Media Next"},
+    {0x1008ff1c, "Media Record"},
+    {0x1008ff31, "Media Pause"},
+    {0x1008ffb2, "Mic Mute"},
+    {0x1008ff2c, "Eject"},
+    {0x1008ff1d, "Calculator"},
+    {0x1008ff19, "Mail"},
+    {0x1008ff18, "Home Page"},
+    {0x1008ff1b, "Search"},
+}};
+
+constexpr std::uint32_t kKeysymF1 = 0xffbe;
+constexpr std::uint32_t kKeysymF35 = 0xffe0;
+// The X key codes of the keyboard's F13 to F24 (the kernel's, 8 apart), which the usual keyboard map
+// gives vendor keysyms (XF86Tools, XF86Launch5...): named by the key the user pressed.
+constexpr std::uint32_t kKeycodeF13 = 191;
+constexpr std::uint32_t kKeycodeF24 = 202;
+constexpr bool isVendorKeysym(std::uint32_t keysym) {
+    return (keysym & 0xffff0000u) == 0x10080000u;
+}
+
+std::optional<std::string> nameOfKeysym(std::uint32_t keysym, std::uint32_t keycode) {
+    if (keysym >= kKeysymF1 && keysym <= kKeysymF35) return "F" + std::to_string(keysym - kKeysymF1 + 1);
+    if (isVendorKeysym(keysym) && keycode >= kKeycodeF13 && keycode <= kKeycodeF24)
+        return "F" + std::to_string(keycode - kKeycodeF13 + 13);
+    for (const auto& [symbol, name] : kKeysymNames) {
+        if (symbol == keysym) return std::string(name);
+    }
+    char buffer[64];
+    const int length = xkb_keysym_get_name(keysym, buffer, sizeof buffer);
+    if (length <= 0) return std::nullopt;
+    std::string_view name(buffer, static_cast<std::size_t>(length));
+    // A keysym with no name is written as its number.
+    if (name.starts_with("0x")) return std::nullopt;
+    // The vendor keys' names start with the vendor's prefix, which desktops leave out.
+    if (name.starts_with("XF86") && name.size() > 4) name.remove_prefix(4);
+    return std::string(name);
+}
+
 bool isModifierKey(int key) {
     switch (key) {
     case Qt::Key_Shift:
@@ -225,12 +311,18 @@ std::optional<LocalKeyEvent> QtLocalKeyMonitor::translate(const QKeyEvent& event
         if (entry->unshifted) out.charactersIgnoringModifiers = std::string(entry->unshifted);
         return out;
     }
-    // Any other key by the symbol the desktop has for it.
+    // Any other key by the symbol the desktop has for it, and by the desktop's name for it where it
+    // types nothing.
     const std::uint32_t native = event.nativeVirtualKey();
-    out.keyCode = KeyCodes::ofSymbol(native != 0 ? native : symbolOf(event.key()));
+    const std::uint32_t keysym = native != 0 ? native : symbolOf(event.key());
+    out.keyCode = KeyCodes::ofSymbol(keysym);
     if (typesCharacter(event.key())) {
         const char32_t upper = static_cast<char32_t>(event.key());
         out.charactersIgnoringModifiers = QString::fromUcs4(&upper, 1).toLower().toStdString();
+    } else if (keysym != 0) {
+        out.keyName = nameOfKeysym(keysym, event.nativeScanCode());
+    } else if (const QString qtName = QKeySequence(event.key()).toString(); !qtName.isEmpty()) {
+        out.keyName = qtName.toStdString();
     }
     return out;
 }

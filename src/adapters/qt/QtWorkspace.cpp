@@ -1,11 +1,14 @@
 #include "adapters/qt/QtWorkspace.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include <chrono>
+#include <cstdio>
 
 namespace qc {
 
@@ -19,8 +22,39 @@ bool QtWorkspace::fileExists(const std::string& path) const {
 
 bool QtWorkspace::openURL(const std::string& url) {
     QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.scheme().isEmpty()) return false;
-    return QDesktopServices::openUrl(parsed);
+    if (!parsed.isValid() || parsed.scheme().isEmpty()) {
+        failed(url, "not an address");
+        return false;
+    }
+    return open(parsed.toString(QUrl::FullyEncoded).toStdString(), url);
+}
+
+bool QtWorkspace::open(const std::string& address, const std::string& what) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        failed(what, "xdg-open is not installed");
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point asked = Clock::now();
+    processes_.run(opener.toStdString(), {address}, ProcessOptions{},
+                   [weak = std::weak_ptr(self_), what, asked](const ProcessResult& result) {
+                       const auto self = weak.lock();
+                       if (!self || result.succeeded()) return;
+                       if (Clock::now() - asked > std::chrono::duration<double>(kAnswerSeconds)) return;
+                       std::string why = "xdg-open did not finish";
+                       if (result.kind == ProcessResult::Kind::failedToStart)
+                           why = "xdg-open did not start: " + result.error;
+                       if (result.kind == ProcessResult::Kind::exited)
+                           why = "xdg-open ended with status " + std::to_string(result.exitStatus);
+                       (**self).failed(what, why);
+                   });
+    return true;
+}
+
+void QtWorkspace::failed(const std::string& what, const std::string& why) {
+    std::fprintf(stderr, "quietcurtain: nothing opened %s (%s)\n", what.c_str(), why.c_str());
+    openFailed.emit(what);
 }
 
 std::optional<std::string> QtWorkspace::applicationLocation(const std::string& bundleId) const {
@@ -36,8 +70,12 @@ std::optional<std::string> QtWorkspace::applicationLocation(const std::string& b
 bool QtWorkspace::openApplication(const std::string& location) {
     for (const auto& [bundleId, folder] : folders_) {
         if (folder == location && QFileInfo(QString::fromStdString(folder)).isDir())
-            return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+            return open(QUrl::fromLocalFile(QString::fromStdString(folder))
+                            .toString(QUrl::FullyEncoded)
+                            .toStdString(),
+                        location);
     }
+    failed(location, "no application there");
     return false;
 }
 

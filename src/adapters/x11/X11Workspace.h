@@ -52,6 +52,9 @@ private:
     mutable std::vector<X11Window> scratch_;
     mutable std::optional<std::vector<RunningApplication>> known_;
     const X11Events* events_ = nullptr;
+    // What the rest could not open is announced here, where the program listens.
+    Connection openFailures_ =
+        rest_.openFailed.connect([this](const std::string& what) { openFailed.emit(what); });
     // The front application last found through the window manager's active window, and the changes
     // taken when it was found.
     mutable std::optional<std::optional<RunningApplication>> lastFront_;

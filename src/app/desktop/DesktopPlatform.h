@@ -104,8 +104,11 @@ private:
     // The desktop's calendar service, opened on a thread of its own while the launch goes on.
     CalendarServiceStore eventStore_{runLoop_};
     QtPanels qtPanels_;
+    // The Shortcuts tool is our own quietcurtain-shortcuts, installed beside the program.
+    PosixProcesses processes_{runLoop_, {{NotificationShield::toolPath, shortcutsTool()}}};
     // "Open Shortcuts" opens the folder of the user's own actions.
-    QtWorkspace qtWorkspace_{{{ShortcutsAppLauncher::bundleId, shortcuts::ActionsFolder::defaultPath()}}};
+    QtWorkspace qtWorkspace_{processes_,
+                             {{ShortcutsAppLauncher::bundleId, shortcuts::ActionsFolder::defaultPath()}}};
     std::unique_ptr<X11Desktop> x11_ = openX11();
     std::unique_ptr<QSocketNotifier> x11Events_;
     QMetaObject::Connection everyTurn_;
@@ -113,8 +116,6 @@ private:
     Workspace& workspace_ = x11_ ? x11_->workspace() : qtWorkspace_;
     Panels& panels_ = x11_ ? x11_->panels() : qtPanels_;
     XdgSystemSettings systemSettings_{workspace_, XdgLoginItems::defaultFolder()};
-    // The Shortcuts tool is our own quietcurtain-shortcuts, installed beside the program.
-    PosixProcesses processes_{runLoop_, {{NotificationShield::toolPath, shortcutsTool()}}};
     // Without X11 there are no global hot keys: both hot keys show as unavailable.
     SimHotKeys hotKeys_;
     QtLocalKeyMonitor localKeyMonitor_;

@@ -81,7 +81,10 @@ void SimWorkspace::carryOver(const SimWorkspace& before) {
 
 bool SimWorkspace::openURL(const std::string& url) {
     auto colon = url.find(':');
-    if (colon == std::string::npos || refusedSchemes.count(url.substr(0, colon))) return false;
+    if (colon == std::string::npos || refusedSchemes.count(url.substr(0, colon))) {
+        openFailed.emit(url);
+        return false;
+    }
     openedURLs.push_back(url);
     return true;
 }
@@ -99,6 +102,7 @@ bool SimWorkspace::openApplication(const std::string& location) {
             return true;
         }
     }
+    openFailed.emit(location);
     return false;
 }
 

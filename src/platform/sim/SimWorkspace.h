@@ -27,10 +27,12 @@ public:
     std::optional<std::string> desktopPicture(std::uint32_t display) const override;
     bool setDesktopPicture(std::uint32_t display, const std::string& path) override;
     bool fileExists(const std::string& path) const override { return files.count(path) > 0; }
-    // Records the address; refused when its scheme ("name:") is among refusedSchemes.
+    // Records the address; refused (and announced as failed) when its scheme ("name:") is among
+    // refusedSchemes. An opener that gives up later is played by emitting openFailed.
     bool openURL(const std::string& url) override;
     std::optional<std::string> applicationLocation(const std::string& bundleId) const override;
-    // Records the opening; refused for a location where no application is installed.
+    // Records the opening; refused (and announced as failed) for a location where no application is
+    // installed.
     bool openApplication(const std::string& location) override;
 
     // Starts an application (a pid of 0 gets the next free one) and returns its pid; it does not come
