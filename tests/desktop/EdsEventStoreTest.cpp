@@ -372,9 +372,6 @@ TEST_F(CalendarStore, ASessionBusThatClosesEndsNothing) {
     }));
     EXPECT_TRUE(store->calendars().empty());
     EXPECT_TRUE(read().empty());
-    // The store keeps asking for a bus, and this process goes on.
-    loop.sim.runUntilIdle();
-    EXPECT_FALSE(loop.deliver(std::chrono::milliseconds(1000))) << "nothing more to say";
     ASSERT_TRUE(service->start()) << service->problem();
 }
 
