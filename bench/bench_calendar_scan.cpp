@@ -48,7 +48,7 @@ struct Fixture {
                 e.url = link;
                 break;
             case 1:
-                *e.notes += std::string("\nJoin: ") + link;
+                e.notes = agenda + "\nJoin: " + link;
                 break;
             case 2:
                 e.location = link;

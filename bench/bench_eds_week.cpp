@@ -1,9 +1,11 @@
 // One week of 200 events read from the desktop's calendar service (started here, on a private session bus)
-// through the calendar store adapter, beside its floor: the same client library calls (the range query
-// and the expansion of each event into its occurrences) made directly, without the adapter's thread hop,
-// its exceptions lookup or its mapping to the port's events.
+// through the calendar store adapter, from asking for the read to the main loop having its result,
+// beside its floor: the same client library calls (the range query and the expansion of each event into
+// its occurrences) made directly, without the adapter's thread hops, its exceptions lookup or its mapping
+// to the port's events.
 #include "CalendarService.h"
 #include "CalendarWriter.h"
+#include "support/CrossThreadLoop.h"
 
 #include "adapters/eds/EdsEventStore.h"
 #include "adapters/eds/EdsHelpers.h"
@@ -27,18 +29,11 @@ constexpr int kRepeating = 10;          // of them weekly meetings, one occurren
 const std::time_t kMonday = 1898812800; // 2030-03-04 00:00:00 UTC
 const std::time_t kNextMonday = kMonday + 7 * 86400;
 
-// A posted task is never needed by a read.
-struct QuietLoop final : qc::RunLoop {
-    qc::Date now() const override { return {}; }
-    qc::Timer every(double, std::function<void()>) override { return {}; }
-    qc::Timer after(double, std::function<void()>) override { return {}; }
-    void post(std::function<void()>) override {}
-};
-
 // Meetings through the working days, a third with a join link, some with attendees.
 struct Fixture {
     qc::test::CalendarService service;
-    QuietLoop loop;
+    qc::SimRunLoop clock;
+    qc::test::CrossThreadLoop loop{clock};
     std::unique_ptr<qc::EdsEventStore> store;
     std::unique_ptr<qc::test::CalendarWriter> writer;
     ECalClient* client = nullptr;
@@ -85,6 +80,14 @@ struct Fixture {
     }
     ~Fixture() {
         if (client) g_object_unref(client);
+    }
+
+    // The adapter's read: asked for, and handed back to the main loop.
+    std::vector<qc::CalendarEvent> read(qc::Date from, qc::Date to, const std::vector<std::string>& calendars) {
+        store->events(from, to, calendars);
+        loop.sim.runUntilIdle();
+        loop.deliverUntil([&] { return !store->reading(); });
+        return store->events(from, to, calendars);
     }
 
     struct Unref {
@@ -142,7 +145,7 @@ void BM_EventsOfAWeek(benchmark::State& bench) {
     const qc::Date from = qc::Date::since1970(static_cast<double>(kMonday));
     const qc::Date to = qc::Date::since1970(static_cast<double>(kNextMonday));
     // Opens the calendar in the adapter outside the figure.
-    if (fixture.store->events(from, to, calendars).size() != kEvents || fixture.floor() != kEvents) {
+    if (fixture.read(from, to, calendars).size() != kEvents || fixture.floor() != kEvents) {
         bench.SkipWithError("the week does not hold the events it was given");
         return;
     }
@@ -154,7 +157,7 @@ void BM_EventsOfAWeek(benchmark::State& bench) {
         floorSeconds += secondsSince(start);
 
         start = std::chrono::steady_clock::now();
-        auto events = fixture.store->events(from, to, calendars);
+        auto events = fixture.read(from, to, calendars);
         benchmark::DoNotOptimize(events);
         const double read = secondsSince(start);
         readSeconds += read;

@@ -22,7 +22,7 @@ std::int64_t wholeSeconds(double seconds) {
 } // namespace
 
 std::string occurrenceID(const std::optional<std::string>& eventIdentifier,
-                         const std::optional<std::string>& title, Date start) {
+                         const SharedText& title, Date start) {
     std::string id = eventIdentifier ? *eventIdentifier : title ? *title : std::string("meeting");
     id += '@';
     id += std::to_string(wholeSeconds(start.secondsSince1970()));

@@ -31,7 +31,7 @@ inline constexpr std::string_view kUntitledMeetingTitle = "Scheduled call";
 // differ in their start. A start beyond the 64-bit range is written as the nearest end of it, and one that
 // is not a number as 0, so that no stored date can break the id.
 std::string occurrenceID(const std::optional<std::string>& eventIdentifier,
-                         const std::optional<std::string>& title, Date start);
+                         const SharedText& title, Date start);
 
 // The candidate of an event the user attends; none when it has no join link, no start or no end.
 std::optional<CalendarCandidate> candidateFor(const CalendarEvent& event);

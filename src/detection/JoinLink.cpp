@@ -298,9 +298,8 @@ std::string joinLinkPattern(std::string_view host) {
     return pattern;
 }
 
-std::optional<std::string> joinLinkText(const std::optional<std::string>& url,
-                                        const std::optional<std::string>& notes,
-                                        const std::optional<std::string>& location) {
+std::optional<std::string> joinLinkText(const SharedText& url, const SharedText& notes,
+                                        const SharedText& location) {
     std::string text;
     bool first = true;
     for (const auto* part : {&url, &notes, &location}) {

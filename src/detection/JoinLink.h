@@ -36,9 +36,8 @@ std::string joinLinkPattern(std::string_view host);
 // The text searched for a join link: the URL, the notes and the location, those present joined by one
 // space, with "%2F" and "%3A" (either letter case) decoded so that a link inside another link's query still
 // counts. None when there is nothing to search. The title is never searched: naming a service is no link.
-std::optional<std::string> joinLinkText(const std::optional<std::string>& url,
-                                        const std::optional<std::string>& notes,
-                                        const std::optional<std::string>& location);
+std::optional<std::string> joinLinkText(const SharedText& url, const SharedText& notes,
+                                        const SharedText& location);
 std::optional<std::string> joinLinkText(const CalendarEvent& event);
 
 // The service of the first row whose pattern matches anywhere in an already decoded link text; none when no

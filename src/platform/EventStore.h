@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Date.h"
+#include "platform/SharedText.h"
 #include "platform/Signal.h"
 
 #include <functional>
@@ -59,19 +60,20 @@ struct CalendarAttendee {
 };
 
 // One occurrence of an event as the store returns it. Every optional field may be missing in what the
-// store hands over, so readers must not assume any of them.
+// store hands over, so readers must not assume any of them. The texts are shared: the occurrences of a
+// repeating event hold one copy of its description, however many of them there are.
 struct CalendarEvent {
     // Shared by the occurrences of a repeating event.
     std::optional<std::string> identifier;
     std::string calendarIdentifier;
-    std::optional<std::string> title;
+    SharedText title;
     std::optional<Date> start;
     std::optional<Date> end;
     bool isAllDay = false;
     // The event's URL field as absolute text.
-    std::optional<std::string> url;
-    std::optional<std::string> notes;
-    std::optional<std::string> location;
+    SharedText url;
+    SharedText notes;
+    SharedText location;
     CalendarEventStatus status = CalendarEventStatus::none;
     // In the order the store gives them; the user may appear among them (isCurrentUser).
     std::vector<CalendarAttendee> attendees;
@@ -79,7 +81,9 @@ struct CalendarEvent {
     bool operator==(const CalendarEvent&) const = default;
 };
 
-// The user's calendars, read only. Reads are synchronous and meant for the main thread.
+// The user's calendars, read only. Reads are meant for the main thread and never wait: a store that must
+// ask a service answers with what its last completed reads found, asks again apart from the main thread,
+// and sends `changed` when the new reads found something else.
 class EventStore {
 public:
     virtual ~EventStore() = default;
@@ -95,7 +99,8 @@ public:
     // store's order. Which events fall in the range is the store's decision.
     virtual std::vector<CalendarEvent> events(Date from, Date to,
                                               const std::vector<std::string>& calendarIdentifiers) const = 0;
-    // Drops the store's cached data, so the next reads see the calendars as they are now.
+    // Lets the store read the calendars afresh: the next reads (or, for a store that reads apart, the
+    // reads they ask for) see the calendars as they are now.
     virtual void reset() = 0;
     // Runs `ready` on the main thread once the store can answer: at once where it always can. A store
     // that must first reach a service runs it when the service has answered, or has not in time; reads

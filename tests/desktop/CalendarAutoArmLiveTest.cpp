@@ -50,29 +50,7 @@ TEST_F(CalendarAutoArmLive, AMeetingWithinTheLeadTimeArmsAndALaterOneIsFollowed)
     ASSERT_TRUE(work.add(vevent("standup", "Weekly standup", "20260105T092000Z", "20260105T095000Z",
                                 "https://acme.zoom.us/j/8812345")));
 
-    Platform platform{main,
-                      sim.background,
-                      sim.defaults,
-                      sim.environment,
-                      sim.sounds,
-                      sim.windowServer,
-                      sim.shell,
-                      sim.audioHardware,
-                      sim.cameras,
-                      sim.http,
-                      sim.pasteboard,
-                      *store,
-                      sim.systemSettings,
-                      sim.workspace,
-                      sim.panels,
-                      sim.processes,
-                      sim.hotKeys,
-                      sim.alerts,
-                      sim.keyEvents,
-                      sim.accessibility,
-                      sim.openPanel,
-                      sim.localKeyMonitor,
-                      sim.loginItems};
+    Platform platform = sim.platformWith({.runLoop = &main, .eventStore = store.get()});
     Services services{platform};
     Composition::registerServices(services);
     auto& state = services.get<AppState>();
@@ -82,8 +60,10 @@ TEST_F(CalendarAutoArmLive, AMeetingWithinTheLeadTimeArmsAndALaterOneIsFollowed)
     AppDelegate delegate{services, windows};
     delegate.applicationDidFinishLaunching();
     sim.runLoop.runUntilIdle();
-
-    ASSERT_TRUE(state.nextMeeting().has_value()) << state.get(Settings::calendarLastCheckStatus);
+    // The pass reads what the store's last reads found; the reads it asks for end on the store's thread
+    // and send a change, which runs the pass again.
+    ASSERT_TRUE(main.deliverUntil([&] { return state.nextMeeting().has_value(); }))
+        << state.get(Settings::calendarLastCheckStatus);
     EXPECT_EQ(state.nextMeeting()->title, "Weekly standup");
     EXPECT_EQ(state.nextMeeting()->service, "Zoom");
     EXPECT_FALSE(state.isPrivacyActive()) << "twenty minutes ahead is outside the lead time";

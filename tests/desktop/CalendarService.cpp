@@ -75,15 +75,8 @@ CalendarService::CalendarService() {
         << "</listen><auth>EXTERNAL</auth>"
            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-    bus_ = std::make_unique<ChildProcess>(
-        daemon,
-        std::vector<std::string>{"--config-file=" + (folder_ / "bus.conf").string(), "--nofork",
-                                 "--print-address"},
-        environment());
-    if (!bus_->started() || !bus_->waitForLine("unix:", 20s)) {
-        problem_ = "dbus-daemon did not start: " + bus_->output();
-        return;
-    }
+    daemon_ = daemon;
+    if (!startBus()) return;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
     // The client library reads its settings; none are kept for this run.
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
@@ -93,6 +86,34 @@ CalendarService::CalendarService() {
         g_object_unref(session);
     }
     start();
+}
+
+bool CalendarService::startBus() {
+    if (bus_) return true;
+    if (daemon_.empty()) return false;
+    // A bus that was killed leaves its socket behind.
+    std::error_code error;
+    fs::remove(folder_ / "run" / "bus", error);
+    bus_ = std::make_unique<ChildProcess>(
+        daemon_,
+        std::vector<std::string>{"--config-file=" + (folder_ / "bus.conf").string(), "--nofork",
+                                 "--print-address"},
+        environment());
+    if (!bus_->started() || !bus_->waitForLine("unix:", 20s)) {
+        problem_ = "dbus-daemon did not start: " + bus_->output();
+        bus_.reset();
+        return false;
+    }
+    return true;
+}
+
+void CalendarService::killBus() {
+    if (!bus_) return;
+    bus_->signal(SIGKILL);
+    bus_->waitForExit(5s);
+    bus_.reset();
+    // Without their bus the registry and the factory end, or are ended.
+    stop();
 }
 
 CalendarService::~CalendarService() {
@@ -122,7 +143,8 @@ std::vector<std::string> CalendarService::environment() const {
 }
 
 bool CalendarService::start() {
-    if (!bus_ || running()) return running();
+    if (running()) return true;
+    if (!startBus()) return false;
     registry_ =
         std::make_unique<ChildProcess>(registryProgram_, std::vector<std::string>{}, environment(), false);
     if (!waitForName("org.gnome.evolution.dataserver.Sources", 20s)) {

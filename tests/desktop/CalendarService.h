@@ -35,6 +35,10 @@ public:
     void freezeCalendars(bool frozen);
     // The same of the source registry, which every client asks first.
     void freezeRegistry(bool frozen);
+    // Kills the bus (and the service with it), as a session bus that crashes; startBus() makes a new one
+    // at the same address and starts the service on it again.
+    void killBus();
+    bool startBus();
 
 private:
     std::vector<std::string> environment() const;
@@ -42,6 +46,7 @@ private:
     bool waitForName(const std::string& prefix, std::chrono::milliseconds limit, bool present = true);
 
     std::filesystem::path folder_;
+    std::string daemon_;
     std::string address_;
     std::unique_ptr<ChildProcess> bus_;
     std::unique_ptr<ChildProcess> registry_;

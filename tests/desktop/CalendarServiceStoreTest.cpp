@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace qc::test {
 namespace {
@@ -42,6 +43,23 @@ TEST_F(CalendarServiceStoreTest, AnswersThroughTheServiceOnceItHasOpened) {
     const auto calendars = store.calendars();
     EXPECT_TRUE(std::any_of(calendars.begin(), calendars.end(),
                             [](const CalendarInfo& c) { return c.title == "Opening"; }));
+}
+
+TEST_F(CalendarServiceStoreTest, AServiceDownAtLaunchIsAskedAgainAtEachRequest) {
+    service->stop();
+    CalendarServiceStore store(loop);
+    std::vector<CalendarAccessAnswer> answers;
+    store.requestFullAccess([&](CalendarAccessAnswer a) { answers.push_back(a); });
+    ASSERT_TRUE(loop.deliverUntil([&] { return answers.size() == 1; }));
+    EXPECT_FALSE(answers[0].granted);
+    EXPECT_FALSE(store.answering());
+
+    ASSERT_TRUE(service->start()) << service->problem();
+    store.requestFullAccess([&](CalendarAccessAnswer a) { answers.push_back(a); });
+    ASSERT_TRUE(loop.deliverUntil([&] { return answers.size() == 2; }));
+    EXPECT_TRUE(answers[1].granted) << "the service is opened again and asked";
+    EXPECT_TRUE(store.answering());
+    EXPECT_EQ(store.authorizationStatus(), CalendarAuthorization::fullAccess);
 }
 
 TEST_F(CalendarServiceStoreTest, TheFirstWindowDoesNotWaitForAServiceThatDoesNotAnswer) {

@@ -34,10 +34,19 @@ protected:
     }
 
     // The adapter on this test's loop.
-    std::unique_ptr<EdsEventStore> openStore() {
-        auto store = EdsEventStore::open(loop);
+    std::unique_ptr<EdsEventStore> openStore(EdsOptions options = {}) {
+        auto store = EdsEventStore::open(loop, options);
         EXPECT_TRUE(store) << "the service answers";
         return store;
+    }
+
+    // What a read of the store hands over once the reads it asked for have ended: the first call asks
+    // (and answers with the reads before), the second answers with what they found.
+    template <class Read> auto settled(EdsEventStore& store, Read read) {
+        read();
+        loop.sim.runUntilIdle();
+        EXPECT_TRUE(loop.deliverUntil([&] { return !store.reading(); })) << "the reads end";
+        return read();
     }
 
     static inline std::unique_ptr<CalendarService> service;

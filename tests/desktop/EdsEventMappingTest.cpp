@@ -103,5 +103,29 @@ TEST(EdsEventMapping, StatusAndMissingFields) {
     EXPECT_FALSE(bare.isAllDay);
 }
 
+TEST(EdsEventMapping, TextsLongerThanTheProgramReadsAreCutBeforeACharacter) {
+    const std::string fits(kLongestEventText, 'a');
+    // "é" is two bytes: its first where the limit falls.
+    const std::string straddles = std::string(kLongestEventText - 1, 'a') + "\u00e9" + "tail";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string read;
+    };
+    for (const Case& c : std::vector<Case>{{"fits", fits, fits},
+                                           {"longer", fits + "tail", fits},
+                                           {"a character across the limit", straddles,
+                                            std::string(kLongestEventText - 1, 'a')}}) {
+        SCOPED_TRACE(c.name);
+        const auto event = read("DESCRIPTION:" + c.text + "\r\nSUMMARY:" + c.text + "\r\nLOCATION:" + c.text +
+                                    "\r\nURL:" + c.text + "\r\n",
+                                {});
+        for (const SharedText* field : {&event.notes, &event.title, &event.location, &event.url}) {
+            ASSERT_TRUE(field->has_value());
+            EXPECT_EQ(**field, c.read);
+        }
+    }
+}
+
 } // namespace
 } // namespace qc

@@ -1,6 +1,8 @@
 // The calendar store adapter against the desktop's calendar service, started by the test with a
 // temporary home on a private session bus: what the user's calendar application stored comes back
-// through the port, changes reach `changed`, and a service that stopped is refused promptly.
+// through the port, changes reach `changed`, a service that stopped is refused promptly and followed when
+// it comes back, a frozen service holds no call, a runaway rule costs only its own event, and a session
+// bus that goes away ends nothing.
 #include "CalendarTest.h"
 
 #include <algorithm>
@@ -11,7 +13,7 @@
 namespace qc {
 // How a failed comparison shows an event.
 void PrintTo(const CalendarEvent& e, std::ostream* out) {
-    auto text = [](const std::optional<std::string>& t) {
+    auto text = [](const SharedText& t) {
         return t ? "\"" + *t + "\"" : std::string("none");
     };
     auto when = [](const std::optional<Date>& d) {
@@ -63,7 +65,7 @@ CalendarAttendee attendee(bool me, ParticipantStatus status) {
 
 std::vector<CalendarEvent> byStart(std::vector<CalendarEvent> events) {
     std::sort(events.begin(), events.end(), [](const CalendarEvent& a, const CalendarEvent& b) {
-        return std::tie(a.start, a.title) < std::tie(b.start, b.title);
+        return std::make_tuple(a.start, a.title.value_or("")) < std::make_tuple(b.start, b.title.value_or(""));
     });
     return events;
 }
@@ -151,7 +153,8 @@ TEST_F(CalendarStore, EventsComeBackWithTheirFieldsAndRepeatsExpanded) {
         newYork,
         expect("weekly", "Weekly sync (moved)", utc(2030, 3, 13, 16), utc(2030, 3, 13, 16, 30)),
     };
-    const auto read = byStart(store->events(utc(2030, 3, 4), utc(2030, 3, 18), {"qc-work"}));
+    const auto read =
+        byStart(settled(*store, [&] { return store->events(utc(2030, 3, 4), utc(2030, 3, 18), {"qc-work"}); }));
     ASSERT_EQ(read.size(), wanted.size()) << ::testing::PrintToString(read);
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         SCOPED_TRACE(*wanted[i].title);
@@ -159,8 +162,11 @@ TEST_F(CalendarStore, EventsComeBackWithTheirFieldsAndRepeatsExpanded) {
     }
 
     // Only the calendars asked for are read, and nothing outside the range.
-    EXPECT_TRUE(store->events(utc(2030, 3, 4), utc(2030, 3, 18), {"no-such-calendar"}).empty());
-    EXPECT_TRUE(store->events(utc(2030, 5, 1), utc(2030, 5, 8), {"qc-work"}).empty());
+    EXPECT_TRUE(settled(*store, [&] {
+                    return store->events(utc(2030, 3, 4), utc(2030, 3, 18), {"no-such-calendar"});
+                }).empty());
+    EXPECT_TRUE(
+        settled(*store, [&] { return store->events(utc(2030, 5, 1), utc(2030, 5, 8), {"qc-work"}); }).empty());
 }
 
 TEST_F(CalendarStore, CalendarsAreTheEnabledSourcesWithTheirAccounts) {
@@ -168,7 +174,7 @@ TEST_F(CalendarStore, CalendarsAreTheEnabledSourcesWithTheirAccounts) {
     ASSERT_TRUE(store);
     CalendarWriter home("qc-home", "Home");
     ASSERT_EQ(home.problem(), "");
-    const auto calendars = store->calendars();
+    const auto calendars = settled(*store, [&] { return store->calendars(); });
     auto found = std::find_if(calendars.begin(), calendars.end(),
                               [](const CalendarInfo& c) { return c.identifier == "qc-home"; });
     ASSERT_NE(found, calendars.end());
@@ -181,7 +187,7 @@ TEST_F(CalendarStore, CalendarsAreTheEnabledSourcesWithTheirAccounts) {
     ASSERT_TRUE(home.disable()) << home.problem();
     ASSERT_TRUE(loop.deliverUntil([&] { return changes > 0; }))
         << "the registry's change reaches the main loop";
-    const auto after = store->calendars();
+    const auto after = settled(*store, [&] { return store->calendars(); });
     EXPECT_TRUE(std::none_of(after.begin(), after.end(),
                              [](const CalendarInfo& c) { return c.identifier == "qc-home"; }));
 }
@@ -192,7 +198,9 @@ TEST_F(CalendarStore, AnEventAddedByAnotherClientReachesChangedOnTheMainLoop) {
     CalendarWriter work("qc-watched", "Watched");
     ASSERT_EQ(work.problem(), "");
     // Reading the calendar opens it, and from then on its changes are watched.
-    EXPECT_TRUE(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-watched"}).empty());
+    EXPECT_TRUE(settled(*store, [&] {
+                    return store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-watched"});
+                }).empty());
     int changes = 0;
     auto connection = store->changed.connect([&] { ++changes; });
 
@@ -200,7 +208,8 @@ TEST_F(CalendarStore, AnEventAddedByAnotherClientReachesChangedOnTheMainLoop) {
                                 "DTEND:20300603T100000Z\r\n")));
     ASSERT_TRUE(loop.deliverUntil([&] { return changes > 0; }));
     store->reset();
-    const auto read = store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-watched"});
+    const auto read =
+        settled(*store, [&] { return store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-watched"}); });
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].title, "Added");
 }
@@ -216,7 +225,8 @@ TEST_F(CalendarStore, WithTheServiceStoppedAccessIsRefusedAndReadsAreEmpty) {
     store->requestFullAccess([&](CalendarAccessAnswer a) { answers.push_back(a); });
     ASSERT_TRUE(loop.deliverUntil([&] { return !answers.empty(); }));
     ASSERT_EQ(answers, (std::vector<CalendarAccessAnswer>{{true, std::nullopt}}));
-    ASSERT_EQ(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-stopping"}).size(), 1u);
+    auto read = [&] { return store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-stopping"}); };
+    ASSERT_EQ(settled(*store, read).size(), 1u);
 
     service->stop();
     store->requestFullAccess([&](CalendarAccessAnswer a) { answers.push_back(a); });
@@ -231,24 +241,138 @@ TEST_F(CalendarStore, WithTheServiceStoppedAccessIsRefusedAndReadsAreEmpty) {
     store->requestFullAccess([&](CalendarAccessAnswer a) { answers.push_back(a); });
     ASSERT_TRUE(loop.deliverUntil([&] { return answers.size() == 3; }));
     EXPECT_TRUE(answers[2].granted);
-    EXPECT_EQ(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-stopping"}).size(), 1u);
+    EXPECT_EQ(settled(*store, read).size(), 1u);
 }
 
-TEST_F(CalendarStore, AServiceThatStopsAnsweringReadsAsEmptyWithinTheLimit) {
-    auto store = EdsEventStore::open(loop, EdsOptions{std::chrono::milliseconds(300)});
+// Short limits, so that a call the service never answers is given up, and a service that went away is
+// asked for again, well within the tests' deadlines.
+constexpr EdsOptions kImpatient{std::chrono::milliseconds(300), std::chrono::milliseconds(200), {}};
+
+TEST_F(CalendarStore, AFrozenServiceHoldsNoCallAndTheLastReadStands) {
+    auto store = openStore(kImpatient);
     ASSERT_TRUE(store);
     CalendarWriter work("qc-frozen", "Frozen");
     ASSERT_EQ(work.problem(), "");
     ASSERT_TRUE(work.add(vevent("UID:held\r\nSUMMARY:Held\r\nDTSTART:20300603T090000Z\r\n"
                                 "DTEND:20300603T100000Z\r\n")));
-    ASSERT_EQ(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}).size(), 1u);
+    auto read = [&] { return store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}); };
+    ASSERT_EQ(settled(*store, read).size(), 1u);
 
     service->freezeCalendars(true);
-    EXPECT_TRUE(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}).empty());
-    EXPECT_TRUE(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}).empty()) << "and again";
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        // Each pass answers at once with the last completed read; the read it asks for is given up.
+        EXPECT_EQ(settled(*store, read).size(), 1u);
+        EXPECT_TRUE(store->calendars().size() > 0) << "the calendars stay listed";
+    }
     service->freezeCalendars(false);
-    // The calls given up were cancelled: the next read is served again.
-    EXPECT_EQ(store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}).size(), 1u);
+    // The reads given up were cancelled: the next is served again, and finds what was added since.
+    ASSERT_TRUE(work.add(vevent("UID:later\r\nSUMMARY:Later\r\nDTSTART:20300603T110000Z\r\n"
+                                "DTEND:20300603T113000Z\r\n")));
+    EXPECT_TRUE(loop.deliverUntil([&] { return settled(*store, read).size() == 2; }));
+}
+
+TEST_F(CalendarStore, AServiceThatComesBackIsOpenedAgainWithoutBeingAsked) {
+    auto store = openStore(kImpatient);
+    ASSERT_TRUE(store);
+    CalendarWriter work("qc-restarted", "Restarted");
+    ASSERT_EQ(work.problem(), "");
+    ASSERT_TRUE(work.add(vevent("UID:kept\r\nSUMMARY:Kept\r\nDTSTART:20300603T090000Z\r\n"
+                                "DTEND:20300603T100000Z\r\n")));
+    auto read = [&] { return store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-restarted"}); };
+    ASSERT_EQ(settled(*store, read).size(), 1u);
+    int changes = 0;
+    auto connection = store->changed.connect([&] { ++changes; });
+
+    service->stop();
+    // Going away is a change, and so is coming back.
+    ASSERT_TRUE(loop.deliverUntil([&] {
+        return store->authorizationStatus() == CalendarAuthorization::notDetermined && changes > 0;
+    }));
+    const int gone = changes;
+    ASSERT_TRUE(service->start()) << service->problem();
+    ASSERT_TRUE(loop.deliverUntil([&] {
+        return store->authorizationStatus() == CalendarAuthorization::fullAccess && changes > gone;
+    }));
+    EXPECT_EQ(settled(*store, read).size(), 1u);
+
+    // A request refused while the registry stalled is not the last word either.
+    service->freezeRegistry(true);
+    std::optional<CalendarAccessAnswer> answer;
+    store->requestFullAccess([&](CalendarAccessAnswer a) { answer = a; });
+    ASSERT_TRUE(loop.deliverUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->granted);
+    EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::notDetermined);
+    service->freezeRegistry(false);
+    EXPECT_TRUE(loop.deliverUntil(
+        [&] { return store->authorizationStatus() == CalendarAuthorization::fullAccess; }));
+}
+
+TEST_F(CalendarStore, ARunawayRuleCostsOnlyItsOwnEventAndOccurrencesShareTheirTexts) {
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    CalendarWriter bad("qc-runaway", "Runaway");
+    CalendarWriter good("qc-sound", "Sound");
+    ASSERT_EQ(bad.problem() + good.problem(), "");
+    // A description far longer than anything the program reads in it.
+    const std::string longText(200 * 1024, 'x');
+    const std::vector<std::string> stored = {
+        vevent("UID:every-second\r\nSUMMARY:Every second\r\nDTSTART:20300601T000000Z\r\n"
+               "DURATION:PT1S\r\nRRULE:FREQ=SECONDLY\r\n"),
+        vevent("UID:counted\r\nSUMMARY:Counted\r\nDTSTART:20300602T000000Z\r\nDURATION:PT1S\r\n"
+               "RRULE:FREQ=SECONDLY;COUNT=200000\r\n"),
+        vevent("UID:minutely\r\nSUMMARY:Minutely\r\nDTSTART:20300603T080000Z\r\nDURATION:PT1M\r\n"
+               "RRULE:FREQ=MINUTELY\r\nDESCRIPTION:" + longText + "\r\n"),
+        vevent("UID:beside\r\nSUMMARY:Beside\r\nDTSTART:20300603T090000Z\r\nDTEND:20300603T100000Z\r\n"),
+    };
+    for (const auto& text : stored)
+        ASSERT_TRUE(bad.add(text)) << bad.problem();
+    ASSERT_TRUE(good.add(vevent("UID:sound\r\nSUMMARY:Sound\r\nDTSTART:20300603T093000Z\r\n"
+                                "DTEND:20300603T100000Z\r\n")));
+
+    const auto read = settled(*store, [&] {
+        return store->events(utc(2030, 6, 3, 8), utc(2030, 6, 3, 10), {"qc-runaway", "qc-sound"});
+    });
+    std::map<std::string, std::vector<const CalendarEvent*>> byTitle;
+    for (const auto& e : read)
+        byTitle[e.title.value_or("")].push_back(&e);
+    EXPECT_EQ(byTitle["Sound"].size(), 1u) << "the other calendar is read";
+    EXPECT_EQ(byTitle["Beside"].size(), 1u) << "the calendar's other events are read";
+    EXPECT_EQ(byTitle["Every second"].size(), ExpansionLimits{}.occurrencesPerEvent) << "capped";
+    ASSERT_FALSE(byTitle["Every second"].empty());
+    EXPECT_EQ(byTitle["Every second"].front()->start, utc(2030, 6, 3, 8)) << "from the range's start";
+    EXPECT_TRUE(byTitle["Counted"].empty()) << "out of reach within the steps an event may take";
+
+    const auto& minutely = byTitle["Minutely"];
+    ASSERT_EQ(minutely.size(), 120u);
+    ASSERT_TRUE(minutely.front()->notes.has_value());
+    EXPECT_EQ(minutely.front()->notes->size(), kLongestEventText) << "cut where it is read";
+    for (const auto* occurrence : minutely)
+        EXPECT_TRUE(occurrence->notes.sharesWith(minutely.front()->notes));
+}
+
+TEST_F(CalendarStore, ASessionBusThatClosesEndsNothing) {
+    auto store = openStore(kImpatient);
+    ASSERT_TRUE(store);
+    {
+        CalendarWriter work("qc-bus", "Bus");
+        ASSERT_EQ(work.problem(), "");
+        ASSERT_TRUE(work.add(vevent("UID:kept\r\nSUMMARY:Kept\r\nDTSTART:20300603T090000Z\r\n"
+                                    "DTEND:20300603T100000Z\r\n")));
+    }
+    auto read = [&] { return store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-bus"}); };
+    ASSERT_EQ(settled(*store, read).size(), 1u);
+    int changes = 0;
+    auto connection = store->changed.connect([&] { ++changes; });
+
+    // GLib's shared connection ends the process here (SIGTERM), unless it was told not to.
+    service->killBus();
+    ASSERT_TRUE(loop.deliverUntil([&] {
+        return store->authorizationStatus() == CalendarAuthorization::notDetermined && changes > 0;
+    }));
+    EXPECT_TRUE(store->calendars().empty());
+    EXPECT_TRUE(read().empty());
+    ASSERT_TRUE(service->start()) << service->problem();
 }
 
 TEST_F(CalendarStore, ARequestNotAnsweredInTimeIsRefused) {

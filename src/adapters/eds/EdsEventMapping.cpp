@@ -7,15 +7,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 
 namespace qc {
 
 namespace {
 
-std::optional<std::string> text(const char* value) {
+// The text, cut at kLongestEventText bytes where it is longer, never inside a character.
+SharedText text(const char* value) {
     if (!value) return std::nullopt;
-    return std::string(value);
+    std::size_t length = ::strnlen(value, kLongestEventText + 1);
+    if (length > kLongestEventText) {
+        length = kLongestEventText;
+        while (length > 0 && (static_cast<unsigned char>(value[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    return std::string(value, length);
 }
 
 std::optional<Date> absolute(const ICalTime* time, ICalTimezone* localZone) {
@@ -72,7 +80,7 @@ ParticipantStatus participation(ICalProperty* attendee) {
     }
 }
 
-std::optional<std::string> firstPropertyText(ICalComponent* component, ICalPropertyKind kind,
+SharedText firstPropertyText(ICalComponent* component, ICalPropertyKind kind,
                                              const char* (*read)(ICalProperty*)) {
     Owned<ICalProperty> property(i_cal_component_get_first_property(component, kind));
     if (!property) return std::nullopt;
@@ -97,16 +105,12 @@ std::string normalizedAddress(const char* calendarAddress) {
     return address;
 }
 
-CalendarEvent eventFromComponent(ICalComponent* component, const ICalTime* start, const ICalTime* end,
-                                 const std::string& calendarIdentifier, const OwnAddresses& own,
-                                 ICalTimezone* localZone) {
+CalendarEvent eventDetails(ICalComponent* component, const std::string& calendarIdentifier,
+                           const OwnAddresses& own) {
     CalendarEvent event;
-    event.identifier = text(i_cal_component_get_uid(component));
+    if (const char* uid = i_cal_component_get_uid(component)) event.identifier = *text(uid);
     event.calendarIdentifier = calendarIdentifier;
     event.title = text(i_cal_component_get_summary(component));
-    event.start = absolute(start, localZone);
-    event.end = absolute(end, localZone);
-    event.isAllDay = start && i_cal_time_is_date(start);
     event.url = firstPropertyText(component, I_CAL_URL_PROPERTY, i_cal_property_get_url);
     event.notes = text(i_cal_component_get_description(component));
     event.location = text(i_cal_component_get_location(component));
@@ -128,6 +132,21 @@ CalendarEvent eventFromComponent(ICalComponent* component, const ICalTime* start
         event.attendees.push_back(entry);
     }
     return event;
+}
+
+CalendarEvent occurrenceOf(const CalendarEvent& details, const ICalTime* start, const ICalTime* end,
+                           ICalTimezone* localZone) {
+    CalendarEvent event = details;
+    event.start = absolute(start, localZone);
+    event.end = absolute(end, localZone);
+    event.isAllDay = start && i_cal_time_is_date(start);
+    return event;
+}
+
+CalendarEvent eventFromComponent(ICalComponent* component, const ICalTime* start, const ICalTime* end,
+                                 const std::string& calendarIdentifier, const OwnAddresses& own,
+                                 ICalTimezone* localZone) {
+    return occurrenceOf(eventDetails(component, calendarIdentifier, own), start, end, localZone);
 }
 
 } // namespace qc

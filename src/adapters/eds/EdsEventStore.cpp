@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <tuple>
+#include <utility>
 
 namespace qc {
 
@@ -27,6 +29,26 @@ void complain(const std::string& what) {
 // A job's failure, said unless the main thread gave up on it already (and said so itself).
 void complainUnlessGivenUp(GCancellable* cancellable, const std::string& what) {
     if (!g_cancellable_is_cancelled(cancellable)) complain(what);
+}
+
+// The well-known name the source registry answers on, found on the bus: its proxies may carry the
+// owner's unique name, which never comes back once the service has ended.
+std::string registryName(GDBusConnection* bus, GCancellable* cancellable) {
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "ListNames", nullptr,
+                                                  G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 3000,
+                                                  cancellable, nullptr);
+    if (!reply) return {};
+    std::string found;
+    GVariantIter* names = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    const char* name = nullptr;
+    while (found.empty() && g_variant_iter_next(names, "&s", &name)) {
+        if (std::string_view(name).starts_with("org.gnome.evolution.dataserver.Sources")) found = name;
+    }
+    g_variant_iter_free(names);
+    g_variant_unref(reply);
+    return found;
 }
 
 bool sessionBusConfigured() {
@@ -47,12 +69,16 @@ template <class F> gulong connectSignal(gpointer instance, const char* name, F* 
 
 // What the worker thread knows of the service. Only the worker touches it, but for the atomics that the
 // main thread reads.
-struct EdsEventStore::Service {
+struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
     RunLoop* runLoop = nullptr;
+    GlibWorker* worker = nullptr;
+    EdsOptions options;
     std::weak_ptr<EdsEventStore*> owner;
 
     std::atomic<bool> answering{false};
     std::atomic<bool> changePending{false};
+    // Until the store has opened, nobody is told of changes: its first reads see the calendars as they are.
+    bool quiet = true;
 
     struct Calendar {
         Owned<ECalClient> client;
@@ -60,30 +86,108 @@ struct EdsEventStore::Service {
         OwnAddresses own;
     };
 
+    // The process's session bus connection, held so that it stays the one every client of the library
+    // uses, and so that its closing cannot end the process (GLib's default for a shared connection).
+    Owned<GDBusConnection> bus;
+    // The bus closed: said once, until one answers again.
+    bool busLost = false;
     Owned<ESourceRegistry> registry;
-    // The registry's bus name, watched so that a service that goes away is seen at once.
+    // The registry's bus name, watched so that a service that goes away, and comes back, is seen at once.
     std::string busName;
     guint watch = 0;
     // The service left since the registry was made: the next use makes a new one.
     bool stale = false;
     std::map<std::string, Calendar> calendars;
+    // What the last read of each calendar found, to tell whether a new read found something else.
+    std::map<std::string, std::shared_ptr<const std::vector<CalendarEvent>>> lastReads;
+    // Calendars whose failed reads were said already: said again only after one succeeded.
+    std::set<std::string> failing;
+    GSource* retry = nullptr;
 
-    ~Service() { close(); }
+    ~Service() { shutDown(); }
+
+    void shutDown() {
+        close();
+        dropBus();
+        if (retry) {
+            g_source_destroy(retry);
+            g_source_unref(retry);
+            retry = nullptr;
+        }
+    }
 
     // Tells the main thread that the calendars changed; several changes before it looks make one.
     void notifyChanged() {
-        if (changePending.exchange(true)) return;
+        if (quiet || changePending.exchange(true)) return;
         runLoop->post([this_owner = owner, pending = &changePending] {
             auto store = this_owner.lock();
             if (!store) return;
             pending->store(false);
-            (*store)->changed.emit();
+            (*store)->announceChange();
         });
+    }
+
+    void setAnswering(bool now) {
+        if (answering.exchange(now) != now) notifyChanged();
+        if (!now) scheduleRetry();
+    }
+
+    // Asks for the service again after the retry interval, once, while it does not answer.
+    void scheduleRetry() {
+        if (retry) return;
+        retry = g_timeout_source_new(static_cast<guint>(options.retryInterval.count()));
+        auto* weak = new std::weak_ptr<Service>(weak_from_this());
+        g_source_set_callback(
+            retry,
+            [](gpointer data) -> gboolean {
+                auto self = static_cast<std::weak_ptr<Service>*>(data)->lock();
+                if (!self) return G_SOURCE_REMOVE;
+                g_source_unref(self->retry);
+                self->retry = nullptr;
+                self->worker->post(
+                    [self](GCancellable* cancellable) {
+                        std::string ignored;
+                        const bool back = self->ensureRegistry(cancellable, &ignored) && self->ping(cancellable);
+                        self->setAnswering(back);
+                    },
+                    self->options.callLimit);
+                return G_SOURCE_REMOVE;
+            },
+            weak, [](gpointer data) { delete static_cast<std::weak_ptr<Service>*>(data); });
+        g_source_attach(retry, g_main_context_get_thread_default());
+    }
+
+    bool ensureBus(GCancellable* cancellable) {
+        if (bus && !g_dbus_connection_is_closed(bus.get())) return true;
+        dropBus();
+        GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, nullptr);
+        if (!connection) return false;
+        // A connection that closed is kept by GLib for as long as anything holds it.
+        if (g_dbus_connection_is_closed(connection)) {
+            g_object_unref(connection);
+            return false;
+        }
+        // The program decides when it ends: a session bus that goes away is not a reason to.
+        g_dbus_connection_set_exit_on_close(connection, FALSE);
+        bus.reset(connection);
+        connectSignal(connection, "closed", &Service::onBusClosed, this);
+        if (busLost) complain("a session bus answers again: calendars are read again.");
+        busLost = false;
+        return true;
+    }
+
+    void dropBus() {
+        if (bus) g_signal_handlers_disconnect_by_data(bus.get(), this);
+        bus.reset();
     }
 
     bool ensureRegistry(GCancellable* cancellable, std::string* problem) {
         if (registry && !stale) return true;
         close();
+        if (!ensureBus(cancellable)) {
+            *problem = "there is no session bus";
+            return false;
+        }
         GError* error = nullptr;
         registry.reset(e_source_registry_new_sync(cancellable, &error));
         if (!registry) {
@@ -91,17 +195,25 @@ struct EdsEventStore::Service {
             return false;
         }
         stale = false;
-        answering = true;
         for (const char* name :
              {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"}) {
             connectSignal(registry.get(), name, &Service::onSourceEvent, this);
         }
-        watchBusName();
+        // The registry is made whether or not its service runs (it then lists nothing): only a service
+        // that holds its name on the bus answers.
+        if (!watchBusName(cancellable)) {
+            close();
+            *problem = "the source registry is not on the bus";
+            return false;
+        }
+        setAnswering(true);
         return true;
     }
 
-    // The registry's bus name comes from the proxy of one of its sources: the library does not say it.
-    void watchBusName() {
+    // The registry's bus name, watched; false when nobody holds it. It is found on the bus, or else comes
+    // from the proxy of one of its sources: the library does not say it.
+    bool watchBusName(GCancellable* cancellable) {
+        busName = registryName(bus.get(), cancellable);
         GList* sources = e_source_registry_list_sources(registry.get(), nullptr);
         for (GList* item = sources; item && busName.empty(); item = item->next) {
             Owned<GDBusObject> object(e_source_ref_dbus_object(E_SOURCE(item->data)));
@@ -115,13 +227,12 @@ struct EdsEventStore::Service {
             g_list_free_full(interfaces, g_object_unref);
         }
         g_list_free_full(sources, g_object_unref);
-        if (busName.empty()) return;
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        if (!bus) return;
-        watch =
-            g_bus_watch_name_on_connection(bus, busName.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                           &Service::onNameAppeared, &Service::onNameVanished, this, nullptr);
-        g_object_unref(bus);
+        // A unique name never comes back once its owner has ended.
+        if (busName.empty() || busName[0] == ':') return false;
+        watch = g_bus_watch_name_on_connection(bus.get(), busName.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                               &Service::onNameAppeared, &Service::onNameVanished, this,
+                                               nullptr);
+        return true;
     }
 
     // Drops every client and the registry.
@@ -137,10 +248,9 @@ struct EdsEventStore::Service {
     void dropCalendar(const std::string& uid) {
         auto found = calendars.find(uid);
         if (found == calendars.end()) return;
-        if (found->second.view) {
-            g_signal_handlers_disconnect_by_data(found->second.view.get(), this);
-            e_cal_client_view_stop(found->second.view.get(), nullptr);
-        }
+        // No stop call, which would wait for a service that may not answer: the view tells the service
+        // it is gone when it is released, without waiting for a reply.
+        if (found->second.view) g_signal_handlers_disconnect_by_data(found->second.view.get(), this);
         calendars.erase(found);
     }
 
@@ -151,13 +261,10 @@ struct EdsEventStore::Service {
 
     // Asks the service whether it is there, starting it where the bus knows how to.
     bool ping(GCancellable* cancellable) {
-        if (busName.empty()) return false;
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, nullptr);
-        if (!bus) return false;
+        if (busName.empty() || !bus) return false;
         GVariant* reply =
-            g_dbus_connection_call_sync(bus, busName.c_str(), "/", "org.freedesktop.DBus.Peer", "Ping",
+            g_dbus_connection_call_sync(bus.get(), busName.c_str(), "/", "org.freedesktop.DBus.Peer", "Ping",
                                         nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, cancellable, nullptr);
-        g_object_unref(bus);
         if (!reply) return false;
         g_variant_unref(reply);
         return true;
@@ -219,6 +326,72 @@ struct EdsEventStore::Service {
         return &calendars.emplace(uid, std::move(entry)).first->second;
     }
 
+    // The enabled calendars, by account then title; none when the registry does not answer.
+    std::optional<std::vector<CalendarInfo>> list(GCancellable* cancellable) {
+        std::string problem;
+        if (!ensureRegistry(cancellable, &problem)) {
+            complainUnlessGivenUp(cancellable, "the calendar service's calendars could not be read: " + problem);
+            return std::nullopt;
+        }
+        std::vector<CalendarInfo> out;
+        GList* sources = e_source_registry_list_enabled(registry.get(), E_SOURCE_EXTENSION_CALENDAR);
+        for (GList* item = sources; item; item = item->next) {
+            ESource* source = E_SOURCE(item->data);
+            CalendarInfo info;
+            info.identifier = e_source_get_uid(source);
+            const char* title = e_source_get_display_name(source);
+            info.title = title ? title : "";
+            if (const char* parent = e_source_get_parent(source); parent && *parent) {
+                Owned<ESource> account(e_source_registry_ref_source(registry.get(), parent));
+                if (account && e_source_get_display_name(account.get()))
+                    info.account = e_source_get_display_name(account.get());
+            }
+            out.push_back(std::move(info));
+        }
+        g_list_free_full(sources, g_object_unref);
+        // The registry keeps its sources in no order of its own: by account, then title, as its own
+        // applications list them.
+        std::stable_sort(out.begin(), out.end(), [](const CalendarInfo& a, const CalendarInfo& b) {
+            return std::tie(a.account, a.title, a.identifier) < std::tie(b.account, b.title, b.identifier);
+        });
+        return out;
+    }
+
+    struct ReadResult {
+        // None when the calendar was not read (the last read stands).
+        std::shared_ptr<const std::vector<CalendarEvent>> events;
+        bool differs = false;
+    };
+
+    // One calendar's occurrences between start and end.
+    ReadResult read(const std::string& uid, std::time_t start, std::time_t end, GCancellable* cancellable) {
+        std::string problem;
+        auto failed = [&](const std::string& what) {
+            const bool givenUp = g_cancellable_is_cancelled(cancellable);
+            // A client whose calls fail is opened again at the next read: its service may have restarted.
+            // One that was only slow is kept.
+            if (!givenUp) dropCalendar(uid);
+            if (failing.insert(uid).second) {
+                complain(givenUp ? "a calendar did not hand over its events in time; its last read stands."
+                                 : what + problem);
+            }
+            return ReadResult{};
+        };
+        if (!ensureRegistry(cancellable, &problem)) return failed("the calendar service's events could not be read: ");
+        std::vector<CalendarEvent> out;
+        Calendar* open = calendar(uid, cancellable, &problem);
+        if (!open && !problem.empty()) return failed("a calendar could not be opened: ");
+        if (open && !readOccurrences(open->client.get(), start, end, uid, open->own, cancellable, out, &problem,
+                                     options.expansion))
+            return failed("a calendar's events could not be read: ");
+        failing.erase(uid);
+        auto events = std::make_shared<const std::vector<CalendarEvent>>(std::move(out));
+        auto& last = lastReads[uid];
+        const bool differs = !last || *last != *events;
+        last = events;
+        return {std::move(events), differs};
+    }
+
     static void onSourceEvent(ESourceRegistry*, ESource* source, gpointer data) {
         auto* self = static_cast<Service*>(data);
         if (!e_source_has_extension(source, E_SOURCE_EXTENSION_CALENDAR)) return;
@@ -231,14 +404,32 @@ struct EdsEventStore::Service {
     }
     static void onNameAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
         auto* self = static_cast<Service*>(data);
-        if (!self->answering.exchange(true)) self->notifyChanged();
+        if (self->answering) return;
+        // Back: opened again, and read again once the main thread hears of it.
+        self->stale = true;
+        self->worker->post(
+            [service = self->shared_from_this()](GCancellable* cancellable) {
+                std::string problem;
+                service->setAnswering(service->ensureRegistry(cancellable, &problem));
+            },
+            self->options.callLimit);
     }
     static void onNameVanished(GDBusConnection*, const gchar*, gpointer data) {
         auto* self = static_cast<Service*>(data);
         // Its clients went with it; the registry is made again when the service is back.
         self->stale = true;
         self->dropCalendars();
-        if (self->answering.exchange(false)) self->notifyChanged();
+        self->setAnswering(false);
+    }
+    static void onBusClosed(GDBusConnection*, gboolean, GError*, gpointer data) {
+        auto* self = static_cast<Service*>(data);
+        if (!self->busLost)
+            complain("the session bus closed: calendars are not read until a session bus answers again.");
+        self->busLost = true;
+        self->close();
+        self->dropBus();
+        self->stale = true;
+        self->setAnswering(false);
     }
 };
 
@@ -250,6 +441,8 @@ EdsEventStore::EdsEventStore(RunLoop& runLoop, EdsOptions options)
     : runLoop_(runLoop), options_(options), worker_(std::make_unique<GlibWorker>()),
       service_(std::make_shared<Service>()), self_(std::make_shared<EdsEventStore*>(this)) {
     service_->runLoop = &runLoop_;
+    service_->worker = worker_.get();
+    service_->options = options_;
     service_->owner = self_;
 }
 
@@ -259,24 +452,25 @@ std::unique_ptr<EdsEventStore> EdsEventStore::open(RunLoop& runLoop, EdsOptions 
         return nullptr;
     }
     std::unique_ptr<EdsEventStore> store(new EdsEventStore(runLoop, options));
-    auto problem = store->worker_->call<std::string>(
+    struct Opened {
+        std::string problem;
+        std::vector<CalendarInfo> calendars;
+    };
+    auto opened = store->worker_->call<Opened>(
         [service = store->service_](GCancellable* cancellable) {
-            std::string why;
-            // The program decides when it ends: a session bus that goes away is not a reason to (GLib's
-            // shared connection would raise SIGTERM).
-            if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, nullptr)) {
-                g_dbus_connection_set_exit_on_close(bus, FALSE);
-                g_object_unref(bus);
-            }
-            service->ensureRegistry(cancellable, &why);
-            return why;
+            Opened out;
+            if (service->ensureRegistry(cancellable, &out.problem))
+                out.calendars = service->list(cancellable).value_or(std::vector<CalendarInfo>{});
+            service->quiet = false;
+            return out;
         },
         options.callLimit);
-    if (!problem || !problem->empty()) {
-        complain("the calendar service does not answer (" + (problem ? *problem : "no answer in time") +
+    if (!opened || !opened->problem.empty()) {
+        complain("the calendar service does not answer (" + (opened ? opened->problem : "no answer in time") +
                  "): calendars are not read.");
         return nullptr;
     }
+    store->calendars_ = std::move(opened->calendars);
     return store;
 }
 
@@ -285,8 +479,7 @@ EdsEventStore::~EdsEventStore() {
     // The service's objects go on the thread that made them.
     worker_->call<bool>(
         [service = service_](GCancellable*) {
-            service->dropCalendars();
-            service->close();
+            service->shutDown();
             return true;
         },
         options_.callLimit);
@@ -304,20 +497,21 @@ void EdsEventStore::requestFullAccess(std::function<void(CalendarAccessAnswer)> 
         runLoop_.after(std::chrono::duration<double>(options_.callLimit).count(), [this, id] {
             answerRequest(id, {false, notRunningDescription()});
         });
-    worker_->post([service = service_, id,
-                   owner = std::weak_ptr<EdsEventStore*>(self_)](GCancellable* cancellable) {
-        std::string problem;
-        // Asked each time rather than trusted from the name watch, which may not have heard yet of a
-        // service that just ended.
-        const bool answers = service->ensureRegistry(cancellable, &problem) && service->ping(cancellable);
-        service->answering = answers;
-        service->runLoop->post([owner, id, answers] {
-            if (auto store = owner.lock()) {
-                (*store)->answerRequest(id, answers ? CalendarAccessAnswer{true, std::nullopt}
-                                                    : CalendarAccessAnswer{false, notRunningDescription()});
-            }
-        });
-    });
+    worker_->post(
+        [service = service_, id, owner = std::weak_ptr<EdsEventStore*>(self_)](GCancellable* cancellable) {
+            std::string problem;
+            // Asked each time rather than trusted from the name watch, which may not have heard yet of a
+            // service that just ended.
+            const bool answers = service->ensureRegistry(cancellable, &problem) && service->ping(cancellable);
+            service->setAnswering(answers);
+            service->runLoop->post([owner, id, answers] {
+                if (auto store = owner.lock()) {
+                    (*store)->answerRequest(id, answers ? CalendarAccessAnswer{true, std::nullopt}
+                                                        : CalendarAccessAnswer{false, notRunningDescription()});
+                }
+            });
+        },
+        options_.callLimit);
 }
 
 void EdsEventStore::answerRequest(int id, CalendarAccessAnswer answer) {
@@ -331,81 +525,117 @@ void EdsEventStore::answerRequest(int id, CalendarAccessAnswer answer) {
 
 std::vector<CalendarInfo> EdsEventStore::calendars() const {
     if (!service_->answering) return {};
-    auto listed = worker_->call<std::optional<std::vector<CalendarInfo>>>(
-        [service = service_](GCancellable* cancellable) -> std::optional<std::vector<CalendarInfo>> {
-            std::string problem;
-            if (!service->ensureRegistry(cancellable, &problem)) {
-                complainUnlessGivenUp(cancellable,
-                                      "the calendar service's calendars could not be read: " + problem);
-                return std::nullopt;
-            }
-            std::vector<CalendarInfo> out;
-            GList* sources =
-                e_source_registry_list_enabled(service->registry.get(), E_SOURCE_EXTENSION_CALENDAR);
-            for (GList* item = sources; item; item = item->next) {
-                ESource* source = E_SOURCE(item->data);
-                CalendarInfo info;
-                info.identifier = e_source_get_uid(source);
-                const char* title = e_source_get_display_name(source);
-                info.title = title ? title : "";
-                if (const char* parent = e_source_get_parent(source); parent && *parent) {
-                    Owned<ESource> account(e_source_registry_ref_source(service->registry.get(), parent));
-                    if (account && e_source_get_display_name(account.get()))
-                        info.account = e_source_get_display_name(account.get());
-                }
-                out.push_back(std::move(info));
-            }
-            g_list_free_full(sources, g_object_unref);
-            // The registry keeps its sources in no order of its own: by account, then title, as its
-            // own applications list them.
-            std::stable_sort(out.begin(), out.end(), [](const CalendarInfo& a, const CalendarInfo& b) {
-                return std::tie(a.account, a.title, a.identifier) <
-                       std::tie(b.account, b.title, b.identifier);
-            });
-            return out;
-        },
-        options_.callLimit);
-    if (!listed) {
-        complain("the calendar service did not list its calendars in time.");
-        return {};
-    }
-    return listed->value_or(std::vector<CalendarInfo>{});
+    listingWanted_ = true;
+    askSoon();
+    return calendars_;
 }
 
 std::vector<CalendarEvent> EdsEventStore::events(Date from, Date to,
                                                  const std::vector<std::string>& calendarIdentifiers) const {
     if (!service_->answering || calendarIdentifiers.empty()) return {};
-    const auto start = static_cast<time_t>(std::floor(from.secondsSince1970()));
-    const auto end = static_cast<time_t>(std::ceil(to.secondsSince1970()));
-    auto read = worker_->call<std::vector<CalendarEvent>>(
-        [service = service_, ids = calendarIdentifiers, start, end](GCancellable* cancellable) {
-            std::vector<CalendarEvent> out;
-            std::string problem;
-            if (!service->ensureRegistry(cancellable, &problem)) {
-                complainUnlessGivenUp(cancellable,
-                                      "the calendar service's events could not be read: " + problem);
-                return out;
-            }
-            for (const std::string& id : ids) {
-                std::string why;
-                Service::Calendar* calendar = service->calendar(id, cancellable, &why);
-                if (!calendar) {
-                    if (!why.empty())
-                        complainUnlessGivenUp(cancellable, "a calendar could not be opened: " + why);
-                    continue;
-                }
-                if (!readOccurrences(calendar->client.get(), start, end, id, calendar->own, cancellable, out,
-                                     &why))
-                    complainUnlessGivenUp(cancellable, "a calendar's events could not be read: " + why);
-            }
-            return out;
-        },
-        options_.callLimit);
-    if (!read) {
-        complain("the calendar service did not hand over its events in time.");
-        return {};
+    const auto start = static_cast<std::time_t>(std::floor(from.secondsSince1970()));
+    const auto end = static_cast<std::time_t>(std::ceil(to.secondsSince1970()));
+    std::vector<CalendarEvent> out;
+    for (const std::string& id : calendarIdentifiers) {
+        auto [wanted, added] = wanted_.try_emplace(id, start, end);
+        if (!added) {
+            wanted->second.first = std::min(wanted->second.first, start);
+            wanted->second.second = std::max(wanted->second.second, end);
+        }
+        auto read = reads_.find(id);
+        if (read == reads_.end() || !read->second.events) continue;
+        // The occurrences that overlap the range; one without length where it starts inside.
+        for (const CalendarEvent& event : *read->second.events) {
+            if (!event.start) continue;
+            const double begins = event.start->secondsSince1970();
+            const double ends = event.end ? std::max(event.end->secondsSince1970(), begins) : begins;
+            const bool inside = ends > begins ? begins < static_cast<double>(end) && ends > static_cast<double>(start)
+                                              : begins >= static_cast<double>(start) && begins < static_cast<double>(end);
+            if (inside) out.push_back(event);
+        }
     }
-    return std::move(*read);
+    askSoon();
+    return out;
+}
+
+void EdsEventStore::askSoon() const {
+    if (askPosted_) return;
+    askPosted_ = true;
+    runLoop_.post([owner = std::weak_ptr<EdsEventStore*>(self_)] {
+        if (auto store = owner.lock()) (*store)->startReads();
+    });
+}
+
+void EdsEventStore::startReads() {
+    askPosted_ = false;
+    auto finish = [service = service_](auto deliver) {
+        service->runLoop->post([owner = service->owner, deliver = std::move(deliver)]() mutable {
+            if (auto store = owner.lock()) deliver(**store);
+        });
+    };
+    if (listingWanted_ && !listing_) {
+        listingWanted_ = false;
+        listing_ = true;
+        worker_->post(
+            [service = service_, finish](GCancellable* cancellable) {
+                auto listed = service->list(cancellable);
+                finish([listed = std::move(listed)](EdsEventStore& store) mutable {
+                    store.listingEnded(std::move(listed));
+                });
+            },
+            options_.callLimit);
+    }
+    for (auto wanted = wanted_.begin(); wanted != wanted_.end();) {
+        if (inFlight_.count(wanted->first)) {
+            ++wanted;
+            continue;
+        }
+        const std::string id = wanted->first;
+        const auto [start, end] = wanted->second;
+        wanted = wanted_.erase(wanted);
+        inFlight_.insert(id);
+        worker_->post(
+            [service = service_, finish, id, start, end](GCancellable* cancellable) {
+                auto result = service->read(id, start, end, cancellable);
+                finish([id, start, end, result = std::move(result)](EdsEventStore& store) mutable {
+                    store.readEnded(id, start, end, std::move(result.events), result.differs);
+                });
+            },
+            options_.callLimit);
+    }
+}
+
+void EdsEventStore::readEnded(const std::string& calendar, std::time_t start, std::time_t end,
+                              std::shared_ptr<const std::vector<CalendarEvent>> events, bool differs) {
+    inFlight_.erase(calendar);
+    if (events) reads_[calendar] = Read{start, end, std::move(events)};
+    if (differs) announceChange();
+    // Ranges asked for while this calendar was being read.
+    if (wanted_.count(calendar)) askSoon();
+}
+
+void EdsEventStore::listingEnded(std::optional<std::vector<CalendarInfo>> listed) {
+    listing_ = false;
+    if (listed && *listed != calendars_) {
+        calendars_ = std::move(*listed);
+        announceChange();
+    }
+    if (listingWanted_) askSoon();
+}
+
+void EdsEventStore::announceChange() {
+    if (changePosted_) return;
+    changePosted_ = true;
+    runLoop_.post([owner = std::weak_ptr<EdsEventStore*>(self_)] {
+        auto store = owner.lock();
+        if (!store) return;
+        (*store)->changePosted_ = false;
+        (*store)->changed.emit();
+    });
+}
+
+bool EdsEventStore::reading() const {
+    return askPosted_ || listing_ || !inFlight_.empty() || changePosted_;
 }
 
 void EdsEventStore::reset() {

@@ -1,19 +1,28 @@
 #pragma once
 
+#include "adapters/eds/EdsOccurrences.h"
 #include "platform/EventStore.h"
 #include "platform/RunLoop.h"
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace qc {
 
 class GlibWorker;
 
 struct EdsOptions {
-    // The longest the main thread waits for one read, and for an access request's answer.
+    // The longest one call into the service may run (opening it, listing the calendars, reading one
+    // calendar, answering an access request) before it is given up and cancelled. The main thread never
+    // waits for a call; only open() does, on the thread that opens the store.
     std::chrono::milliseconds callLimit{4000};
+    // How often a service that went away, or a session bus that closed, is asked for again (which starts
+    // the service where the bus knows how to).
+    std::chrono::milliseconds retryInterval{10000};
+    ExpansionLimits expansion;
 };
 
 // The user's calendars as the desktop's calendar service (Evolution Data Server) keeps them: the
@@ -21,18 +30,25 @@ struct EdsOptions {
 //
 // Every call into the service runs on a thread of its own (GlibWorker) with a GLib main context of its
 // own, where the service's signals arrive too; so the adapter does not depend on the event dispatcher of
-// the toolkit. Reads wait for that thread at most `callLimit` and read as empty, with one line on
-// standard error, when the service fails or does not answer in time. Access is full while the source
-// registry answers and not determined otherwise; an access request asks the service (starting it where
-// the session bus can) and is answered on the main run loop, never later than `callLimit`.
+// the toolkit. The main thread never waits for the service: calendars() and events() answer at once with
+// what the last completed reads found, and ask for new reads, each calendar read on its own and given up
+// after `callLimit` (so a calendar that does not answer keeps its last read and holds no other); a read
+// that finds something new sends `changed`. Access is full while the source registry answers and not
+// determined otherwise; an access request asks the service again each time (starting it where the
+// session bus can) and is answered on the main run loop, never later than `callLimit`.
+//
+// The service is followed: when its name leaves the bus it reads as not answering, and when it comes
+// back (or answers one of the retries made every `retryInterval`) it is opened again and `changed` is
+// sent. The adapter holds the process's session bus connection and never lets GLib end the process when
+// it closes: calendars are then not read (one line on standard error says so) until a bus answers again.
 //
 // `runLoop.post` is called from the worker thread: the run loop must accept posts from any thread. The
 // client library keeps one source registry per process and sends its signals to the main context of the
 // thread that made it first: the adapter must be the first in the process to ask for it.
 class EdsEventStore final : public EventStore {
 public:
-    // Connects to the source registry on the session bus; none when there is no session bus or the
-    // service does not answer within the limit (one line on standard error says why).
+    // Connects to the source registry on the session bus and lists its calendars; none when there is no
+    // session bus or the service does not answer within the limit (one line on standard error says why).
     static std::unique_ptr<EdsEventStore> open(RunLoop& runLoop, EdsOptions options = {});
     ~EdsEventStore() override;
     EdsEventStore(const EdsEventStore&) = delete;
@@ -43,15 +59,32 @@ public:
     std::vector<CalendarInfo> calendars() const override;
     std::vector<CalendarEvent> events(Date from, Date to,
                                       const std::vector<std::string>& calendarIdentifiers) const override;
+    // Lets the calendars be opened again at their next read.
     void reset() override;
+
+    // Whether reads asked for have not all ended yet (completed or given up); what the main thread sees
+    // changes only through the run loop.
+    bool reading() const;
 
     // What a refused request says.
     static const char* notRunningDescription();
 
 private:
     struct Service;
+    struct Read {
+        std::time_t start = 0;
+        std::time_t end = 0;
+        std::shared_ptr<const std::vector<CalendarEvent>> events;
+    };
+
     EdsEventStore(RunLoop& runLoop, EdsOptions options);
     void answerRequest(int id, CalendarAccessAnswer answer);
+    void askSoon() const;
+    void startReads();
+    void readEnded(const std::string& calendar, std::time_t start, std::time_t end,
+                   std::shared_ptr<const std::vector<CalendarEvent>> events, bool differs);
+    void listingEnded(std::optional<std::vector<CalendarInfo>> listed);
+    void announceChange();
 
     RunLoop& runLoop_;
     EdsOptions options_;
@@ -67,6 +100,17 @@ private:
     };
     std::map<int, Request> requests_;
     int nextRequest_ = 1;
+
+    // What the last completed reads found, on the main thread. Reads ask the service on a later turn,
+    // so that the ranges one pass asks for make one read of each calendar.
+    std::vector<CalendarInfo> calendars_;
+    std::map<std::string, Read> reads_;
+    mutable std::map<std::string, std::pair<std::time_t, std::time_t>> wanted_;
+    mutable bool listingWanted_ = false;
+    mutable bool askPosted_ = false;
+    std::set<std::string> inFlight_;
+    bool listing_ = false;
+    bool changePosted_ = false;
 };
 
 } // namespace qc

@@ -2,6 +2,7 @@
 
 #include "adapters/eds/EdsEventMapping.h"
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -11,12 +12,28 @@ using GCancellable = struct _GCancellable;
 
 namespace qc {
 
+// How far one event's expansion may go in one read: one bad event (a rule repeating every second,
+// without end or a million times) costs only itself.
+struct ExpansionLimits {
+    // Occurrences of one event in one read; the earliest are kept.
+    std::size_t occurrencesPerEvent = 1000;
+    // Steps of one event's recurrence rules from its first occurrence to the range's end; an event that
+    // needs more is read with its rules' iterators started at the range (a rule with a count cannot
+    // start there), and left out when the range is still out of reach after as many steps.
+    std::size_t stepsPerEvent = 50000;
+};
+
 // Every occurrence of the events of one open calendar that falls between start and end, in the
-// calendar's order, repeating events expanded. An occurrence stored apart (an exception: same UID, its
-// own RECURRENCE-ID) replaces the one it names, wherever either of them falls; the occurrences removed
-// with EXDATE are left out. False, with problem set, when the calendar could not be read.
+// calendar's order, repeating events expanded within the range only. An occurrence stored apart (an
+// exception: same UID, its own RECURRENCE-ID) replaces the one it names, wherever either of them falls;
+// the occurrences removed with EXDATE are left out. The occurrences of one event share its texts.
+//
+// The service is asked for the single events that fall in the range and, apart, for the repeating ones
+// whatever their dates, so that it never expands a repeating event itself (a runaway rule would keep it
+// busy for every client). False, with problem set, when the calendar could not be read.
 bool readOccurrences(ECalClient* client, std::time_t start, std::time_t end,
                      const std::string& calendarIdentifier, const OwnAddresses& own,
-                     GCancellable* cancellable, std::vector<CalendarEvent>& out, std::string* problem);
+                     GCancellable* cancellable, std::vector<CalendarEvent>& out, std::string* problem,
+                     const ExpansionLimits& limits = {});
 
 } // namespace qc

@@ -8,6 +8,7 @@ struct GlibWorker::Job {
     GlibWorker* worker;
     GCancellable* cancellable;
     std::function<void(GCancellable*)> run;
+    std::chrono::milliseconds limit;
 };
 
 GlibWorker::GlibWorker() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
@@ -16,6 +17,24 @@ GlibWorker::GlibWorker() : context_(g_main_context_new()), loop_(g_main_loop_new
         g_main_loop_run(loop_);
         g_main_context_pop_thread_default(context_);
     });
+    watchdog_ = std::thread([this] { watch(); });
+}
+
+void GlibWorker::watch() {
+    std::unique_lock lock(runningMutex_);
+    while (!stopping_) {
+        if (!running_ || !runningDeadline_) {
+            runningChanged_.wait(lock);
+            continue;
+        }
+        GCancellable* job = running_;
+        const auto deadline = *runningDeadline_;
+        if (runningChanged_.wait_until(lock, deadline) == std::cv_status::timeout && running_ == job &&
+            runningDeadline_ == deadline) {
+            g_cancellable_cancel(job);
+            runningDeadline_.reset();
+        }
+    }
 }
 
 GlibWorker::~GlibWorker() {
@@ -24,6 +43,8 @@ GlibWorker::~GlibWorker() {
         stopping_ = true;
         if (running_) g_cancellable_cancel(running_);
     }
+    runningChanged_.notify_all();
+    watchdog_.join();
     g_main_loop_quit(loop_);
     g_main_context_wakeup(context_);
     thread_.join();
@@ -50,8 +71,15 @@ void GlibWorker::post(std::function<void(GCancellable*)> job) {
     release(cancellable);
 }
 
-void GlibWorker::post(GCancellable* cancellable, std::function<void(GCancellable*)> job) {
-    auto* held = new Job{this, G_CANCELLABLE(g_object_ref(cancellable)), std::move(job)};
+void GlibWorker::post(std::function<void(GCancellable*)> job, std::chrono::milliseconds limit) {
+    GCancellable* cancellable = newCancellable();
+    post(cancellable, std::move(job), limit);
+    release(cancellable);
+}
+
+void GlibWorker::post(GCancellable* cancellable, std::function<void(GCancellable*)> job,
+                      std::chrono::milliseconds limit) {
+    auto* held = new Job{this, G_CANCELLABLE(g_object_ref(cancellable)), std::move(job), limit};
     // An idle source rather than g_main_context_invoke: a job posted from the worker itself runs later
     // too, never inside the job that posts it.
     GSource* source = g_idle_source_new();
@@ -68,10 +96,17 @@ int GlibWorker::dispatch(void* data) {
         std::lock_guard lock(worker.runningMutex_);
         if (worker.stopping_) return G_SOURCE_REMOVE;
         worker.running_ = job->cancellable;
+        if (job->limit.count() > 0)
+            worker.runningDeadline_ = std::chrono::steady_clock::now() + job->limit;
     }
+    worker.runningChanged_.notify_all();
     if (!g_cancellable_is_cancelled(job->cancellable)) job->run(job->cancellable);
-    std::lock_guard lock(worker.runningMutex_);
-    worker.running_ = nullptr;
+    {
+        std::lock_guard lock(worker.runningMutex_);
+        worker.running_ = nullptr;
+        worker.runningDeadline_.reset();
+    }
+    worker.runningChanged_.notify_all();
     return G_SOURCE_REMOVE;
 }
 

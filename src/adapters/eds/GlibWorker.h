@@ -28,6 +28,9 @@ public:
 
     // Runs job on the worker thread later, with a cancellable that the destructor cancels.
     void post(std::function<void(GCancellable*)> job);
+    // The same, and the job's cancellable is cancelled once it has run for `limit`: a call to a service
+    // that does not answer lets go then, and the jobs behind it run.
+    void post(std::function<void(GCancellable*)> job, std::chrono::milliseconds limit);
 
     // Runs job on the worker thread and waits for its result at most `limit`; none when the time ran out
     // (the job is then cancelled, and its result dropped when it comes).
@@ -59,8 +62,11 @@ private:
     static GCancellable* newCancellable();
     static void cancel(GCancellable* cancellable);
     static void release(GCancellable* cancellable);
-    // Takes a reference of its own on cancellable.
-    void post(GCancellable* cancellable, std::function<void(GCancellable*)> job);
+    // Takes a reference of its own on cancellable. No limit when it is zero.
+    void post(GCancellable* cancellable, std::function<void(GCancellable*)> job,
+              std::chrono::milliseconds limit = std::chrono::milliseconds(0));
+    // Cancels the running job when its time is out.
+    void watch();
 
     struct Job;
     static int dispatch(void* job);
@@ -71,8 +77,11 @@ private:
     // The job that runs now, cancelled when the worker ends so that a job stuck in a call lets go.
     std::mutex runningMutex_;
     GCancellable* running_ = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> runningDeadline_;
+    std::condition_variable runningChanged_;
     bool stopping_ = false;
     std::thread thread_;
+    std::thread watchdog_;
 };
 
 } // namespace qc

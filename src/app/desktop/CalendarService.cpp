@@ -96,10 +96,18 @@ std::unique_ptr<EventStore> openCalendarService(RunLoop& runLoop) {
 
 CalendarServiceStore::CalendarServiceStore(RunLoop& runLoop)
     : runLoop_(runLoop), self_(std::make_shared<CalendarServiceStore*>(this)) {
+    beginOpening();
+}
+
+void CalendarServiceStore::beginOpening() {
+    if (openingNow_) return;
+    openingNow_ = true;
+    // An earlier opening has handed its result over already: its thread has ended or is ending.
+    if (opening_.joinable()) opening_.join();
     std::promise<void> ended;
     openingEnded_ = ended.get_future().share();
     opening_ = std::thread(
-        [&runLoop, self = std::weak_ptr<CalendarServiceStore*>(self_), ended = std::move(ended)]() mutable {
+        [&runLoop = runLoop_, self = std::weak_ptr<CalendarServiceStore*>(self_), ended = std::move(ended)]() mutable {
             // A std::function must be copyable: the store travels in a shared holder.
             auto service = std::make_shared<std::unique_ptr<EventStore>>(openCalendarService(runLoop));
             runLoop.post([self, service] {
@@ -119,11 +127,17 @@ bool CalendarServiceStore::waitUntilOpened(std::chrono::steady_clock::time_point
 }
 
 void CalendarServiceStore::opened(std::unique_ptr<EventStore> service) {
+    openingNow_ = false;
     service_ = std::move(service);
     ready_ = true;
     if (service_) forwarding_ = service_->changed.connect([this] { changed.emit(); });
-    for (auto& request : std::exchange(requests_, {}))
-        requestFullAccess(std::move(request));
+    for (auto& request : std::exchange(requests_, {})) {
+        if (service_) {
+            service_->requestFullAccess(std::move(request));
+        } else {
+            request(CalendarAccessAnswer{false, std::string(kNotRunning)});
+        }
+    }
     for (auto& ready : std::exchange(waiting_, {}))
         ready();
 }
@@ -134,11 +148,9 @@ CalendarAuthorization CalendarServiceStore::authorizationStatus() const {
 
 void CalendarServiceStore::requestFullAccess(std::function<void(CalendarAccessAnswer)> completion) {
     if (service_) return service_->requestFullAccess(std::move(completion));
-    if (!ready_) {
-        requests_.push_back(std::move(completion));
-        return;
-    }
-    completion(CalendarAccessAnswer{false, std::string(kNotRunning)});
+    requests_.push_back(std::move(completion));
+    // The service did not answer when it was last opened: asked again, as the user asks again.
+    if (ready_) beginOpening();
 }
 
 std::vector<CalendarInfo> CalendarServiceStore::calendars() const {

@@ -23,8 +23,9 @@ std::unique_ptr<EventStore> openCalendarService(RunLoop& runLoop);
 // own, so that neither the launch nor the first window waits for it: a session bus starts the service
 // on demand, which takes a few hundred milliseconds, and its client libraries take a while to load.
 // Until it has answered, or not within its limit, the store has no access and no calendars, requests
-// for access wait and whenReady() keeps what it is given; then everything goes to the service's store,
-// or, where the service does not answer, a request is answered that it is not running.
+// for access wait and whenReady() keeps what it is given; then everything goes to the service's store.
+// Where the service did not answer, each request for access opens it again (it may run by now) and is
+// answered through it, or that it is not running.
 class CalendarServiceStore final : public EventStore {
 public:
     explicit CalendarServiceStore(RunLoop& runLoop);
@@ -47,11 +48,13 @@ public:
     void whenReady(std::function<void()> ready) override;
 
 private:
+    void beginOpening();
     void opened(std::unique_ptr<EventStore> service);
 
     RunLoop& runLoop_;
     std::unique_ptr<EventStore> service_;
     bool ready_ = false;
+    bool openingNow_ = false;
     std::vector<std::function<void()>> waiting_;
     std::vector<std::function<void(CalendarAccessAnswer)>> requests_;
     Connection forwarding_;

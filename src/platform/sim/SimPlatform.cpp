@@ -23,8 +23,10 @@ Platform SimPlatform::make(const Replacements& r) {
     Cameras& cams = r.cameras ? *r.cameras : cameras;
     Processes& children = r.processes ? *r.processes : processes;
     Sounds& chimes = r.sounds ? *r.sounds : sounds;
-    return Platform{runLoop,         background, store,   environment, chimes,     windowServer,   shell,
-                    audio,           cams,       http,    pasteboard,  eventStore, systemSettings, workspace,
+    RunLoop& loop = r.runLoop ? *r.runLoop : runLoop;
+    EventStore& calendars = r.eventStore ? *r.eventStore : eventStore;
+    return Platform{loop,            background, store,   environment, chimes,     windowServer,   shell,
+                    audio,           cams,       http,    pasteboard,  calendars,  systemSettings, workspace,
                     panels,          children,   hotKeys, alerts,      keyEvents,  accessibility,  openPanel,
                     localKeyMonitor, loginItems};
 }

@@ -64,11 +64,13 @@ public:
     // The same ports with some replaced by real ones (a benchmark of the defaults file, a test of the
     // sound server's adapter); the simulated ones stay for the rest.
     struct Replacements {
+        RunLoop* runLoop = nullptr;
         Defaults* defaults = nullptr;
         AudioHardware* audioHardware = nullptr;
         Cameras* cameras = nullptr;
         Processes* processes = nullptr;
         Sounds* sounds = nullptr;
+        EventStore* eventStore = nullptr;
     };
     Platform platformWith(const Replacements& r) { return make(r); }
 
