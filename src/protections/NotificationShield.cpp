@@ -217,7 +217,7 @@ void NotificationShield::relinquishBeforeQuit() {
         // succeeded has switched it off already.
         std::optional<bool> succeeded;
         if (inFlight_->process) {
-            if (inFlight_->process->waitFor(quitWaitSeconds)) {
+            if (inFlight_->process->waitFor(quitRunWaitSeconds)) {
                 auto result = inFlight_->process->result();
                 succeeded = result && result->succeeded();
             }
@@ -226,7 +226,8 @@ void NotificationShield::relinquishBeforeQuit() {
         }
         if (succeeded == true) setTurnedOnByUs(inFlight_->turnOn);
     }
-    inFlight_.reset(); // a run still going is left running; its late completion is ignored
+    // A run still going is left to the end of the program, which ends it; its late completion is ignored.
+    inFlight_.reset();
     if (!turnedOnByUs()) return;
 
     if (AppState::isSandboxed()) {
@@ -238,7 +239,7 @@ void NotificationShield::relinquishBeforeQuit() {
     ProcessOptions options;
     options.timeLimitSeconds = runTimeLimitSeconds;
     auto off = processes_.run(toolPath, {"run", offShortcutName}, options, nullptr);
-    if (off->waitFor(quitWaitSeconds)) {
+    if (off->waitFor(quitOffWaitSeconds)) {
         auto result = off->result();
         if (result && result->succeeded()) setTurnedOnByUs(false);
     }

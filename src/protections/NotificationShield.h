@@ -36,8 +36,11 @@ public:
     // A run that never ends must not hold every later Focus change: after these it is killed and fails.
     static constexpr double runTimeLimitSeconds = 30;
     static constexpr double listTimeLimitSeconds = 10;
-    // The quit waits this long for the run in flight, and as long again for its own Off run.
-    static constexpr double quitWaitSeconds = 5;
+    // The quit waits this long for the run in flight, and this long for its own Off run: together well
+    // inside the two seconds the whole quit may take, whatever the Shortcuts do (a switch of the
+    // desktop's do-not-disturb takes a small part of that).
+    static constexpr double quitRunWaitSeconds = 0.5;
+    static constexpr double quitOffWaitSeconds = 0.7;
 
     explicit NotificationShield(Services& services, Runner runShortcut = {});
     ~NotificationShield();
@@ -63,8 +66,8 @@ public:
     void setDoNotDisturb(bool on);
     // At launch: switches off a Focus an earlier process left on.
     void restoreIfInterrupted();
-    // At quit, after Privacy Mode went off: blocks the main thread at most quitWaitSeconds for the run
-    // in flight and as long again for its own Off run.
+    // At quit, after Privacy Mode went off: blocks the main thread at most quitRunWaitSeconds for the
+    // run in flight and quitOffWaitSeconds for its own Off run.
     void relinquishBeforeQuit();
 
     // Whether both Shortcuts exist (the tool's "list"); done runs on the main loop.

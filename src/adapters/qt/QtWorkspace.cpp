@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace qc {
 
@@ -26,10 +28,22 @@ bool QtWorkspace::openURL(const std::string& url) {
 std::optional<std::string> QtWorkspace::applicationLocation(const std::string& bundleId) const {
     const auto folder = folders_.find(bundleId);
     if (folder == folders_.end() || folder->second.empty()) return std::nullopt;
-    const QString path = QString::fromStdString(folder->second);
-    // Only the user may put programs there: what lies in it runs when the Focus switches.
-    if (!QDir().mkpath(path)) return std::nullopt;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Only the user may put programs there: what lies in it runs when the Focus switches. Every folder
+    // made on the way is the user's alone too, whatever the umask; folders that exist are left as they
+    // are, but the last one.
+    const std::filesystem::path path(folder->second);
+    std::filesystem::path made;
+    for (const auto& part : path) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) == 0) {
+            ::chmod(made.c_str(), 0700);
+        } else if (errno != EEXIST) {
+            return std::nullopt;
+        }
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error)) return std::nullopt;
+    ::chmod(path.c_str(), 0700);
     return folder->second;
 }
 
