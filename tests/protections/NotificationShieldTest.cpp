@@ -185,6 +185,7 @@ TEST_F(ShieldTest, QuitSwitchesOffWhatWasSwitchedOnEvenWhenTheOnRunHadJustEnded)
         SimPlatform fresh;
         ShortcutsTool caseTool;
         caseTool.runs[kOn].seconds = c.onSeconds;
+        caseTool.runs[kOff].seconds = 0.2; // within the quit's wait for its own Off run
         caseTool.install(fresh.processes);
         Journal j{fresh.sounds};
         Services s{fresh.platform()};
