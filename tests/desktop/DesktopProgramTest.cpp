@@ -269,9 +269,8 @@ TEST(DesktopProgramStart, WithoutAHomeFolderItRefusesToStartAndSaysWhy) {
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::all);
     const std::string user = std::to_string(kUnknownUser);
-    for (const std::optional<std::string> home :
-         {std::optional<std::string>{}, std::optional<std::string>{""},
-          std::optional<std::string>{"relative"}}) {
+    const std::vector<std::optional<std::string>> homes{std::nullopt, "", "relative"};
+    for (const std::optional<std::string>& home : homes) {
         SCOPED_TRACE(home ? "HOME \"" + *home + "\"" : "HOME unset");
         std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "PATH=/usr/local/bin:/usr/bin:/bin",
                                              "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};

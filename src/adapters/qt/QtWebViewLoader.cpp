@@ -94,7 +94,7 @@ QString lastLines(const QByteArray& output) {
     if (said.size() > 400) said = QStringLiteral("…") + said.right(399);
     for (QChar& c : said)
         if (!c.isPrint()) c = QLatin1Char(' ');
-    return said;
+    return said.simplified();
 }
 
 // The engine draws in graphics contexts shared with the application's, which Qt makes at its start only
