@@ -173,7 +173,7 @@ TEST_F(ShieldTest, QuitSwitchesOffWhatWasSwitchedOnEvenWhenTheOnRunHadJustEnded)
         double beforeQuit; // how long after the request the quit comes
         bool offRuns;
     };
-    // The quit waits half a second for the run in flight: the whole quit takes at most two.
+    // The quit waits 1.2 seconds in all for the Shortcuts: the whole quit takes at most two.
     const std::vector<Case> cases{
         {"the On run ends within the quit's wait", 1.4, 1, true},
         {"the On run ends after the quit's wait", 3, 1, false},
@@ -185,7 +185,6 @@ TEST_F(ShieldTest, QuitSwitchesOffWhatWasSwitchedOnEvenWhenTheOnRunHadJustEnded)
         SimPlatform fresh;
         ShortcutsTool caseTool;
         caseTool.runs[kOn].seconds = c.onSeconds;
-        caseTool.runs[kOff].seconds = 0.2; // within the quit's wait for its own Off run
         caseTool.install(fresh.processes);
         Journal j{fresh.sounds};
         Services s{fresh.platform()};
