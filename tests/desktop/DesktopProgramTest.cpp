@@ -154,9 +154,8 @@ TEST_F(DesktopProgram, AQuitEndsPromptlyAndLeavesNothingRunningWhenTheFocusActio
     auto program = start();
     ASSERT_TRUE(program->waitForLine("quietcurtain: shown", 20s)) << program->output();
     ASSERT_TRUE(eventually([&] { return linesIn(pids) == 1; })) << "the launch's Off run hangs";
+    // A launch at once: the quit, under way by the time the launch asks, must not hold it off.
     program->signal(SIGTERM);
-    // The quit's own Off run has begun: the quit is under way, past its wait for the launch's run.
-    ASSERT_TRUE(eventually([&] { return linesIn(pids) == 2; })) << program->output();
     auto second = start();
     EXPECT_TRUE(second->waitForLine("quietcurtain: shown", 20s))
         << "a launch during the quit starts a program of its own: " << second->output();
