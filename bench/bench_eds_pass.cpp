@@ -21,6 +21,7 @@
 #include "detection/CalendarScan.h"
 #include "platform/sim/SimPlatform.h"
 
+#include <type_traits>
 #include <libecal/libecal.h>
 
 #include <benchmark/benchmark.h>
@@ -114,7 +115,7 @@ struct Fixture {
     }
 
     // What a read hands over once the reads it asked for have ended.
-    template <class Read> auto settle(Read read) {
+    template <class Read> std::invoke_result_t<Read> settle(Read read) {
         read();
         loop.sim.runUntilIdle();
         loop.deliverUntil([&] { return !store->reading(); });

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Services.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -211,13 +212,15 @@ void NotificationShield::restoreIfInterrupted() {
 
 void NotificationShield::relinquishBeforeQuit() {
     wanted_ = false;
+    const double deadline = runLoop_.now().secondsSince1970() + quitWaitSeconds;
+    const auto left = [&] { return std::max(0.0, deadline - runLoop_.now().secondsSince1970()); };
     if (inFlight_) {
         // A run that has ended, or ends within the wait, counts by how it ended: its own recording can no
         // longer take place. An On run that succeeded leaves the Focus ours to switch off; an Off run that
         // succeeded has switched it off already.
         std::optional<bool> succeeded;
         if (inFlight_->process) {
-            if (inFlight_->process->waitFor(quitWaitSeconds)) {
+            if (inFlight_->process->waitFor(left())) {
                 auto result = inFlight_->process->result();
                 succeeded = result && result->succeeded();
             }
@@ -226,7 +229,8 @@ void NotificationShield::relinquishBeforeQuit() {
         }
         if (succeeded == true) setTurnedOnByUs(inFlight_->turnOn);
     }
-    inFlight_.reset(); // a run still going is left running; its late completion is ignored
+    // A run still going is left to the end of the program, which ends it; its late completion is ignored.
+    inFlight_.reset();
     if (!turnedOnByUs()) return;
 
     if (AppState::isSandboxed()) {
@@ -238,7 +242,7 @@ void NotificationShield::relinquishBeforeQuit() {
     ProcessOptions options;
     options.timeLimitSeconds = runTimeLimitSeconds;
     auto off = processes_.run(toolPath, {"run", offShortcutName}, options, nullptr);
-    if (off->waitFor(quitWaitSeconds)) {
+    if (off->waitFor(left())) {
         auto result = off->result();
         if (result && result->succeeded()) setTurnedOnByUs(false);
     }

@@ -36,8 +36,10 @@ public:
     // A run that never ends must not hold every later Focus change: after these it is killed and fails.
     static constexpr double runTimeLimitSeconds = 30;
     static constexpr double listTimeLimitSeconds = 10;
-    // The quit waits this long for the run in flight, and as long again for its own Off run.
-    static constexpr double quitWaitSeconds = 5;
+    // The quit waits this long in all, from its start, for the run in flight and then for its own Off run
+    // (which has what the first left): well inside the two seconds the whole quit may take, whatever
+    // the Shortcuts do, while a switch of the desktop's do-not-disturb takes a small part of it.
+    static constexpr double quitWaitSeconds = 1.2;
 
     explicit NotificationShield(Services& services, Runner runShortcut = {});
     ~NotificationShield();
@@ -63,8 +65,8 @@ public:
     void setDoNotDisturb(bool on);
     // At launch: switches off a Focus an earlier process left on.
     void restoreIfInterrupted();
-    // At quit, after Privacy Mode went off: blocks the main thread at most quitWaitSeconds for the run
-    // in flight and as long again for its own Off run.
+    // At quit, after Privacy Mode went off: blocks the main thread at most quitWaitSeconds in all for the
+    // run in flight and its own Off run.
     void relinquishBeforeQuit();
 
     // Whether both Shortcuts exist (the tool's "list"); done runs on the main loop.

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,9 +40,24 @@ bool ActionsFolder::isActionName(std::string_view name) {
            name.find_first_of(std::string_view("/\n\0", 3)) == std::string_view::npos;
 }
 
+std::optional<std::string> ActionsFolder::distrust() const {
+    struct stat info {};
+    if (path_.empty() || ::stat(path_.c_str(), &info) != 0) return std::nullopt;
+    if (info.st_uid != ::geteuid()) {
+        return "the actions folder " + path_ + " belongs to another user (user id " +
+               std::to_string(info.st_uid) +
+               "), so its actions do not run; keep your actions in a folder of " + "your own";
+    }
+    if (info.st_mode & S_IWOTH) {
+        return "any user may write to the actions folder " + path_ +
+               ", so its actions do not run; make it yours alone (chmod 700 '" + path_ + "')";
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> ActionsFolder::names() const {
     std::vector<std::string> found;
-    if (path_.empty()) return found;
+    if (path_.empty() || distrust()) return found;
     DIR* dir = ::opendir(path_.c_str());
     if (!dir) return found;
     while (const dirent* entry = ::readdir(dir)) {
@@ -54,7 +70,7 @@ std::vector<std::string> ActionsFolder::names() const {
 }
 
 std::optional<std::string> ActionsFolder::executableFor(std::string_view name) const {
-    if (path_.empty() || !isActionName(name)) return std::nullopt;
+    if (path_.empty() || !isActionName(name) || distrust()) return std::nullopt;
     std::string file = path_ + "/" + std::string(name);
     if (!isExecutableFile(file)) return std::nullopt;
     return file;

@@ -8,7 +8,9 @@
 namespace qc::shortcuts {
 
 // The user's own actions: executables kept in one folder, each run by its file name. A name is only
-// ever looked up in that folder and handed to the action as its one argument; no shell sees it.
+// ever looked up in that folder and handed to the action as its one argument; no shell sees it. What
+// lies in the folder runs as the user, so a folder that another user could have filled (one any user may
+// write, or one another user owns) offers no action at all.
 class ActionsFolder {
 public:
     explicit ActionsFolder(std::string path) : path_(std::move(path)) {}
@@ -24,9 +26,14 @@ public:
     static bool isActionName(std::string_view name);
 
     const std::string& path() const { return path_; }
-    // The names of the executable files in the folder, sorted; empty when it does not exist.
+    // Why the folder cannot be trusted with the user's actions, in words; none when it can, or when it
+    // does not exist.
+    std::optional<std::string> distrust() const;
+    // The names of the executable files in the folder, sorted; empty when it does not exist or cannot be
+    // trusted.
     std::vector<std::string> names() const;
-    // The file that runs the action of this name; none when the name is not an action's.
+    // The file that runs the action of this name; none when the name is not an action's (or the folder
+    // cannot be trusted).
     std::optional<std::string> executableFor(std::string_view name) const;
 
 private:

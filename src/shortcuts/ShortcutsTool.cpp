@@ -16,7 +16,12 @@ std::string quoted(const std::string& name) {
     return "\u201C" + name + "\u201D";
 }
 
-int list(const ActionsFolder& folder, std::ostream& out) {
+int list(const ActionsFolder& folder, std::ostream& out, std::ostream& err) {
+    // Nothing runs from a folder that cannot be trusted (see run), so nothing is offered either.
+    if (const auto why = folder.distrust()) {
+        err << kProgram << ": " << *why << "\n";
+        return 1;
+    }
     std::vector<std::string> names = folder.names();
     if (presentDesktop()) {
         for (const char* builtIn : {kDoNotDisturbOn, kDoNotDisturbOff}) {
@@ -31,6 +36,11 @@ int list(const ActionsFolder& folder, std::ostream& out) {
 int run(const ActionsFolder& folder, const std::string& name, std::ostream& err) {
     if (!ActionsFolder::isActionName(name)) {
         err << kProgram << ": " << quoted(name) << " cannot name an action\n";
+        return 1;
+    }
+    // The user's own action of this name may lie there: nothing runs in its place, not even a built-in.
+    if (const auto why = folder.distrust()) {
+        err << kProgram << ": " << *why << "\n";
         return 1;
     }
     if (const auto program = folder.executableFor(name)) {
@@ -61,7 +71,7 @@ int run(const ActionsFolder& folder, const std::string& name, std::ostream& err)
 int runTool(const std::vector<std::string>& arguments, const std::string& actionsFolder, std::ostream& out,
             std::ostream& err) {
     const ActionsFolder folder(actionsFolder);
-    if (arguments.size() == 1 && arguments[0] == "list") return list(folder, out);
+    if (arguments.size() == 1 && arguments[0] == "list") return list(folder, out, err);
     if (arguments.size() == 2 && arguments[0] == "run") return run(folder, arguments[1], err);
     err << "usage: " << kProgram << " list | run NAME\n";
     return 2;

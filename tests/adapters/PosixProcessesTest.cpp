@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qc {
@@ -114,6 +116,60 @@ TEST(PosixProcesses, AChildThatEndedIsReportedAsItEndedWhateverItsDescendantsDo)
         EXPECT_EQ(seen.result->exitStatus, c.status);
         EXPECT_EQ(seen.result->output, c.output);
     }
+}
+
+// Whether a process of that id runs (a zombie has ended).
+bool runs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// At the program's end every child still running ends with what it started, from any thread, and a
+// child started after that ends as it starts; children that ended are left alone.
+TEST(PosixProcesses, AtTheEndEveryChildStillRunningEndsWithItsGroup) {
+    QueueLoop loop;
+    PosixProcesses processes(loop);
+    ScriptFolder scripts;
+    const fs::path pids = fs::temp_directory_path() / ("qc-processes-pids-" + std::to_string(::getpid()));
+    // Writes its own id and that of a grandchild, then waits for it, as a Shortcut that hangs.
+    const std::string hang = scripts.write("hang", "sleep 300 & echo $$ $! >> '" + pids.string() + "'; wait");
+    const auto started = [&](std::size_t count) {
+        for (int i = 0; i < 2000; ++i) {
+            std::ifstream in(pids);
+            std::size_t lines = 0;
+            for (std::string line; std::getline(in, line);)
+                ++lines;
+            if (lines >= count) return true;
+            ::usleep(5000);
+        }
+        return false;
+    };
+    Seen quick, first;
+    auto ended = processes.run(scripts.write("quick", "exit 0"), {}, {},
+                               [&](const ProcessResult& r) { quick.result = r; });
+    ASSERT_TRUE(ended->waitFor(20));
+    auto child = processes.run(hang, {}, {}, [&](const ProcessResult& r) { first.result = r; });
+    ASSERT_TRUE(started(1));
+    std::thread([end = processes.ender()] { end(); }).join();
+    EXPECT_TRUE(child->waitFor(20));
+    auto later = processes.run(hang, {}, {}, nullptr);
+    EXPECT_TRUE(later->waitFor(20)) << "a child started after the end ends too";
+    loop.drain(2);
+    ASSERT_TRUE(quick.result && first.result);
+    EXPECT_TRUE(quick.result->succeeded());
+    EXPECT_EQ(first.result->kind, ProcessResult::Kind::killed);
+
+    std::ifstream in(pids);
+    for (pid_t shell = 0, grandchild = 0; in >> shell >> grandchild;) {
+        // The grandchild's new parent reaps it in its own time.
+        for (int i = 0; i < 2000 && runs(grandchild); ++i)
+            ::usleep(5000);
+        EXPECT_FALSE(runs(shell));
+        EXPECT_FALSE(runs(grandchild)) << "what the child started ends with it";
+    }
+    fs::remove(pids);
 }
 
 TEST(PosixProcesses, TheMainThreadWaitsWithALimitAndLaterResultsStopWithTheOwner) {

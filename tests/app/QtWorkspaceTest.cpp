@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qc {
@@ -20,9 +21,16 @@ TEST(QtWorkspace, AnApplicationServedByAFolderIsThatFolderMadeForItsOwnerOnly) {
     QtWorkspace workspace(processes,
                           {{"com.apple.shortcuts", actions.string()}, {"com.example.nowhere", ""}});
 
-    EXPECT_EQ(workspace.applicationLocation("com.apple.shortcuts"), actions.string());
+    // Whatever the umask: every folder made on the way is the user's alone.
+    const mode_t umask = ::umask(0);
+    const auto location = workspace.applicationLocation("com.apple.shortcuts");
+    ::umask(umask);
+    EXPECT_EQ(location, actions.string());
     EXPECT_TRUE(fs::is_directory(actions));
-    EXPECT_EQ(fs::status(actions).permissions() & fs::perms::all, fs::perms::owner_all);
+    for (const fs::path& made : {root, root / "quietcurtain", actions}) {
+        SCOPED_TRACE(made.string());
+        EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
     EXPECT_EQ(workspace.applicationLocation("com.example.nowhere"), std::nullopt) << "no folder known";
     EXPECT_EQ(workspace.applicationLocation("com.apple.Safari"), std::nullopt);
     EXPECT_FALSE(workspace.openApplication((root / "elsewhere").string())) << "only a served folder opens";

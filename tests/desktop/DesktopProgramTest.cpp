@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <poll.h>
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,6 +123,57 @@ TEST_F(DesktopProgram, ASecondLaunchBringsTheFirstForwardAndEnds) {
     expectDefaultsIntact();
 }
 
+// How many lines the file holds now.
+std::size_t linesIn(const fs::path& file) {
+    const std::string text = readFile(file);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Whether a process of that id runs (a zombie has ended).
+bool runs(int pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// The user's "Quietcurtain DND Off" never ends. The quit does not wait for it: a launch made while the
+// quit runs starts a program of its own, the quit ends within its two seconds (not the ten it took when
+// it waited for the action), and the action and what it started end with the program.
+TEST_F(DesktopProgram, AQuitEndsPromptlyAndLeavesNothingRunningWhenTheFocusActionHangs) {
+    const fs::path actions = home / "config" / "quietcurtain" / "shortcuts";
+    fs::create_directories(actions);
+    fs::permissions(actions, fs::perms::owner_all);
+    const fs::path pids = home / "action-pids";
+    // Notes its own id and that of a child of its own, then waits for that child.
+    std::ofstream(actions / "Quietcurtain DND Off")
+        << "#!/bin/sh\nsleep 300 &\necho $$ $! >> '" + pids.string() + "'\nwait\n";
+    fs::permissions(actions / "Quietcurtain DND Off", fs::perms::owner_all);
+    // An earlier run left the Focus on: the launch switches it off, and so does the quit.
+    std::ofstream(defaultsFile()) << nlohmann::json{{"focusTurnedOnByQuietcurtain", true}}.dump();
+
+    auto program = start();
+    ASSERT_TRUE(program->waitForLine("quietcurtain: shown", 20s)) << program->output();
+    ASSERT_TRUE(eventually([&] { return linesIn(pids) == 1; })) << "the launch's Off run hangs";
+    // A launch at once: the quit, under way by the time the launch asks, must not hold it off.
+    program->signal(SIGTERM);
+    auto second = start();
+    EXPECT_TRUE(second->waitForLine("quietcurtain: shown", 20s))
+        << "a launch during the quit starts a program of its own: " << second->output();
+    EXPECT_EQ(program->waitForExit(5s), 0) << "the quit waits for no action: " << program->output();
+    second->signal(SIGTERM);
+    EXPECT_EQ(second->waitForExit(20s), 0) << second->output();
+
+    std::ifstream noted(pids);
+    std::size_t seen = 0;
+    for (int action = 0, child = 0; noted >> action >> child; ++seen) {
+        SCOPED_TRACE("action " + std::to_string(action));
+        // An orphaned child is reaped by whoever adopted it, in its own time.
+        EXPECT_TRUE(eventually([&] { return !runs(action) && !runs(child); }))
+            << "what the program started ends with it";
+    }
+    EXPECT_GE(seen, 2u);
+}
+
 TEST_F(DesktopProgram, StartsOnADefaultsFileItCannotReadAndKeepsIt) {
     const std::string corrupt = "{\"hideWidgets\": tru";
     std::ofstream(defaultsFile(), std::ios::binary) << corrupt;
@@ -192,6 +245,46 @@ TEST_F(DesktopProgram, AHeldPasteStaysOutOfTheFieldAndTheRepeatArrives) {
 
     program->signal(SIGTERM);
     EXPECT_EQ(program->waitForExit(20s), 0) << program->output();
+}
+
+} // namespace
+} // namespace qc::test
+
+namespace qc::test {
+namespace {
+
+// Without a home folder (HOME unset, empty or relative, and no entry in the password database for the
+// user) the program does not start: it would keep the settings below whatever folder it was started
+// from.
+TEST(DesktopProgramStart, WithoutAHomeFolderItRefusesToStartAndSaysWhy) {
+    namespace fs = std::filesystem;
+    constexpr int kUnknownUser = 54321;
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the program as a user unknown to the system";
+    if (::getpwuid(kUnknownUser)) GTEST_SKIP() << "user " << kUnknownUser << " is known here";
+    const std::string setpriv = onPath("setpriv"), env = onPath("env");
+    if (setpriv.empty() || env.empty()) GTEST_SKIP() << "setpriv (util-linux) or env is not installed";
+    // The working folder, open to that user: nothing may be made there.
+    const fs::path folder = fs::temp_directory_path() / ("qc-nohome-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::all);
+    const std::string user = std::to_string(kUnknownUser);
+    const std::vector<std::optional<std::string>> homes{std::nullopt, "", "relative"};
+    for (const std::optional<std::string>& home : homes) {
+        SCOPED_TRACE(home ? "HOME \"" + *home + "\"" : "HOME unset");
+        std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "PATH=/usr/local/bin:/usr/bin:/bin",
+                                             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
+        if (home) environment.push_back("HOME=" + *home);
+        std::string output;
+        const auto status = runToEnd(
+            setpriv,
+            {"--reuid=" + user, "--regid=" + user, "--clear-groups", env, "-C", folder.string(), QC_PROGRAM},
+            environment, 20s, &output);
+        EXPECT_EQ(status, 2) << output;
+        EXPECT_NE(output.find("there is no home folder to keep the settings in"), std::string::npos)
+            << output;
+        EXPECT_TRUE(fs::is_empty(folder)) << "nothing is kept below the working folder";
+    }
+    fs::remove_all(folder);
 }
 
 } // namespace

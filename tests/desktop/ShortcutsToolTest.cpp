@@ -85,6 +85,8 @@ protected:
     void SetUp() override {
         if (!bus.problem().empty()) GTEST_SKIP() << "no session bus: " << bus.problem();
         fs::create_directories(actions());
+        // The user's own folder, whatever the umask: one that others may write runs nothing.
+        fs::permissions(actions(), fs::perms::owner_all);
     }
     void TearDown() override { fs::remove_all(home); }
 
@@ -178,6 +180,44 @@ TEST_F(ShortcutsToolTest, NamesThatCouldLeaveTheFolderOrAreNotActionsRunNothing)
         << unknown.output;
     EXPECT_EQ(tool({"launch", "Nope"}).status, 2);
     EXPECT_EQ(tool({}).status, 2);
+}
+
+// What lies in the actions folder runs as the user: a folder another user could have filled offers
+// nothing, built-in actions included, and says why.
+TEST_F(ShortcutsToolTest, AFolderAnyUserMayWriteOrAnotherUserOwnsRunsNothingAndSaysWhy) {
+    const fs::path marker = home / "ran";
+    write(actions() / shortcuts::kDoNotDisturbOff, "touch '" + marker.string() + "'");
+    const std::vector<std::string> gnome{"GSETTINGS_BACKEND=memory", "XDG_CURRENT_DESKTOP=GNOME"};
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool otherOwner; // only root can give the folder away
+        const char* says;
+    };
+    const std::vector<Case> cases{
+        {"any user may write", 0777, false, "any user may write to the actions folder"},
+        {"any user may write, sticky", 01777, false, "any user may write to the actions folder"},
+        {"another user owns it", 0755, true, "belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && ::geteuid() != 0) continue;
+        ASSERT_EQ(::chmod(actions().c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(actions().c_str(), c.otherOwner ? 65534 : ::geteuid(), static_cast<gid_t>(-1)), 0);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"list"}, {"run", shortcuts::kDoNotDisturbOff}}) {
+            const Ran ran = tool(args, gnome);
+            EXPECT_EQ(ran.status, 1) << ran.output;
+            EXPECT_NE(ran.output.find(c.says), std::string::npos) << ran.output;
+            EXPECT_NE(ran.output.find(actions().string()), std::string::npos) << "it names the folder";
+            EXPECT_EQ(ran.output.find("Quietcurtain DND"), std::string::npos) << "nothing is offered";
+        }
+        EXPECT_FALSE(fs::exists(marker));
+    }
+    ASSERT_EQ(::chmod(actions().c_str(), 0700), 0);
+    ASSERT_EQ(::chown(actions().c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+    EXPECT_EQ(tool({"run", shortcuts::kDoNotDisturbOff}, gnome).status, 0) << "the user's own folder runs";
+    EXPECT_TRUE(fs::exists(marker));
 }
 
 TEST_F(ShortcutsToolTest, WithNoDesktopToSwitchTheListIsEmptyAndTheFocusFailsWithItsOwnText) {

@@ -173,8 +173,10 @@ TEST_F(ShieldTest, QuitSwitchesOffWhatWasSwitchedOnEvenWhenTheOnRunHadJustEnded)
         double beforeQuit; // how long after the request the quit comes
         bool offRuns;
     };
+    // The quit waits 1.2 seconds in all for the Shortcuts: the whole quit takes at most two.
     const std::vector<Case> cases{
-        {"the On run ends within the quit's wait", 3, 1, true},
+        {"the On run ends within the quit's wait", 1.4, 1, true},
+        {"the On run ends after the quit's wait", 3, 1, false},
         {"the On run ended but its result was not handled yet", 1, 1, true},
         {"nothing was switched on", 1, -1, false},
     };

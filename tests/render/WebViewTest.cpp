@@ -241,5 +241,57 @@ TEST(QtWebView, WhereTheEngineCannotStartThePageOffersTheBrowser) {
     fs::remove_all(dir);
 }
 
+// The peak of this process's resident memory since the last reset, in bytes; resetting it where the
+// system allows (else the peak since the start).
+std::size_t peakResidentBytes(bool reset) {
+    if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// A check of the engine that never ends, or one that writes without end on its standard error: the view
+// offers the browser before the page's own time-out, and what the check wrote is not all kept.
+TEST(QtWebView, ACheckThatHangsOrFloodsItsErrorsEndsInTheOfferOfTheBrowser) {
+    if (!QtWebView::hasEngine()) GTEST_SKIP() << "this build has no Qt WebEngine, so nothing is checked";
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qc-webcheck-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "libquietcurtain-webengine.so") << "the check decides before this is loaded";
+    struct Case {
+        const char* what;
+        std::string script;
+        double timeoutSeconds;
+    };
+    const std::vector<Case> cases{
+        {"the check never ends", "exec sleep 300", 2},
+        {"the check writes 300 MB of errors",
+         "head -c 300000000 /dev/zero >&2; echo the engine failed >&2; exit 1", 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path check = dir / "quietcurtain-webengine-check";
+        std::ofstream(check) << "#!/bin/sh\n" << c.script << "\n";
+        fs::permissions(check, fs::perms::owner_all);
+        ShowingPages showing;
+        QtWebView::useEnginePlugin((dir / "libquietcurtain-webengine.so").string());
+        const std::size_t before = peakResidentBytes(true);
+        Recorder recorder;
+        QtWebView view;
+        view.setDelegate(recorder.delegate());
+        view.load(WebRequest{"https://example.com/apps.html", CachePolicy::reloadRevalidatingCacheData,
+                             c.timeoutSeconds});
+        ASSERT_TRUE(runUntil([&] { return recorder.finished > 0 || !recorder.failures.empty(); }, 60000));
+        EXPECT_EQ(recorder.finished, 1);
+        EXPECT_TRUE(recorder.failures.empty()) << "the page's owner hears of no failure";
+        EXPECT_NE(openInBrowser(view), nullptr);
+        EXPECT_LT(peakResidentBytes(false), before + (64u << 20)) << "the check's errors are not all kept";
+        QtWebView::endCheck();
+    }
+    QtWebView::useEnginePlugin({});
+    fs::remove_all(dir);
+}
+
 } // namespace
 } // namespace qc

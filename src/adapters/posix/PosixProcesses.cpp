@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -25,6 +26,47 @@ struct PosixProcesses::Poster {
     void post(std::function<void()> fn) {
         std::lock_guard lock(mutex);
         if (loop) loop->post(std::move(fn));
+    }
+};
+
+// The children not reaped yet. A child leaves the set and is reaped under the mutex, so an id in the set
+// is always still that child's and its group's (an unreaped child keeps its id): a signal sent to it
+// never reaches another process that got the id later.
+struct PosixProcesses::Family {
+    std::mutex mutex;
+    std::set<pid_t> running;
+    bool ending = false;
+
+    void add(pid_t pid) {
+        std::lock_guard lock(mutex);
+        running.insert(pid);
+        if (ending) killGroup(pid);
+    }
+    // Kills the child's group: a Shortcut may have started children of its own.
+    void kill(pid_t pid) {
+        std::lock_guard lock(mutex);
+        killGroup(pid);
+    }
+    // Reaps a child that has ended (or was just killed); its wait status.
+    int reap(pid_t pid) {
+        std::lock_guard lock(mutex);
+        running.erase(pid);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    }
+    void endAll() {
+        std::lock_guard lock(mutex);
+        ending = true;
+        for (pid_t pid : running)
+            killGroup(pid);
+    }
+
+private:
+    static void killGroup(pid_t pid) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL); // in case the group could not be made
     }
 };
 
@@ -115,10 +157,20 @@ void drainReady(int fd, const ProcessOptions& options, std::string& output) {
     }
 }
 
+// Whether pid has ended, without reaping it (its id stays its own until Family::reap).
+bool hasEnded(pid_t pid) {
+    siginfo_t info{};
+    for (;;) {
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+            return info.si_pid == pid;
+        // Reaped by someone else already: there is nothing left to wait for.
+        if (errno != EINTR) return true;
+    }
+}
+
 // Waits for pid, reading its output from fd when there is one, until it ends or the deadline passes.
-// The child is waited for, not its output: once it is reaped the result is its own, and nothing is
-// signalled by its process id any more (the id may already belong to another process).
-ProcessResult watch(pid_t pid, Fd output, const ProcessOptions& options) {
+// The child is waited for, not its output: once it has ended the result is its own.
+ProcessResult watch(pid_t pid, Fd output, const ProcessOptions& options, PosixProcesses::Family& family) {
     using Clock = std::chrono::steady_clock;
     const double limit = options.timeLimitSeconds;
     // An infinite limit, or one too long to count, is none.
@@ -126,18 +178,12 @@ ProcessResult watch(pid_t pid, Fd output, const ProcessOptions& options) {
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(limited ? limit : 0));
     ProcessResult result;
-    int status = 0;
     bool outputOpen = output.fd >= 0;
     char buffer[4096];
-    for (;;) {
-        pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR && errno != EAGAIN)) break;
+    while (!hasEnded(pid)) {
         if (limited && Clock::now() >= deadline) {
-            // Not reaped yet, so the id is still the child's and its group's.
-            ::kill(-pid, SIGKILL); // the whole group: a Shortcut may have started children of its own
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            family.kill(pid);
+            family.reap(pid);
             result.kind = ProcessResult::Kind::timedOut;
             result.exitStatus = -1;
             return result;
@@ -161,6 +207,7 @@ ProcessResult watch(pid_t pid, Fd output, const ProcessOptions& options) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+    const int status = family.reap(pid);
     // What the child wrote before it ended is in the pipe already.
     if (outputOpen) drainReady(output.fd, options, result.output);
     if (WIFEXITED(status)) {
@@ -176,13 +223,22 @@ ProcessResult watch(pid_t pid, Fd output, const ProcessOptions& options) {
 } // namespace
 
 PosixProcesses::PosixProcesses(RunLoop& mainLoop, StandIns standIns)
-    : poster_(std::make_shared<Poster>()), standIns_(std::move(standIns)) {
+    : poster_(std::make_shared<Poster>()), family_(std::make_shared<Family>()),
+      standIns_(std::move(standIns)) {
     poster_->loop = &mainLoop;
 }
 
 PosixProcesses::~PosixProcesses() {
     std::lock_guard lock(poster_->mutex);
     poster_->loop = nullptr;
+}
+
+void PosixProcesses::endAll() {
+    family_->endAll();
+}
+
+std::function<void()> PosixProcesses::ender() const {
+    return [family = family_] { family->endAll(); };
 }
 
 const std::string& PosixProcesses::served(const std::string& path) const {
@@ -244,8 +300,9 @@ std::shared_ptr<RunningProcess> PosixProcesses::run(const std::string& asked,
         report(failedToStart(std::strerror(rc)));
         return child;
     }
-    std::thread([pid, output = std::move(readEnd), options, report]() mutable {
-        report(watch(pid, std::move(output), options));
+    family_->add(pid);
+    std::thread([pid, output = std::move(readEnd), options, report, family = family_]() mutable {
+        report(watch(pid, std::move(output), options, *family));
     }).detach();
     return child;
 }

@@ -3,6 +3,7 @@
 #include "platform/Processes.h"
 #include "platform/RunLoop.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,9 +11,10 @@
 namespace qc {
 
 // Child processes through posix_spawn (no shell): standard input and error from and to the null
-// device, standard output to a pipe when asked for. Each child has a watcher thread of its own that
-// reads its output, enforces its time limit (the child's whole process group is killed) and posts the
-// result to the main loop, whose post() must be safe from any thread.
+// device, standard output to a pipe when asked for. Each child runs in a process group of its own and
+// has a watcher thread that reads its output, enforces its time limit (the child's whole process group
+// is killed) and posts the result to the main loop, whose post() must be safe from any thread. At the
+// program's end endAll() kills the group of every child still running.
 //
 // Stand-ins: a program another desktop has at a fixed path that this one serves with a program of its
 // own (the Shortcuts tool by quietcurtain-shortcuts) is found and started at its stand-in's path.
@@ -20,7 +22,7 @@ class PosixProcesses final : public Processes {
 public:
     using StandIns = std::map<std::string, std::string>; // path asked for -> program that serves it
     explicit PosixProcesses(RunLoop& mainLoop, StandIns standIns = {});
-    // Children still running are left running; their results are no longer posted.
+    // Children still running are left running (endAll() ends them); their results are no longer posted.
     ~PosixProcesses() override;
     PosixProcesses(const PosixProcesses&) = delete;
     PosixProcesses& operator=(const PosixProcesses&) = delete;
@@ -31,12 +33,21 @@ public:
                                         const ProcessOptions& options,
                                         std::function<void(const ProcessResult&)> done) override;
 
+    // Kills the process group of every child still running (with whatever it started in that group),
+    // and every child started from now on as it starts: the program is ending and leaves nothing behind.
+    // Safe from any thread; returns without waiting for the children to be reaped.
+    void endAll();
+    // endAll() as a function that keeps what it needs alive itself, for a thread that may outlive this.
+    std::function<void()> ender() const;
+
     struct Poster;
+    struct Family;
 
 private:
     const std::string& served(const std::string& path) const;
 
     std::shared_ptr<Poster> poster_;
+    std::shared_ptr<Family> family_;
     StandIns standIns_;
 };
 

@@ -58,11 +58,7 @@ QKeySequence keySequenceFor(const std::string& keyEquivalent) {
 QtShell::QtShell() {
     // Whatever ends the event loop without terminate() (a session ending) still runs the last work.
     if (auto* app = QCoreApplication::instance()) {
-        QObject::connect(app, &QCoreApplication::aboutToQuit, &context_, [this] {
-            if (terminated_) return;
-            terminated_ = true;
-            if (delegate_) delegate_->applicationWillTerminate();
-        });
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &context_, [this] { beginTerminating(); });
     }
     // The application becomes active when one of its windows does, coming from another application.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -157,10 +153,16 @@ void QtShell::activate() {
     }
 }
 
-void QtShell::terminate() {
-    if (terminated_) return;
+bool QtShell::beginTerminating() {
+    if (terminated_) return false;
     terminated_ = true;
+    terminating.emit();
     if (delegate_) delegate_->applicationWillTerminate();
+    return true;
+}
+
+void QtShell::terminate() {
+    if (!beginTerminating()) return;
     // exit() does nothing before the event loop runs; the posted call ends it as soon as it does.
     QCoreApplication::exit(0);
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });

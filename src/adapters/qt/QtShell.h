@@ -42,10 +42,14 @@ public:
     void watchTerminationSignals();
 
     bool hasTerminated() const { return terminated_; }
+    // Sent once when the application begins to end, before the delegate's last work.
+    Signal<> terminating;
     // The actions of the main menu's items, in order.
     const std::vector<QAction*>& menuActions() const { return actions_; }
 
 private:
+    // Runs the delegate's last work, once; false when it ran already.
+    bool beginTerminating();
     void hideApplication();
     void showAbout();
 

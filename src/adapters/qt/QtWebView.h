@@ -17,7 +17,8 @@ namespace qc {
 // run here. Otherwise (the engine cannot start, the plugin is missing, the engine's process for the page
 // ended, the tests, the PNG renders) the view says that it cannot show the page and offers to open it in
 // the browser, which it asks of the delegate as a click on a link to the page. A load that has not
-// finished within the request's time-out is stopped and reported as failed.
+// finished within the request's time-out is stopped and reported as failed; a view still waiting for
+// the engine's check shortly before that stops waiting and offers the browser.
 class QtWebView final : public QWidget, public WebView {
 public:
     explicit QtWebView(QWidget* parent = nullptr);
@@ -37,6 +38,9 @@ public:
     static bool showsPages();
     // The plugin to load, for tests: from now on the engine is checked again, from this file.
     static void useEnginePlugin(const std::string& path);
+    // Ends the engine's check where one runs (the program is ending); views waiting for it offer the
+    // browser.
+    static void endCheck();
 
     // Where the view's page reports to (the implementation's own part).
     void reportFinished();
@@ -51,12 +55,15 @@ public:
 private:
     // Shows the page in what the engine's check allows, and loads the request.
     void placePage();
+    // The engine's check did not end in time: the view stops waiting for it and offers the browser.
+    void stopWaitingForEngine();
 
     WebViewDelegate delegate_;
     WebRequest request_;
     bool hasLoaded_ = false;
     std::unique_ptr<Page> page_;
     QTimer* timeout_;
+    QTimer* engineWait_;
 };
 
 } // namespace qc

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,9 @@ constexpr const char* kPluginName = "libquietcurtain-webengine.so";
 constexpr const char* kCheckName = "quietcurtain-webengine-check";
 // Longer than the engine's own start on a busy machine; the check's own page has a limit below it.
 constexpr int kCheckLimitMs = 45000;
+// What the check wrote on its standard error is kept to its last part, where the engine's complaint is:
+// a check that writes without end must not fill the program's memory.
+constexpr qsizetype kCheckSaidBytes = 8192;
 
 struct EngineState {
     enum class Phase { unknown, checking, ready, unavailable };
@@ -90,7 +94,7 @@ QString lastLines(const QByteArray& output) {
     if (said.size() > 400) said = QStringLiteral("…") + said.right(399);
     for (QChar& c : said)
         if (!c.isPrint()) c = QLatin1Char(' ');
-    return said;
+    return said.simplified();
 }
 
 // The engine draws in graphics contexts shared with the application's, which Qt makes at its start only
@@ -146,22 +150,28 @@ void startCheck() {
     state.check = process;
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardOutputFile(QProcess::nullDevice());
+    auto said = std::make_shared<QByteArray>();
+    QObject::connect(process, &QProcess::readyReadStandardError, process, [process, said] {
+        *said += process->readAllStandardError();
+        if (said->size() > kCheckSaidBytes) *said = said->right(kCheckSaidBytes);
+    });
     auto* limit = new QTimer(process);
     limit->setSingleShot(true);
     QObject::connect(limit, &QTimer::timeout, process, [process] { process->kill(); });
     QObject::connect(process, &QProcess::finished, process,
-                     [process, plugin](int code, QProcess::ExitStatus status) {
+                     [process, plugin, said](int code, QProcess::ExitStatus status) {
                          process->deleteLater();
                          if (engine().check != process) return; // a test chose another plugin meanwhile
                          if (status == QProcess::NormalExit && code == 0) {
                              loadPlugin(plugin);
                              return;
                          }
-                         const QString said = lastLines(process->readAllStandardError());
+                         *said += process->readAllStandardError();
+                         const QString last = lastLines(said->right(kCheckSaidBytes));
                          const QString how = status == QProcess::NormalExit
                                                  ? QStringLiteral("its check ended with status %1").arg(code)
                                                  : QStringLiteral("its check crashed");
-                         settle(EngineState::Phase::unavailable, said.isEmpty() ? how : how + ": " + said);
+                         settle(EngineState::Phase::unavailable, last.isEmpty() ? how : how + ": " + last);
                      });
     QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart) return;
@@ -206,6 +216,10 @@ bool QtWebView::showsPages() {
     return engine().showPages;
 }
 
+void QtWebView::endCheck() {
+    if (QProcess* check = engine().check) check->kill();
+}
+
 void QtWebView::useEnginePlugin(const std::string& path) {
     EngineState& state = engine();
     state.pluginPath = path;
@@ -217,7 +231,8 @@ void QtWebView::useEnginePlugin(const std::string& path) {
 void QtWebView::Page::whenEngineKnown(QtWebView& view, std::function<void(std::unique_ptr<Page>)> then) {
     QPointer<QtWebView> self(&view);
     auto decided = [self, then = std::move(then)] {
-        if (!self) return;
+        // A view that stopped waiting shows its page already.
+        if (!self || self->page_) return;
         if (engine().phase == EngineState::Phase::ready && showsPages())
             then(std::make_unique<EngineBackedPage>(*self));
         else

@@ -7,8 +7,11 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace qc {
 
@@ -60,10 +63,22 @@ void QtWorkspace::failed(const std::string& what, const std::string& why) {
 std::optional<std::string> QtWorkspace::applicationLocation(const std::string& bundleId) const {
     const auto folder = folders_.find(bundleId);
     if (folder == folders_.end() || folder->second.empty()) return std::nullopt;
-    const QString path = QString::fromStdString(folder->second);
-    // Only the user may put programs there: what lies in it runs when the Focus switches.
-    if (!QDir().mkpath(path)) return std::nullopt;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Only the user may put programs there: what lies in it runs when the Focus switches. Every folder
+    // made on the way is the user's alone too, whatever the umask; folders that exist are left as they
+    // are, but the last one.
+    const std::filesystem::path path(folder->second);
+    std::filesystem::path made;
+    for (const auto& part : path) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) == 0) {
+            ::chmod(made.c_str(), 0700);
+        } else if (errno != EEXIST) {
+            return std::nullopt;
+        }
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error)) return std::nullopt;
+    ::chmod(path.c_str(), 0700);
     return folder->second;
 }
 

@@ -1,5 +1,6 @@
 #include "app/desktop/DesktopPlatform.h"
 
+#include "adapters/qt/QtWebView.h"
 #include "adapters/x11input/X11Accessibility.h"
 #include "adapters/x11input/X11Connection.h"
 #include "adapters/x11input/X11HotKeys.h"
@@ -138,6 +139,11 @@ DesktopPlatform::DesktopPlatform(const std::string& configFolder)
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         everyTurn_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
                                       [this] { defaults_.refresh(); });
+}
+
+void DesktopPlatform::endChildren() {
+    processes_.endAll();
+    QtWebView::endCheck();
 }
 
 bool DesktopPlatform::endWork(std::chrono::milliseconds limit) {

@@ -33,6 +33,7 @@
 
 #include <QMetaObject>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,11 @@ public:
     // then (a job that ignores cancellation, a disk that does not answer): the caller ends the process
     // without waiting for it, which the destructors would.
     bool endWork(std::chrono::milliseconds limit);
+    // Ends every program the process started that still runs (the Shortcuts' process groups, the web
+    // engine's check), at the quit.
+    void endChildren();
+    // What ends the Shortcuts' children from any thread, also after this is gone.
+    std::function<void()> childrenEnder() const { return processes_.ender(); }
 
     Platform& platform() { return platform_; }
     FileDefaults& defaults() { return defaults_; }

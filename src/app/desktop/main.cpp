@@ -2,6 +2,7 @@
 // window forward and ends; without a display it says so and ends (scripts/run plays the demo timeline
 // instead).
 #include "adapters/posix/HeapSettings.h"
+#include "adapters/posix/UserHome.h"
 #include "adapters/qt/QtViewWindows.h"
 #include "adapters/qt/QtWebView.h"
 #include "adapters/qt/SingleInstance.h"
@@ -15,11 +16,14 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -69,6 +73,25 @@ QString instanceKey(const std::string& defaultsPath) {
     return QString::fromLatin1(digest.toHex().left(16));
 }
 
+// The quit ends within this, whatever the user's Shortcuts or a disk do: past it the process ends
+// without the work left, as the system would end it.
+constexpr auto kQuitLimit = std::chrono::milliseconds(1900);
+// The last of the work (requests cancelled, the defaults written) is done by then.
+constexpr auto kQuitWorkDone = std::chrono::milliseconds(1600);
+
+// Ends the process when the quit has run past kQuitLimit; until then it only waits, on a thread of its
+// own, so that nothing on the main thread can hold the end back. It keeps only what it needs to end the
+// children, so that it outlives everything main() takes apart.
+void endAfterQuitLimit(std::function<void()> endChildren) {
+    std::thread([endChildren = std::move(endChildren)] {
+        std::this_thread::sleep_for(kQuitLimit);
+        endChildren();
+        std::fprintf(stderr, "quietcurtain: the quit ran past its time; the rest was left undone.\n");
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }).detach();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +101,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     qc::keepFreedHeapForReuse();
+    if (!qc::settleHomeVariable()) {
+        std::fprintf(stderr, "quietcurtain: there is no home folder to keep the settings in (HOME is not an "
+                             "absolute path and the password database names none for this user). Set HOME "
+                             "and start again.\n");
+        return 2;
+    }
     // Menus belong to their window here; asking the desktop for a global menu bar costs the first
     // window a long wait where there is none.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
@@ -117,6 +146,14 @@ int main(int argc, char** argv) {
     shell.setMainMenu(qc::AppDelegate::makeMainMenu(desktop.platform().environment.processName()));
     shell.watchTerminationSignals();
     instance.listen([&shell] { shell.reopen(); });
+    // The quit: a new launch may begin at once, so the lock goes before anything is waited for; and the
+    // whole end is bounded from here.
+    auto quitBegan = std::chrono::steady_clock::now();
+    const qc::Connection quitting = shell.terminating.connect([&instance, &quitBegan, &desktop] {
+        instance.release();
+        quitBegan = std::chrono::steady_clock::now();
+        endAfterQuitLimit(desktop.childrenEnder());
+    });
 
     QTimer::singleShot(0, &app, [&delegate] {
         delegate.applicationDidFinishLaunching();
@@ -125,12 +162,15 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, QCoreApplication::instance(), [] { qc::QtViewWindows::prepare(); });
     });
     const int status = QApplication::exec();
-    // A new start may begin at once: the lock goes before anything is waited for.
     instance.release();
+    // Every program it started ends with it (a Shortcut that never ends included).
+    desktop.endChildren();
     // Requests in flight are cancelled and every change made before the quit goes to disk, within a
     // bound: work that does not end in time (a disk that does not answer, a job that cannot be
     // cancelled) must not keep the process alive, so it ends without the destructors that would wait.
-    if (!desktop.endWork(std::chrono::milliseconds(1500))) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(quitBegan + kQuitWorkDone -
+                                                                            std::chrono::steady_clock::now());
+    if (!desktop.endWork(std::max(left, std::chrono::milliseconds(100)))) {
         std::fprintf(stderr, "quietcurtain: work still running at the quit was left unfinished.\n");
         std::fflush(nullptr);
         std::_Exit(status);
