@@ -80,32 +80,6 @@ TEST(PanelsRender, TheBackdropFillsThePanelWithTheStudioPicture) {
     EXPECT_GT(qGray(narrow.pixel(300, 360)), qGray(narrow.pixel(4, 4)) + 10);
 }
 
-TEST(PanelsRender, PanelsOfOneSizeShareOneCopyOfThePictureAtThatSize) {
-    QtPanels panels;
-    auto cover = panels.makePanel({.level = -1, .hasShadow = false}, StudioBackdrop::pictureContent());
-    auto backdrop = panels.makePanel({.level = QtWindowServer::wallpaperLevel + 1, .hasShadow = false},
-                                     StudioBackdrop::pictureContent());
-    for (Panel* panel : {cover.get(), backdrop.get()}) {
-        panel->setFrame({0, 0, 640, 400}, false);
-        panel->orderFront();
-        drawn(*panel);
-    }
-    const QImage& coverPicture = QtPanels::widgetOf(*cover).drawnPicture();
-    const QImage& backdropPicture = QtPanels::widgetOf(*backdrop).drawnPicture();
-    EXPECT_EQ(coverPicture.size(), QSize(640, 400)) << "kept at the size it is drawn, not as decoded";
-    EXPECT_EQ(coverPicture.constBits(), backdropPicture.constBits()) << "one copy for both";
-    EXPECT_EQ(panels.pictures().decodes(), 1U);
-
-    // A new size makes a new copy; the old one, which no panel draws any more, goes.
-    for (Panel* panel : {cover.get(), backdrop.get()}) {
-        panel->setFrame({0, 0, 320, 200}, true);
-        drawn(*panel);
-    }
-    EXPECT_EQ(QtPanels::widgetOf(*cover).drawnPicture().size(), QSize(320, 200));
-    EXPECT_EQ(panels.pictures().decodes(), 2U);
-    EXPECT_EQ(panels.pictures().kept(), 1U);
-}
-
 TEST(PanelsRender, APictureThatCannotBeFoundLeavesTheFill) {
     QtPanels panels;
     for (const char* name : {"Missing.jpg", "../resources/StudioDark.jpg", ""}) {

@@ -128,7 +128,8 @@ public:
     void orderAbove(std::uint32_t /*windowNumber*/) override { orderFront(); }
     void orderOut() override { widget_->hide(); }
     void setContent(const PanelContent& content) override {
-        widget_->setContent(content);
+        QImage picture = content.picture ? QtPanels::loadPicture(*content.picture) : QImage();
+        widget_->setContent(content, std::move(picture));
         applyShape(*widget_, content);
         widget_->update();
     }
@@ -165,16 +166,14 @@ private:
     QPropertyAnimation* fade_ = nullptr; // owned by the widget
 };
 
-PanelWidget::PanelWidget(const PanelContent& content, PanelPictures& pictures, Appearance appearance)
-    : content_(content), pictures_(pictures), appearance_(appearance) {}
+PanelWidget::PanelWidget(const PanelContent& content, QImage picture, Appearance appearance)
+    : content_(content), picture_(std::move(picture)), appearance_(appearance) {}
 
-void PanelWidget::setContent(const PanelContent& content) {
-    const bool samePicture = content.picture == content_.picture && content.fill == content_.fill;
+void PanelWidget::setContent(const PanelContent& content, QImage picture) {
+    const bool samePicture = content.picture == content_.picture;
     content_ = content;
-    if (!samePicture) {
-        scaled_ = QImage();
-        scaledFor_ = QSize();
-    }
+    picture_ = std::move(picture);
+    if (!samePicture) scaled_ = QImage();
 }
 
 void PanelWidget::paintEvent(QPaintEvent* /*event*/) {
@@ -200,14 +199,21 @@ void PanelWidget::paintEvent(QPaintEvent* /*event*/) {
     } else {
         painter.fillRect(rect(), brush);
     }
-    if (content_.picture) {
-        if (scaledFor_ != size()) {
-            // The copy at the old size goes before the new one is made, so that the list can let it go.
-            scaled_ = QImage();
-            scaled_ = pictures_.drawnAt(*content_.picture, size(), fillColor(content_.fill, appearance_));
-            scaledFor_ = size();
+    if (!picture_.isNull()) {
+        if (scaled_.size() != size()) {
+            scaled_ = QImage(size(), QImage::Format_RGB32);
+            scaled_.fill(fillColor(content_.fill, appearance_));
+            auto drawn =
+                aspectFillRect(ScreenRect{0, 0, static_cast<double>(width()), static_cast<double>(height())},
+                               picture_.width(), picture_.height());
+            if (drawn) {
+                QPainter scaler(&scaled_);
+                scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+                scaler.setCompositionMode(QPainter::CompositionMode_Source);
+                scaler.drawImage(QRectF(drawn->x, drawn->y, drawn->width, drawn->height), picture_);
+            }
         }
-        if (!scaled_.isNull()) painter.drawImage(0, 0, scaled_);
+        painter.drawImage(0, 0, scaled_);
     }
     if (content_.notice) {
         if (content_.notice->layout == PanelNotice::Layout::banner) {
@@ -304,9 +310,16 @@ void PanelWidget::paintNotice(QPainter& painter, const PanelNotice& notice) {
 
 QtPanels::~QtPanels() = default;
 
+QImage QtPanels::loadPicture(const std::string& name) {
+    // Names only: a name with a path in it finds nothing.
+    if (name.empty() || name.find('/') != std::string::npos) return {};
+    return QImage(QStringLiteral(":/pictures/") + QString::fromStdString(name));
+}
+
 std::unique_ptr<Panel> QtPanels::makePanel(const PanelStyle& style, const PanelContent& content) {
-    auto panel = std::make_unique<QtPanel>(*this, style,
-                                           std::make_unique<PanelWidget>(content, pictures_, appearance_));
+    QImage picture = content.picture ? loadPicture(*content.picture) : QImage();
+    auto panel = std::make_unique<QtPanel>(
+        *this, style, std::make_unique<PanelWidget>(content, std::move(picture), appearance_));
     live_.push_back(panel.get());
     return panel;
 }

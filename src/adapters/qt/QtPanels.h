@@ -1,6 +1,5 @@
 #pragma once
 
-#include "adapters/qt/PanelPictures.h"
 #include "adapters/qt/QtPaint.h"
 #include "platform/Panels.h"
 
@@ -19,13 +18,12 @@ class QtPanel;
 // scaled to fill it (aspectFillRect), its notice, its outline.
 class PanelWidget final : public QWidget {
 public:
-    PanelWidget(const PanelContent& content, PanelPictures& pictures, Appearance appearance);
+    PanelWidget(const PanelContent& content, QImage picture, Appearance appearance);
 
     const PanelContent& content() const { return content_; }
-    void setContent(const PanelContent& content);
-    // Its picture as it was last drawn, at the widget's size; null before that, or when the name found
-    // none.
-    const QImage& drawnPicture() const { return scaled_; }
+    void setContent(const PanelContent& content, QImage picture);
+    // The picture it was given; null when the name found none.
+    const QImage& picture() const { return picture_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,9 +33,8 @@ private:
     void paintBanner(QPainter& painter, const PanelNotice& notice);
 
     PanelContent content_;
-    PanelPictures& pictures_;
-    QImage scaled_;     // the picture drawn at the widget's size, kept until the size changes
-    QSize scaledFor_{}; // the size scaled_ was asked for (it stays null where no picture was found)
+    QImage picture_;
+    QImage scaled_; // the picture drawn at the widget's size, kept until the size changes
     Appearance appearance_;
 };
 
@@ -60,9 +57,7 @@ public:
     std::unique_ptr<Panel> makePanel(const PanelStyle& style, const PanelContent& content) override;
 
     // The picture of a resource name: a picture compiled into the application (":/pictures/<name>").
-    static QImage loadPicture(const std::string& name) { return PanelPictures::load(name); }
-    // The pictures its panels draw.
-    const PanelPictures& pictures() const { return pictures_; }
+    static QImage loadPicture(const std::string& name);
     // The widget of a panel made here (for tests and tools).
     static PanelWidget& widgetOf(Panel& panel);
     // Leaves the stacking to whoever stacks the panels' windows itself (the X11 adapter): a panel shown
@@ -80,7 +75,6 @@ private:
     void forget(QtPanel* panel);
 
     Appearance appearance_;
-    PanelPictures pictures_;
     std::vector<QtPanel*> live_;
     std::uint64_t nextOrder_ = 0;
     bool stacks_ = true;
