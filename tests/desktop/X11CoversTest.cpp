@@ -418,7 +418,9 @@ TEST_F(X11Covers, ARoundPanelIsShapedWhereNoCompositingManagerRuns) {
             {left + 1, top + 1}, {right - 1, top + 1}, {left + 1, bottom - 1}, {right - 1, bottom - 1}};
         for (const auto& [x, y] : corners) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
-            EXPECT_EQ(screenPixel(probe, x, y), 0x00ff00u) << "the desktop shows in the corner";
+            // The desktop's own program repaints what the shape uncovers: wait for it.
+            EXPECT_TRUE(waitFor([&] { return screenPixel(probe, x, y) == 0x00ff00u; }, pump))
+                << std::hex << screenPixel(probe, x, y) << ": the desktop shows in the corner";
         }
     }
 }
