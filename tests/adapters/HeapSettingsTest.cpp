@@ -11,6 +11,9 @@ namespace {
 
 // Each test runs in a process of its own, so the allocator starts here from its defaults.
 TEST(HeapSettings, LargeBlocksGivenBackStayInTheHeapAndPicturesAreStillReturned) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer brings an allocator of its own: the C library's settings do not apply";
+#endif
     keepFreedHeapForReuse();
     // A tree's vector of rows: left to itself glibc maps a block this large on its own and unmaps it
     // when it is freed, and the next evaluation has to fault its pages in again.

@@ -247,7 +247,8 @@ TEST_F(HistoryTest, ALogLoadedUnseenNeverReplacesTheStoredSessions) {
     ASSERT_EQ(log.sessions().size(), 4u);
     EXPECT_EQ(log.sessions()[0].label, "First");
     EXPECT_EQ(Sessions(log.sessions().begin() + 1, log.sessions().end()), old);
-    EXPECT_EQ(restart().sessions(), log.sessions()) << "all of them stored";
+    const Sessions seen = log.sessions(); // the log goes with the restart
+    EXPECT_EQ(restart().sessions(), seen) << "all of them stored";
     EXPECT_FALSE(sim.defaults.value("privacySessions.unreadable"));
 }
 
