@@ -22,6 +22,22 @@ bool isExecutableFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// Why an executable file cannot be trusted to run as the user; none when it can. The system's own
+// programs (root's) may be linked in as actions.
+std::optional<std::string> distrustFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+        return "the action " + path + " belongs to another user (user id " + std::to_string(info.st_uid) +
+               "), so it does not run";
+    }
+    if (info.st_mode & S_IWOTH) {
+        return "any user may write to the action " + path + ", so it does not run; make it yours alone "
+               "(chmod 755 '" + path + "')";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string ActionsFolder::pathFor(const char* xdgConfigHome, const char* home) {
@@ -55,7 +71,7 @@ std::optional<std::string> ActionsFolder::distrust() const {
     return std::nullopt;
 }
 
-std::vector<std::string> ActionsFolder::names() const {
+std::vector<std::string> ActionsFolder::executableNames() const {
     std::vector<std::string> found;
     if (path_.empty() || distrust()) return found;
     DIR* dir = ::opendir(path_.c_str());
@@ -69,11 +85,24 @@ std::vector<std::string> ActionsFolder::names() const {
     return found;
 }
 
+std::vector<std::string> ActionsFolder::names() const {
+    std::vector<std::string> found = executableNames();
+    std::erase_if(found, [this](const std::string& name) { return distrustFile(path_ + "/" + name).has_value(); });
+    return found;
+}
+
 std::optional<std::string> ActionsFolder::executableFor(std::string_view name) const {
     if (path_.empty() || !isActionName(name) || distrust()) return std::nullopt;
     std::string file = path_ + "/" + std::string(name);
-    if (!isExecutableFile(file)) return std::nullopt;
+    if (!isExecutableFile(file) || distrustFile(file)) return std::nullopt;
     return file;
+}
+
+std::optional<std::string> ActionsFolder::distrustAction(std::string_view name) const {
+    if (path_.empty() || !isActionName(name)) return std::nullopt;
+    const std::string file = path_ + "/" + std::string(name);
+    if (!isExecutableFile(file)) return std::nullopt;
+    return distrustFile(file);
 }
 
 int runAndWait(const std::string& program, const std::vector<std::string>& arguments, bool searchPath,

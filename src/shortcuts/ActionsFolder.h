@@ -29,11 +29,18 @@ public:
     // Why the folder cannot be trusted with the user's actions, in words; none when it can, or when it
     // does not exist.
     std::optional<std::string> distrust() const;
-    // The names of the executable files in the folder, sorted; empty when it does not exist or cannot be
-    // trusted.
+    // Why the action of this name cannot be trusted, in words: its file (where a link leads) belongs to
+    // another user than the user or the system (root), or any user may write to it. None when it can, or
+    // when there is no such executable file.
+    std::optional<std::string> distrustAction(std::string_view name) const;
+    // The names of the executable files in the folder that can be trusted, sorted; empty when it does not
+    // exist or cannot be trusted.
     std::vector<std::string> names() const;
-    // The file that runs the action of this name; none when the name is not an action's (or the folder
-    // cannot be trusted).
+    // The names of every executable file in the folder, trusted or not, sorted; empty when the folder does
+    // not exist or cannot be trusted.
+    std::vector<std::string> executableNames() const;
+    // The file that runs the action of this name; none when the name is not an action's (or the folder or
+    // the file cannot be trusted).
     std::optional<std::string> executableFor(std::string_view name) const;
 
 private:

@@ -23,6 +23,10 @@ int list(const ActionsFolder& folder, std::ostream& out, std::ostream& err) {
         return 1;
     }
     std::vector<std::string> names = folder.names();
+    // An action left out is said, so that the user learns why it is not offered.
+    for (const std::string& name : folder.executableNames()) {
+        if (const auto why = folder.distrustAction(name)) err << kProgram << ": " << *why << "\n";
+    }
     if (presentDesktop()) {
         for (const char* builtIn : {kDoNotDisturbOn, kDoNotDisturbOff}) {
             if (std::find(names.begin(), names.end(), builtIn) == names.end()) names.push_back(builtIn);
@@ -40,6 +44,10 @@ int run(const ActionsFolder& folder, const std::string& name, std::ostream& err)
     }
     // The user's own action of this name may lie there: nothing runs in its place, not even a built-in.
     if (const auto why = folder.distrust()) {
+        err << kProgram << ": " << *why << "\n";
+        return 1;
+    }
+    if (const auto why = folder.distrustAction(name)) {
         err << kProgram << ": " << *why << "\n";
         return 1;
     }

@@ -220,6 +220,49 @@ TEST_F(ShortcutsToolTest, AFolderAnyUserMayWriteOrAnotherUserOwnsRunsNothingAndS
     EXPECT_TRUE(fs::exists(marker));
 }
 
+// In the user's own folder, an action file that another user could have changed (any user may write it,
+// or another user than the user or the system owns it) is neither offered nor run, and the tool says why;
+// a link to one of the system's programs is an action like any other.
+TEST_F(ShortcutsToolTest, AnActionFileAnotherUserCouldHaveChangedRunsNothingAndSaysWhy) {
+    ASSERT_EQ(::chmod(actions().c_str(), 0700), 0);
+    const fs::path marker = home / "ran";
+    const std::string touch = "touch '" + marker.string() + "'";
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool otherOwner; // only root can give the file away
+        const char* says;
+    };
+    const std::vector<Case> cases{
+        {"Any may write", 0777, false, "any user may write to the action"},
+        {"Another owns", 0755, true, "belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && ::geteuid() != 0) continue;
+        const fs::path file = actions() / c.name;
+        write(file, touch);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(file.c_str(), c.otherOwner ? 65534 : ::geteuid(), static_cast<gid_t>(-1)), 0);
+
+        const Ran list = tool({"list"});
+        EXPECT_EQ(list.status, 0);
+        EXPECT_EQ(list.output.find(std::string(c.name) + "\n"), std::string::npos) << "not offered";
+        EXPECT_NE(list.output.find(c.says), std::string::npos) << list.output;
+        const Ran ran = tool({"run", c.name});
+        EXPECT_EQ(ran.status, 1) << ran.output;
+        EXPECT_NE(ran.output.find(c.says), std::string::npos) << ran.output;
+        EXPECT_NE(ran.output.find(file.string()), std::string::npos) << "it names the file";
+        EXPECT_FALSE(fs::exists(marker));
+        fs::remove(file);
+    }
+    const std::string system = onPath("true");
+    ASSERT_FALSE(system.empty());
+    fs::create_symlink(system, actions() / "System");
+    EXPECT_EQ(tool({"list"}).output, "System\n");
+    EXPECT_EQ(tool({"run", "System"}).status, 0) << "a link to the system's own program runs";
+}
+
 TEST_F(ShortcutsToolTest, WithNoDesktopToSwitchTheListIsEmptyAndTheFocusFailsWithItsOwnText) {
     const Ran list = tool({"list"});
     EXPECT_EQ(list.status, 0);
