@@ -1,6 +1,7 @@
 // The program itself on a virtual display, with the desktop's calendar service of the test's own on the
 // session bus: Calendar Auto-Arm switched on, a meeting that another application adds within the lead
-// time arms Privacy Mode, and the covers come up.
+// time arms Privacy Mode, and the covers come up; also after the session bus came back, and after a
+// service that was down at launch started.
 #include "CalendarTest.h"
 #include "ChildProcess.h"
 #include "ProgramOnDisplay.h"
@@ -25,8 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (done()) return true;
         ::poll(nullptr, 0, 50);
@@ -115,6 +116,25 @@ TEST_F(ProgramCalendar, AfterTheSessionBusCameBackAMeetingStillArmsPrivacyMode) 
     EXPECT_EQ(output.find("session bus closed"), output.rfind("session bus closed")) << "said once";
     program->signal(SIGTERM);
     EXPECT_EQ(program->waitForExit(20s), 0) << program->output();
+}
+
+// The calendar service is down when the program starts: the request for access made at launch is
+// refused, and once the service runs the program reads its calendars by itself, with no restart and
+// no second request.
+TEST_F(ProgramCalendar, AServiceDownAtLaunchIsReadOnceItRuns) {
+    service->stop();
+    auto program = launch();
+    const std::size_t off = windows(*program);
+    ASSERT_TRUE(service->start()) << service->problem();
+    addMeetingSoon("qc-program-late");
+    // The service is asked for again every ten seconds.
+    EXPECT_TRUE(eventually([&] { return windows(*program) > off; }, 40s)) << "Privacy Mode covers the screen\n"
+                                                                          << program->output();
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(20s), 0) << program->output();
+    EXPECT_NE(program->output().find("quietcurtain: the calendar service does not answer"), std::string::npos)
+        << "the service was down at launch\n"
+        << program->output();
 }
 
 } // namespace
