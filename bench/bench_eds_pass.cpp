@@ -201,7 +201,10 @@ void BM_CalendarPassAgainstAFrozenFactory(benchmark::State& bench) {
     bench.counters["floor_max_ms"] = floor.max * 1e3;
     bench.counters["ratio"] = pass.median / floor.median;
 }
-BENCHMARK(BM_CalendarPassAgainstAFrozenFactory)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CalendarPassAgainstAFrozenFactory)
+    ->UseManualTime()
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 // Kilobytes from the status file of this process.
 long statusKilobytes(const std::string& field) {

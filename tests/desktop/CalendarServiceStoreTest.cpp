@@ -92,9 +92,8 @@ TEST_F(CalendarServiceStoreTest, AServiceThatDidNotAnswerAtLaunchIsFollowedUntil
         } else {
             ASSERT_TRUE(service->start()) << service->problem();
         }
-        ASSERT_TRUE(loop.deliverUntil([&] {
-            return changes > 0 && store.authorizationStatus() == CalendarAuthorization::fullAccess;
-        }));
+        ASSERT_TRUE(loop.deliverUntil(
+            [&] { return changes > 0 && store.authorizationStatus() == CalendarAuthorization::fullAccess; }));
         EXPECT_TRUE(store.answering());
         EXPECT_TRUE(loop.deliverUntil([&] {
             const auto calendars = store.calendars();

@@ -377,8 +377,8 @@ TEST_F(CalendarStore, ASessionBusThatClosesEndsNothingAndOneThatComesBackIsReadA
     // no request and no reset, and read again.
     ASSERT_TRUE(service->startBus());
     ASSERT_TRUE(service->start()) << service->problem();
-    ASSERT_TRUE(loop.deliverUntil(
-        [&] { return store->authorizationStatus() == CalendarAuthorization::fullAccess; }));
+    ASSERT_TRUE(
+        loop.deliverUntil([&] { return store->authorizationStatus() == CalendarAuthorization::fullAccess; }));
     EXPECT_TRUE(loop.deliverUntil([&] { return settled(*store, read).size() == 1; }));
     EXPECT_FALSE(store->calendars().empty());
 }

@@ -52,8 +52,9 @@ protected:
 
     fs::path defaultsFile() const { return home / "config" / "quietcurtain" / "defaults.json"; }
     std::unique_ptr<ChildProcess> launch() {
-        auto program = std::make_unique<ChildProcess>(
-            QC_PROGRAM, std::vector<std::string>{}, programEnvironment(screen.display(), home, service->address()));
+        auto program =
+            std::make_unique<ChildProcess>(QC_PROGRAM, std::vector<std::string>{},
+                                           programEnvironment(screen.display(), home, service->address()));
         EXPECT_TRUE(program->waitForLine("quietcurtain: shown", 20s)) << program->output();
         return program;
     }
@@ -128,8 +129,9 @@ TEST_F(ProgramCalendar, AServiceDownAtLaunchIsReadOnceItRuns) {
     ASSERT_TRUE(service->start()) << service->problem();
     addMeetingSoon("qc-program-late");
     // The service is asked for again every ten seconds.
-    EXPECT_TRUE(eventually([&] { return windows(*program) > off; }, 40s)) << "Privacy Mode covers the screen\n"
-                                                                          << program->output();
+    EXPECT_TRUE(eventually([&] { return windows(*program) > off; }, 40s))
+        << "Privacy Mode covers the screen\n"
+        << program->output();
     program->signal(SIGTERM);
     EXPECT_EQ(program->waitForExit(20s), 0) << program->output();
     EXPECT_NE(program->output().find("quietcurtain: the calendar service does not answer"), std::string::npos)
