@@ -1,8 +1,10 @@
 // Calendar Auto-Arm's pass against the desktop's calendar service (started here, on a private session
 // bus) whose calendar factory is frozen (SIGSTOP), beside its floor: the same pass over the same events
-// in the simulated store, which answers from memory. The figure is the main thread's longest hold: the
-// pass with the turns of the run loop it causes (the store handing new reads to its own thread), and each
-// turn that hands a result back.
+// in the simulated store, which answers from memory. The figure is the main thread's hold per pass: the
+// pass with the turns of the run loop it causes (the store handing new reads to its own thread), and
+// each turn that hands a result back. 2,000 passes 5 ms apart span the reads given up over some ten
+// seconds (each after the store's four-second limit); their median, 99th percentile and longest hold
+// are reported.
 //
 // And the peak memory of one read of a calendar holding a minutely event with a 4 MB description, over
 // the pass's fortnight, beside its floor: reading the calendar's events once (the client library's query,
@@ -32,6 +34,7 @@
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,20 +125,35 @@ struct Fixture {
         return read();
     }
 
-    // The pass, the turns it causes, and each result handed back since: the longest of them.
+    // The pass, the turns it causes, and each result handed back since: the main thread's time.
     double passHold(qc::CalendarAutoArm& autoArm, qc::SimRunLoop& runLoop) {
         auto start = Clock::now();
         autoArm.evaluate();
         runLoop.runUntilIdle();
-        double longest = seconds(Clock::now() - start);
+        double held = seconds(Clock::now() - start);
         for (;;) {
             start = Clock::now();
             if (&runLoop != &loop.sim || !loop.deliver(std::chrono::milliseconds(0))) break;
-            longest = std::max(longest, seconds(Clock::now() - start));
+            held += seconds(Clock::now() - start);
         }
-        return longest;
+        return held;
     }
 };
+
+struct Spread {
+    double median = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+Spread spread(std::vector<double> values) {
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    auto at = [&](double fraction) {
+        return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+    };
+    return {at(0.5), at(0.99), values.back()};
+}
 
 Fixture& fixture() {
     static Fixture shared;
@@ -160,22 +178,33 @@ void BM_CalendarPassAgainstAFrozenFactory(benchmark::State& bench) {
     }
     const auto next = f.program->services.get<qc::AppState>().nextMeeting();
     f.service.freezeCalendars(true);
-    double longest = 0;
-    double floorLongest = 0;
+    std::vector<double> holds;
+    std::vector<double> floorHolds;
     for (auto _ : bench) {
-        floorLongest = std::max(floorLongest, f.passHold(floorAutoArm, f.floorSim.runLoop));
+        floorHolds.push_back(f.passHold(floorAutoArm, f.floorSim.runLoop));
         const double hold = f.passHold(autoArm, f.loop.sim);
-        longest = std::max(longest, hold);
+        holds.push_back(hold);
         bench.SetIterationTime(hold);
+        // The next pass 5 ms on, as the factory's reads are asked for and given up.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     f.service.freezeCalendars(false);
     if (f.program->services.get<qc::AppState>().nextMeeting() != next)
         bench.SkipWithError("the pass did not keep what the last completed read found");
-    bench.counters["longest_hold_ms"] = longest * 1e3;
-    bench.counters["floor_longest_hold_ms"] = floorLongest * 1e3;
-    bench.counters["ratio"] = longest / floorLongest;
+    const Spread pass = spread(holds);
+    const Spread floor = spread(floorHolds);
+    bench.counters["median_ms"] = pass.median * 1e3;
+    bench.counters["p99_ms"] = pass.p99 * 1e3;
+    bench.counters["max_ms"] = pass.max * 1e3;
+    bench.counters["floor_median_ms"] = floor.median * 1e3;
+    bench.counters["floor_p99_ms"] = floor.p99 * 1e3;
+    bench.counters["floor_max_ms"] = floor.max * 1e3;
+    bench.counters["ratio"] = pass.median / floor.median;
 }
-BENCHMARK(BM_CalendarPassAgainstAFrozenFactory)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CalendarPassAgainstAFrozenFactory)
+    ->UseManualTime()
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 // Kilobytes from the status file of this process.
 long statusKilobytes(const std::string& field) {

@@ -106,13 +106,45 @@ void CalendarAutoArm::answerArrived(const CalendarAccessAnswer& answer) {
     if (answer.granted) {
         s.calendarRequestNote = std::nullopt;
         start();
-    } else if (answer.errorDescription) {
+        return;
+    }
+    if (answer.errorDescription) {
         s.calendarRequestNote = kRefusedNotePrefix + *answer.errorDescription;
     } else if (store_.authorizationStatus() == CalendarAuthorization::notDetermined) {
         s.calendarRequestNote = std::string(kUnaskedNote);
     } else {
         s.calendarRequestNote = std::string(kDeclinedNote);
     }
+    if (!isOn()) return;
+    watchForAccess();
+    // Access may have come while the refusal was on its way (a request given up on just before the
+    // service answered): then no change is left to say so.
+    accessMayHaveCome();
+}
+
+void CalendarAutoArm::watchForAccess() {
+    if (accessObserver_.connected()) return;
+    // A store that reaches a service refuses while the service is away or stalled, and grants again
+    // when it answers; it says so by a change. Read on a later turn, after the change.
+    accessObserver_ = store_.changed.connect([this] {
+        runLoop_.post([this, alive = alive_] {
+            if (*alive) accessMayHaveCome();
+        });
+    });
+}
+
+void CalendarAutoArm::accessMayHaveCome() {
+    if (!accessObserver_.connected()) return;
+    if (!isOn()) {
+        accessObserver_.disconnect();
+        return;
+    }
+    if (store_.authorizationStatus() != CalendarAuthorization::fullAccess) return;
+    accessObserver_.disconnect();
+    // As a granted answer: the refusal's note no longer holds.
+    state().calendarRequestNote = std::nullopt;
+    refreshAuthorization();
+    start();
 }
 
 void CalendarAutoArm::openPrivacySettings() {
@@ -128,6 +160,7 @@ std::vector<CalendarChoice> CalendarAutoArm::availableCalendars() const {
 
 void CalendarAutoArm::start() {
     if (!isOn()) return;
+    accessObserver_.disconnect();
     ensureTimer();
     if (!storeObserver_.connected()) {
         // Delivered inside the edit that caused it; the pass runs on a later turn, after the edit.
@@ -153,6 +186,7 @@ void CalendarAutoArm::ensureTimer() {
 
 void CalendarAutoArm::stop() {
     storeObserver_.disconnect();
+    accessObserver_.disconnect();
     state().nextMeeting = std::nullopt;
     if (state().calendarHoldUntil) {
         ensureTimer(); // the hold must still be released when it runs out

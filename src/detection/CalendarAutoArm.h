@@ -96,6 +96,10 @@ private:
     bool isOn();
     void ensureTimer();
     void answerArrived(const CalendarAccessAnswer& answer);
+    // After a refusal while calendar auto-arm is on: the store's changes are watched until it grants
+    // full access by itself (a calendar service that comes back), which starts scanning.
+    void watchForAccess();
+    void accessMayHaveCome();
     // Arms Privacy Mode for the meeting, or adds it to the running automatic session; whether the phase
     // counts as used.
     bool arm(const CalendarCandidate& meeting);
@@ -116,6 +120,8 @@ private:
 
     Timer timer_;
     Connection storeObserver_;
+    // Present only between a refusal and full access; not a scanning watch (no passes run from it).
+    Connection accessObserver_;
     bool accessRequestWaiting_ = false;
     PhaseDates usedKeys_;
     PhaseDates dismissedKeys_;

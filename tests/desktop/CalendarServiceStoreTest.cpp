@@ -62,6 +62,49 @@ TEST_F(CalendarServiceStoreTest, AServiceDownAtLaunchIsAskedAgainAtEachRequest) 
     EXPECT_EQ(store.authorizationStatus(), CalendarAuthorization::fullAccess);
 }
 
+// A service stopped or stalled at launch: the request made then is refused, and when the service
+// answers the store says so by itself, with full access, and lists its calendars.
+TEST_F(CalendarServiceStoreTest, AServiceThatDidNotAnswerAtLaunchIsFollowedUntilItDoes) {
+    CalendarWriter work("qc-followed", "Followed");
+    ASSERT_EQ(work.problem(), "");
+    struct Case {
+        const char* name;
+        bool stalled;
+    };
+    for (const auto& c : {Case{"stopped", false}, Case{"stalled", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.stalled) {
+            service->freezeRegistry(true);
+        } else {
+            service->stop();
+        }
+        CalendarServiceStore store(loop);
+        int changes = 0;
+        auto connection = store.changed.connect([&] { ++changes; });
+        std::optional<CalendarAccessAnswer> answer;
+        store.requestFullAccess([&](CalendarAccessAnswer a) { answer = a; });
+        ASSERT_TRUE(loop.deliverUntil([&] { return answer.has_value(); }));
+        EXPECT_FALSE(answer->granted);
+        EXPECT_EQ(store.authorizationStatus(), CalendarAuthorization::notDetermined);
+
+        if (c.stalled) {
+            service->freezeRegistry(false);
+        } else {
+            ASSERT_TRUE(service->start()) << service->problem();
+        }
+        ASSERT_TRUE(loop.deliverUntil(
+            [&] { return changes > 0 && store.authorizationStatus() == CalendarAuthorization::fullAccess; }));
+        EXPECT_TRUE(store.answering());
+        EXPECT_TRUE(loop.deliverUntil([&] {
+            const auto calendars = store.calendars();
+            // The listing this asks for leaves on a later turn.
+            loop.sim.runUntilIdle();
+            return std::any_of(calendars.begin(), calendars.end(),
+                               [](const CalendarInfo& i) { return i.title == "Followed"; });
+        }));
+    }
+}
+
 TEST_F(CalendarServiceStoreTest, TheFirstWindowDoesNotWaitForAServiceThatDoesNotAnswer) {
     VirtualDisplay screen;
     if (!screen.problem().empty()) GTEST_SKIP() << "no virtual display: " << screen.problem();

@@ -12,15 +12,42 @@
 #include "adapters/eds/EdsEventStore.h"
 #include "platform/sim/SimRunLoop.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace qc::test {
 
 using namespace std::chrono_literals;
+
+// The process's default GLib main context, run on a thread of the test's own as the program's toolkit
+// runs it on its main thread. The client library finishes there what a CalendarWriter (made on the
+// test's thread) let go of without waiting (closing its calendar, its name watches); until then those
+// hold the session bus connection, and a process that holds a closed one never gets a new one.
+class DefaultMainContext {
+public:
+    DefaultMainContext()
+        : thread_([this] {
+              while (!stopping_)
+                  g_main_context_iteration(nullptr, TRUE);
+          }) {}
+    ~DefaultMainContext() {
+        stopping_ = true;
+        g_main_context_wakeup(nullptr);
+        thread_.join();
+    }
+    DefaultMainContext(const DefaultMainContext&) = delete;
+    DefaultMainContext& operator=(const DefaultMainContext&) = delete;
+
+private:
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
 
 // One calendar service for every test of the program (the client library keeps one session bus per
 // process), started by the first test that needs it and ended when the program ends. A test that stops
@@ -50,6 +77,7 @@ protected:
     }
 
     static inline std::unique_ptr<CalendarService> service;
+    DefaultMainContext toolkit;
     SimRunLoop clock;
     CrossThreadLoop loop{clock};
 };

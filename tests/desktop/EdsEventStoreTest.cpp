@@ -2,7 +2,7 @@
 // temporary home on a private session bus: what the user's calendar application stored comes back
 // through the port, changes reach `changed`, a service that stopped is refused promptly and followed when
 // it comes back, a frozen service holds no call, a runaway rule costs only its own event, and a session
-// bus that goes away ends nothing.
+// bus that goes away ends nothing and one that comes back is read again.
 #include "CalendarTest.h"
 
 #include <algorithm>
@@ -351,7 +351,7 @@ TEST_F(CalendarStore, ARunawayRuleCostsOnlyItsOwnEventAndOccurrencesShareTheirTe
         EXPECT_TRUE(occurrence->notes.sharesWith(minutely.front()->notes));
 }
 
-TEST_F(CalendarStore, ASessionBusThatClosesEndsNothing) {
+TEST_F(CalendarStore, ASessionBusThatClosesEndsNothingAndOneThatComesBackIsReadAgain) {
     auto store = openStore(kImpatient);
     ASSERT_TRUE(store);
     {
@@ -372,7 +372,15 @@ TEST_F(CalendarStore, ASessionBusThatClosesEndsNothing) {
     }));
     EXPECT_TRUE(store->calendars().empty());
     EXPECT_TRUE(read().empty());
+
+    // A new bus at the same address, and the service on it a moment later: found by the retries, with
+    // no request and no reset, and read again.
+    ASSERT_TRUE(service->startBus());
     ASSERT_TRUE(service->start()) << service->problem();
+    ASSERT_TRUE(
+        loop.deliverUntil([&] { return store->authorizationStatus() == CalendarAuthorization::fullAccess; }));
+    EXPECT_TRUE(loop.deliverUntil([&] { return settled(*store, read).size() == 1; }));
+    EXPECT_FALSE(store->calendars().empty());
 }
 
 TEST_F(CalendarStore, ARequestNotAnsweredInTimeIsRefused) {

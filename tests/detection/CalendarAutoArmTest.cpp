@@ -178,6 +178,69 @@ TEST(CalendarAccess, TheAnswerToTheRequestIsPublishedAndExplained) {
     }
 }
 
+// A refusal at launch (a calendar service that was away or stalled) is not the last word: access that
+// comes later, by itself or by the user's hand, starts scanning, unless calendar auto-arm went off.
+TEST(CalendarAccess, AccessThatComesAfterARefusalStartsScanningWhileCalendarAutoArmIsOn) {
+    struct Case {
+        const char* name;
+        bool byHand;
+        bool switchedOff;
+        bool scans;
+    };
+    const std::vector<Case> cases{
+        {"the store grants by itself", false, false, true},
+        {"the user asks again", true, false, true},
+        {"the store grants after the user switched calendar auto-arm off", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app;
+        app.store().addCalendar({"work", "Work", std::nullopt});
+        app.store().addEvent(meeting("m", at(11, 0), at(12, 0)).title("Standup").url("https://zoom.us/j/1"));
+        app.store().accessScript = SimEventStore::AccessScript::refuseWithError;
+        app.state().set(Settings::calendarAutoArm, true);
+        app.calendar().launch();
+        app.store().answerAccessRequests();
+        app.sim.runLoop.runUntilIdle();
+        ASSERT_FALSE(app.state().calendarAccessGranted());
+        // A change that brings no access starts nothing.
+        app.store().fireChanged();
+        app.sim.runLoop.advance(60);
+        EXPECT_EQ(app.calendar().lifecycle(), CalendarAutoArm::Lifecycle::idle);
+        EXPECT_TRUE(app.store().queries.empty());
+
+        if (c.switchedOff) {
+            app.state().set(Settings::calendarAutoArm, false);
+            app.calendar().stop();
+        }
+        if (c.byHand) {
+            app.store().accessScript = SimEventStore::AccessScript::grant;
+            app.calendar().requestAccessAndStart();
+            app.store().answerAccessRequests();
+        } else {
+            app.store().status = CalendarAuthorization::fullAccess;
+            app.store().fireChanged();
+        }
+        app.sim.runLoop.runUntilIdle();
+        EXPECT_EQ(app.calendar().lifecycle(),
+                  c.scans ? CalendarAutoArm::Lifecycle::scanning : CalendarAutoArm::Lifecycle::idle);
+        EXPECT_EQ(app.store().changed.slotCount(), c.scans ? 1u : 0u) << "one store watch, or none";
+        if (!c.scans) {
+            EXPECT_TRUE(app.store().queries.empty());
+            continue;
+        }
+        EXPECT_TRUE(app.state().calendarAccessGranted());
+        EXPECT_FALSE(app.state().calendarAccessDenied());
+        EXPECT_FALSE(app.state().calendarRequestNote()) << "the refusal's note no longer holds";
+        ASSERT_TRUE(app.state().nextMeeting());
+        EXPECT_EQ(app.state().nextMeeting()->title, "Standup");
+        const auto queries = app.store().queries.size();
+        app.store().fireChanged();
+        app.sim.runLoop.runUntilIdle();
+        EXPECT_GT(app.store().queries.size(), queries) << "store changes run passes again";
+    }
+}
+
 TEST_F(CalendarAutoArmTest, LaunchWithCalendarAutoArmOffOnlyReadsTheAuthorisation) {
     app.store().status = CalendarAuthorization::denied;
     app.calendar().launch();

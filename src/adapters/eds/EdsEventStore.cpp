@@ -459,16 +459,22 @@ std::unique_ptr<EdsEventStore> EdsEventStore::open(RunLoop& runLoop, EdsOptions 
     auto opened = store->worker_->call<Opened>(
         [service = store->service_](GCancellable* cancellable) {
             Opened out;
-            if (service->ensureRegistry(cancellable, &out.problem))
+            if (service->ensureRegistry(cancellable, &out.problem)) {
                 out.calendars = service->list(cancellable).value_or(std::vector<CalendarInfo>{});
+            } else {
+                // Asked for again from here on, as a service that went away.
+                service->setAnswering(false);
+            }
             service->quiet = false;
             return out;
         },
         options.callLimit);
+    // A service that is down or stalled at launch is followed as one that went away later: the store
+    // has no access until it answers, then sends `changed`.
     if (!opened || !opened->problem.empty()) {
         complain("the calendar service does not answer (" + (opened ? opened->problem : "no answer in time") +
-                 "): calendars are not read.");
-        return nullptr;
+                 "): calendars are not read until it does.");
+        return store;
     }
     store->calendars_ = std::move(opened->calendars);
     return store;

@@ -47,8 +47,9 @@ struct EdsOptions {
 // thread that made it first: the adapter must be the first in the process to ask for it.
 class EdsEventStore final : public EventStore {
 public:
-    // Connects to the source registry on the session bus and lists its calendars; none when there is no
-    // session bus or the service does not answer within the limit (one line on standard error says why).
+    // Connects to the source registry on the session bus and lists its calendars; none when no session
+    // bus is configured. A service that does not answer within the limit (one line on standard error
+    // says why) is asked for again, as one that went away: the store has no access until it answers.
     static std::unique_ptr<EdsEventStore> open(RunLoop& runLoop, EdsOptions options = {});
     ~EdsEventStore() override;
     EdsEventStore(const EdsEventStore&) = delete;

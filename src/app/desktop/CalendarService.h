@@ -23,9 +23,10 @@ std::unique_ptr<EventStore> openCalendarService(RunLoop& runLoop);
 // own, so that neither the launch nor the first window waits for it: a session bus starts the service
 // on demand, which takes a few hundred milliseconds, and its client libraries take a while to load.
 // Until it has answered, or not within its limit, the store has no access and no calendars, requests
-// for access wait and whenReady() keeps what it is given; then everything goes to the service's store.
-// Where the service did not answer, each request for access opens it again (it may run by now) and is
-// answered through it, or that it is not running.
+// for access wait and whenReady() keeps what it is given; then everything goes to the service's store,
+// which follows a service that did not answer yet and says by `changed` when it does. Where the
+// service's store could not be made at all, each request for access tries again and is answered
+// through it, or that it is not running.
 class CalendarServiceStore final : public EventStore {
 public:
     explicit CalendarServiceStore(RunLoop& runLoop);
@@ -36,8 +37,8 @@ public:
 
     // Whether the opening has ended, waiting for it at most until the deadline.
     bool waitUntilOpened(std::chrono::steady_clock::time_point deadline) const;
-    // Whether the service answered; false until the main thread has heard that it did.
-    bool answering() const { return service_ != nullptr; }
+    // Whether the service answers now; false until the main thread has heard that it did.
+    bool answering() const { return authorizationStatus() == CalendarAuthorization::fullAccess; }
 
     CalendarAuthorization authorizationStatus() const override;
     void requestFullAccess(std::function<void(CalendarAccessAnswer)> completion) override;
