@@ -46,9 +46,13 @@ QImage PanelPictures::drawnAt(const std::string& name, QSize size, QColor fill) 
     const QImage picture = reader.read();
     ++decodes_;
     if (picture.isNull()) return {};
-    QImage drawn(size, QImage::Format_RGB32);
-    drawn.fill(fill);
-    {
+    QImage drawn;
+    if (picture.size() == size) {
+        // The picture has the panel's proportions: read at its size, it is the copy.
+        drawn = picture.convertToFormat(QImage::Format_RGB32);
+    } else {
+        drawn = QImage(size, QImage::Format_RGB32);
+        drawn.fill(fill);
         QPainter painter(&drawn);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPointF(rect->x, rect->y), picture);
