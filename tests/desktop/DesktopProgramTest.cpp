@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "ProgramOnDisplay.h"
 #include "VirtualDisplay.h"
+#include "protections/SanitizerHUD.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -62,12 +63,27 @@ protected:
         return found->substr(0, found->find('\n'));
     }
 
-    // How many of the program's windows are on screen now.
-    std::size_t windowsShownBy(const ChildProcess& program) {
+    // The program's windows on screen now.
+    std::vector<std::string> windowsOf(const ChildProcess& program) {
         // xdotool says "not found" with a failure.
         const auto found = xdotool({"search", "--onlyvisible", "--pid", std::to_string(program.pid())});
-        if (!found) return 0;
-        return static_cast<std::size_t>(std::count(found->begin(), found->end(), '\n'));
+        std::vector<std::string> windows;
+        std::istringstream lines(found ? *found : std::string());
+        for (std::string line; std::getline(lines, line);)
+            windows.push_back(line);
+        return windows;
+    }
+    std::size_t windowsShownBy(const ChildProcess& program) { return windowsOf(program).size(); }
+
+    // Whether one of the program's windows on screen now is the held-paste notice, known by its size:
+    // the covers come up one by one, so a count of windows cannot tell the notice from a late cover.
+    bool showsPasteNotice(const ChildProcess& program) {
+        const auto windows = windowsOf(program);
+        return std::any_of(windows.begin(), windows.end(), [&](const std::string& window) {
+            const auto box = windowBoxOn(screen->display(), window);
+            return box && box->width == static_cast<int>(SanitizerHUD::width) &&
+                   box->height == static_cast<int>(SanitizerHUD::height);
+        });
     }
 
     // Asks again until done() holds; false when twenty seconds pass first.
@@ -226,7 +242,7 @@ TEST_F(DesktopProgram, AHeldPasteStaysOutOfTheFieldAndTheRepeatArrives) {
     const std::size_t off = windowsShownBy(*program);
     ASSERT_TRUE(xdotool({"key", "ctrl+shift+p"}));
     ASSERT_TRUE(eventually([&] { return windowsShownBy(*program) > off; })) << "Privacy Mode is on";
-    const std::size_t on = windowsShownBy(*program);
+    EXPECT_FALSE(showsPasteNotice(*program));
 
     // A code-host token of the published form, made from pieces so that no file holds one.
     const std::string token = std::string("gh") + "p_" + std::string(36, 'a');
@@ -237,7 +253,7 @@ TEST_F(DesktopProgram, AHeldPasteStaysOutOfTheFieldAndTheRepeatArrives) {
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
 
     ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
-    EXPECT_TRUE(eventually([&] { return windowsShownBy(*program) > on; })) << "the held-paste notice shows";
+    EXPECT_TRUE(eventually([&] { return showsPasteNotice(*program); })) << "the held-paste notice shows";
     ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
     // The first change of the field is the repeat's paste: the held one never arrived.
     EXPECT_TRUE(field.waitForLine("field: pasted", 10s)) << field.output();

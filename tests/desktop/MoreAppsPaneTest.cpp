@@ -98,23 +98,12 @@ protected:
         return program;
     }
 
-    struct Geometry {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
-
     // The settings window (a bare X server has no tray, so it opens at launch) and where it is.
-    Geometry settingsWindow() {
+    WindowBox settingsWindow() {
         const auto found = xdotool({"search", "--sync", "--name", "^Quietcurtain Preferences$"});
         if (!found) return {};
         window = found->substr(0, found->find('\n'));
-        const auto shell = xdotool({"getwindowgeometry", "--shell", window});
-        if (!shell) return {};
-        std::map<std::string, int> values;
-        std::istringstream lines(*shell);
-        for (std::string line; std::getline(lines, line);)
-            if (const auto eq = line.find('='); eq != std::string::npos)
-                values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-        return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+        return windowBoxOn(screen->display(), window).value_or(WindowBox{});
     }
 
     // A click at (x, y) of the settings window.
@@ -148,7 +137,7 @@ TEST_F(MoreAppsPane, AsRootWithTheSandboxOnThePaneOffersTheBrowserAndTheProgramG
     const std::string url = "https://apps.example/hub.html";
     auto program = start(url);
     ASSERT_FALSE(loadedTheEngine(program->pid())) << "nothing of the engine is loaded at launch";
-    const Geometry at = settingsWindow();
+    const WindowBox at = settingsWindow();
     ASSERT_GT(at.width, 0) << program->output();
     ASSERT_TRUE(openMoreApps());
 
@@ -198,7 +187,7 @@ TEST_F(MoreAppsPane, ThePageShowsOnceThePaneOpensAndItsEndLeavesTheBrowserOffere
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/apps.html";
     auto program = start(url, extra);
     ASSERT_FALSE(loadedTheEngine(program->pid())) << "nothing of the engine is loaded at launch";
-    const Geometry at = settingsWindow();
+    const WindowBox at = settingsWindow();
     ASSERT_GT(at.width, 0) << program->output();
     ASSERT_TRUE(openMoreApps());
 
@@ -240,7 +229,7 @@ TEST_F(MoreAppsPane, APageNoBrowserOpensIsSaidInTheWindowWithItsAddress) {
            "found\" >&2; done\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
     const std::string url = "https://apps.example/hub.html";
     auto program = start(url);
-    const Geometry at = settingsWindow();
+    const WindowBox at = settingsWindow();
     ASSERT_GT(at.width, 0) << program->output();
     ASSERT_TRUE(openMoreApps());
     ASSERT_TRUE(program->waitForLine("quietcurtain: the web engine cannot start here", 60s))

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -51,6 +53,17 @@ std::optional<std::string> xdotoolOn(const std::string& display, const std::vect
     auto status = runToEnd(onPath("xdotool"), args, {"DISPLAY=" + display}, 15s, &out);
     if (!status || *status != 0) return std::nullopt;
     return out;
+}
+
+std::optional<WindowBox> windowBoxOn(const std::string& display, const std::string& window) {
+    const auto shell = xdotoolOn(display, {"getwindowgeometry", "--shell", window});
+    if (!shell) return std::nullopt;
+    std::map<std::string, int> values;
+    std::istringstream lines(*shell);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    return WindowBox{values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
 }
 
 std::unique_ptr<VirtualDisplay> XdotoolOnVirtualDisplay::screen;

@@ -30,6 +30,12 @@ std::vector<std::string> programEnvironment(const std::string& display, const st
 // xdotool with args on display; its output, none when it could not run or failed.
 std::optional<std::string> xdotoolOn(const std::string& display, const std::vector<std::string>& args);
 
+// Where a window stands on display and its size, as xdotool reads them; none when they cannot be read.
+struct WindowBox {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<WindowBox> windowBoxOn(const std::string& display, const std::string& window);
+
 // One virtual display for the whole suite, driven with xdotool; a test is skipped, saying why, where
 // the display cannot start or xdotool is missing.
 class XdotoolOnVirtualDisplay : public ::testing::Test {

@@ -89,22 +89,12 @@ protected:
 
     // The settings window's client area on the screen (a bare X server has no tray, so the window opens
     // at launch).
-    struct Box {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
-    std::optional<Box> settingsWindow() {
+    std::optional<WindowBox> settingsWindow() {
         const auto found =
             xdotoolOn(screen.display(), {"search", "--sync", "--name", "^Quietcurtain Preferences$"});
         if (!found) return std::nullopt;
         window = found->substr(0, found->find('\n'));
-        const auto shell = xdotoolOn(screen.display(), {"getwindowgeometry", "--shell", window});
-        if (!shell) return std::nullopt;
-        std::map<std::string, int> values;
-        std::istringstream lines(*shell);
-        for (std::string line; std::getline(lines, line);)
-            if (const auto eq = line.find('='); eq != std::string::npos)
-                values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-        return Box{values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+        return windowBoxOn(screen.display(), window);
     }
 
     VirtualDisplay screen;
@@ -130,7 +120,7 @@ TEST_F(SettingsSidebarOnDisplay, MoreAppsStaysReachableWhileTheMeetingAndPrivacy
 
     ChildProcess program(QC_PROGRAM, {}, programEnvironment(screen.display(), home, service->address()));
     ASSERT_TRUE(program.waitForLine("quietcurtain: shown", 30s)) << program.output();
-    std::optional<Box> at;
+    std::optional<WindowBox> at;
     ASSERT_TRUE(eventually([&] { return (at = settingsWindow()).has_value() && at->width > kSidebarWidth; }))
         << program.output();
     const auto sidebar = [&] { return screenArea(probe, at->x, at->y, kSidebarWidth, at->height); };

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -78,6 +79,66 @@ TEST(PanelsRender, TheBackdropFillsThePanelWithTheStudioPicture) {
     const QImage narrow = drawn(*panel);
     EXPECT_TRUE(narrow.save(QString::fromStdString(outputPath("panel-backdrop-narrow.png"))));
     EXPECT_GT(qGray(narrow.pixel(300, 360)), qGray(narrow.pixel(4, 4)) + 10);
+}
+
+// The whole picture scaled smoothly to cover size, as a panel would draw it if it kept the whole one.
+QImage coveredFromWhole(const QImage& whole, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const auto rect = aspectFillRect(ScreenRect{0, 0, double(size.width()), double(size.height())},
+                                     whole.width(), whole.height());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect->x, rect->y, rect->width, rect->height), whole);
+    return image;
+}
+
+// Mean difference of two images of one size per channel, 0 to 255.
+double meanDifference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// The desktop cover and the backdrop both cover the screen: the picture is read once, at that size, as
+// soon as their frames are set (not in their first paint), and both draw the one copy.
+TEST(PanelsRender, PanelsOfOneSizeShareOnePictureReadOnceAtThatSize) {
+    QtPanels panels;
+    auto cover = panels.makePanel({.level = -1, .hasShadow = false}, StudioBackdrop::pictureContent());
+    auto backdrop = panels.makePanel({.level = QtWindowServer::wallpaperLevel + 1, .hasShadow = false},
+                                     StudioBackdrop::pictureContent());
+    EXPECT_EQ(panels.pictures().decodes(), 0U) << "nothing is read before a panel has a size";
+    for (Panel* panel : {cover.get(), backdrop.get()})
+        panel->setFrame({0, 0, 640, 400}, false);
+    const QImage& coverPicture = QtPanels::widgetOf(*cover).drawnPicture();
+    const QImage& backdropPicture = QtPanels::widgetOf(*backdrop).drawnPicture();
+    EXPECT_EQ(coverPicture.size(), QSize(640, 400)) << "kept at the size it is drawn, not as decoded";
+    EXPECT_EQ(coverPicture.constBits(), backdropPicture.constBits()) << "one copy for both";
+    EXPECT_EQ(panels.pictures().decodes(), 1U);
+    // Read at that size, it looks as the whole picture scaled down does.
+    const QImage whole = QtPanels::loadPicture(StudioBackdrop::pictureName);
+    EXPECT_LT(meanDifference(coverPicture, coveredFromWhole(whole, QSize(640, 400))), 2.0);
+
+    for (Panel* panel : {cover.get(), backdrop.get()})
+        panel->orderFront();
+    const QImage shown = drawn(*cover);
+    EXPECT_LT(meanDifference(shown, coverPicture), 0.5) << "the panel draws its copy";
+    EXPECT_EQ(panels.pictures().decodes(), 1U) << "painting reads nothing";
+
+    // A new size makes a new copy; the old one, which no panel draws any more, goes.
+    for (Panel* panel : {cover.get(), backdrop.get()})
+        panel->setFrame({0, 0, 320, 200}, true);
+    EXPECT_EQ(QtPanels::widgetOf(*cover).drawnPicture().size(), QSize(320, 200));
+    EXPECT_EQ(QtPanels::widgetOf(*backdrop).drawnPicture().constBits(),
+              QtPanels::widgetOf(*cover).drawnPicture().constBits());
+    EXPECT_EQ(panels.pictures().decodes(), 2U);
+    EXPECT_EQ(panels.pictures().kept(), 1U);
 }
 
 TEST(PanelsRender, APictureThatCannotBeFoundLeavesTheFill) {

@@ -109,6 +109,7 @@ public:
 
     void setFrame(const ScreenRect& frame, bool redisplay) override {
         widget_->setGeometry(QtWindowServer::toQtRect(frame, QtWindowServer::mainGeometry()));
+        widget_->preparePicture();
         if (redisplay && widget_->isVisible()) widget_->repaint();
     }
     void setLevel(int level) override {
@@ -128,8 +129,7 @@ public:
     void orderAbove(std::uint32_t /*windowNumber*/) override { orderFront(); }
     void orderOut() override { widget_->hide(); }
     void setContent(const PanelContent& content) override {
-        QImage picture = content.picture ? QtPanels::loadPicture(*content.picture) : QImage();
-        widget_->setContent(content, std::move(picture));
+        widget_->setContent(content);
         applyShape(*widget_, content);
         widget_->update();
     }
@@ -166,14 +166,25 @@ private:
     QPropertyAnimation* fade_ = nullptr; // owned by the widget
 };
 
-PanelWidget::PanelWidget(const PanelContent& content, QImage picture, Appearance appearance)
-    : content_(content), picture_(std::move(picture)), appearance_(appearance) {}
+PanelWidget::PanelWidget(const PanelContent& content, PanelPictures& pictures, Appearance appearance)
+    : content_(content), pictures_(pictures), appearance_(appearance) {}
 
-void PanelWidget::setContent(const PanelContent& content, QImage picture) {
-    const bool samePicture = content.picture == content_.picture;
+void PanelWidget::setContent(const PanelContent& content) {
+    const bool samePicture = content.picture == content_.picture && content.fill == content_.fill;
     content_ = content;
-    picture_ = std::move(picture);
-    if (!samePicture) scaled_ = QImage();
+    if (!samePicture) {
+        scaled_ = QImage();
+        scaledFor_ = QSize();
+    }
+    preparePicture();
+}
+
+void PanelWidget::preparePicture() {
+    if (!content_.picture || size().isEmpty() || scaledFor_ == size()) return;
+    // The copy at the old size goes before the new one is asked for, so that the list can let it go.
+    scaled_ = QImage();
+    scaled_ = pictures_.drawnAt(*content_.picture, size(), fillColor(content_.fill, appearance_));
+    scaledFor_ = size();
 }
 
 void PanelWidget::paintEvent(QPaintEvent* /*event*/) {
@@ -199,21 +210,10 @@ void PanelWidget::paintEvent(QPaintEvent* /*event*/) {
     } else {
         painter.fillRect(rect(), brush);
     }
-    if (!picture_.isNull()) {
-        if (scaled_.size() != size()) {
-            scaled_ = QImage(size(), QImage::Format_RGB32);
-            scaled_.fill(fillColor(content_.fill, appearance_));
-            auto drawn =
-                aspectFillRect(ScreenRect{0, 0, static_cast<double>(width()), static_cast<double>(height())},
-                               picture_.width(), picture_.height());
-            if (drawn) {
-                QPainter scaler(&scaled_);
-                scaler.setRenderHint(QPainter::SmoothPixmapTransform);
-                scaler.setCompositionMode(QPainter::CompositionMode_Source);
-                scaler.drawImage(QRectF(drawn->x, drawn->y, drawn->width, drawn->height), picture_);
-            }
-        }
-        painter.drawImage(0, 0, scaled_);
+    if (content_.picture) {
+        // A size given by someone else than its panel (a window manager) is caught up with here.
+        preparePicture();
+        if (!scaled_.isNull()) painter.drawImage(0, 0, scaled_);
     }
     if (content_.notice) {
         if (content_.notice->layout == PanelNotice::Layout::banner) {
@@ -310,16 +310,9 @@ void PanelWidget::paintNotice(QPainter& painter, const PanelNotice& notice) {
 
 QtPanels::~QtPanels() = default;
 
-QImage QtPanels::loadPicture(const std::string& name) {
-    // Names only: a name with a path in it finds nothing.
-    if (name.empty() || name.find('/') != std::string::npos) return {};
-    return QImage(QStringLiteral(":/pictures/") + QString::fromStdString(name));
-}
-
 std::unique_ptr<Panel> QtPanels::makePanel(const PanelStyle& style, const PanelContent& content) {
-    QImage picture = content.picture ? loadPicture(*content.picture) : QImage();
-    auto panel = std::make_unique<QtPanel>(
-        *this, style, std::make_unique<PanelWidget>(content, std::move(picture), appearance_));
+    auto panel = std::make_unique<QtPanel>(*this, style,
+                                           std::make_unique<PanelWidget>(content, pictures_, appearance_));
     live_.push_back(panel.get());
     return panel;
 }

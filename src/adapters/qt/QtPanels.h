@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adapters/qt/PanelPictures.h"
 #include "adapters/qt/QtPaint.h"
 #include "platform/Panels.h"
 
@@ -18,12 +19,16 @@ class QtPanel;
 // scaled to fill it (aspectFillRect), its notice, its outline.
 class PanelWidget final : public QWidget {
 public:
-    PanelWidget(const PanelContent& content, QImage picture, Appearance appearance);
+    PanelWidget(const PanelContent& content, PanelPictures& pictures, Appearance appearance);
 
     const PanelContent& content() const { return content_; }
-    void setContent(const PanelContent& content, QImage picture);
-    // The picture it was given; null when the name found none.
-    const QImage& picture() const { return picture_; }
+    void setContent(const PanelContent& content);
+    // Takes its picture at its present size from the shared list, unless it holds it already. Done when
+    // its frame or content is set, so that the first paint after Privacy Mode comes on only draws.
+    void preparePicture();
+    // Its picture as it draws it, at the widget's size; null before a size was set, or when the name
+    // found none.
+    const QImage& drawnPicture() const { return scaled_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,8 +38,9 @@ private:
     void paintBanner(QPainter& painter, const PanelNotice& notice);
 
     PanelContent content_;
-    QImage picture_;
-    QImage scaled_; // the picture drawn at the widget's size, kept until the size changes
+    PanelPictures& pictures_;
+    QImage scaled_;     // the picture drawn at the widget's size, kept until the size changes
+    QSize scaledFor_{}; // the size scaled_ was asked for (it stays null where no picture was found)
     Appearance appearance_;
 };
 
@@ -57,7 +63,9 @@ public:
     std::unique_ptr<Panel> makePanel(const PanelStyle& style, const PanelContent& content) override;
 
     // The picture of a resource name: a picture compiled into the application (":/pictures/<name>").
-    static QImage loadPicture(const std::string& name);
+    static QImage loadPicture(const std::string& name) { return PanelPictures::load(name); }
+    // The pictures its panels draw.
+    const PanelPictures& pictures() const { return pictures_; }
     // The widget of a panel made here (for tests and tools).
     static PanelWidget& widgetOf(Panel& panel);
     // Leaves the stacking to whoever stacks the panels' windows itself (the X11 adapter): a panel shown
@@ -75,6 +83,7 @@ private:
     void forget(QtPanel* panel);
 
     Appearance appearance_;
+    PanelPictures pictures_;
     std::vector<QtPanel*> live_;
     std::uint64_t nextOrder_ = 0;
     bool stacks_ = true;
