@@ -143,7 +143,12 @@ QImage QtStatusItem::picture(bool active, const std::string& title, const QColor
 void QtStatusItem::redraw() {
     const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
     const bool active = icon_ && icon_->active;
+    // The launch sets the image the item was made with, and the badge sets its image and title again
+    // on every change of state: a picture is drawn only when it would look different.
+    Drawn drawing{active, title_, ink.rgba()};
+    if (drawn_ == drawing) return;
     tray_.setIcon(QIcon(QPixmap::fromImage(picture(active, title_, ink))));
+    drawn_ = std::move(drawing);
 }
 
 } // namespace qc
