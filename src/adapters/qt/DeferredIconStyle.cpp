@@ -1,56 +1,12 @@
 #include "adapters/qt/DeferredIconStyle.h"
 
+#include "adapters/qt/DeferredIcon.h"
+
 #include <QApplication>
-#include <QIconEngine>
 #include <QPointer>
 #include <QWidget>
-#include <optional>
 
 namespace qc {
-
-namespace {
-
-// An icon that asks its style for the real one the first time it is drawn or measured.
-class DeferredIconEngine final : public QIconEngine {
-public:
-    DeferredIconEngine(const QStyle* style, QStyle::StandardPixmap which, const QWidget* widget)
-        // Held only to be read; QPointer holds no pointer to const.
-        : style_(const_cast<QStyle*>(style)), which_(which), widget_(const_cast<QWidget*>(widget)) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return icon().pixmap(size, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return icon().actualSize(size, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return icon().availableSizes(mode, state);
-    }
-    // The style always has these icons: asking whether there is one must not read it.
-    bool isNull() override { return false; }
-    QString key() const override { return QStringLiteral("qc-deferred"); }
-    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
-
-private:
-    const QIcon& icon() {
-        // A style that went (the application's style replaced) leaves an empty icon.
-        if (!icon_) {
-            const QStyle* style = style_.data();
-            icon_ = style ? style->standardIcon(which_, nullptr, widget_.data()) : QIcon();
-        }
-        return *icon_;
-    }
-
-    QPointer<QStyle> style_;
-    QStyle::StandardPixmap which_;
-    QPointer<QWidget> widget_;
-    std::optional<QIcon> icon_;
-};
-
-} // namespace
 
 DeferredIconStyle::DeferredIconStyle(const QString& key) : QProxyStyle(key) {}
 
@@ -58,8 +14,16 @@ QIcon DeferredIconStyle::standardIcon(StandardPixmap icon, const QStyleOption* o
                                       const QWidget* widget) const {
     // An option cannot be kept for later (it lives only for this call): an icon asked for with one is
     // read at once.
-    if (!option && (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton))
-        return QIcon(new DeferredIconEngine(baseStyle(), icon, widget));
+    if (!option &&
+        (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)) {
+        // Held only to be read; QPointer holds no pointer to const. A style or widget that went (the
+        // application's style replaced) leaves an empty icon.
+        return deferredIcon([style = QPointer<QStyle>(baseStyle()), icon,
+                             owner = QPointer<QWidget>(const_cast<QWidget*>(widget))] {
+            const QStyle* base = style.data();
+            return base ? base->standardIcon(icon, nullptr, owner.data()) : QIcon();
+        });
+    }
     return QProxyStyle::standardIcon(icon, option, widget);
 }
 

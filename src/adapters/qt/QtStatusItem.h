@@ -47,7 +47,8 @@ public:
     QIcon trayIcon() const { return tray_.icon(); }
 
 private:
-    // Draws the picture again, unless what it shows (state, title, ink) is what it already shows.
+    // Gives the tray the picture again, unless what it shows (state, title, ink) is what it already
+    // shows; the picture itself is drawn when the tray first shows it.
     void redraw();
 
     QSystemTrayIcon tray_;
