@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -161,6 +162,33 @@ TEST(QtStatusItem, DrawsTheShieldAndTheTitleBesideIt) {
     EXPECT_GT(titled.width(), 36);
     titled.save(QString::fromStdString(outputPath("status-item-titled.png")));
     on.save(QString::fromStdString(outputPath("status-item-on.png")));
+}
+
+// The launch sets the image the item was made with, and the badge sets image and title again at every
+// change of state: the picture is drawn again only when it would look different.
+TEST(QtStatusItem, IsDrawnAgainOnlyWhenItsPictureChanges) {
+    QtStatusItem item;
+    struct Step {
+        const char* name;
+        std::optional<StatusIcon> image;  // set when given
+        std::optional<std::string> title; // set when given
+        bool redrawn;
+    };
+    const std::vector<Step> steps{
+        {"the image it was made with", StatusIcon{false, "Privacy Mode off"}, std::nullopt, false},
+        {"Privacy Mode on", StatusIcon{true, "Privacy Mode on"}, std::nullopt, true},
+        {"the same image again", StatusIcon{true, "Privacy Mode on"}, std::nullopt, false},
+        {"a countdown", std::nullopt, " 12m", true},
+        {"the same countdown", std::nullopt, " 12m", false},
+        {"another description only", StatusIcon{true, "on"}, std::nullopt, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const qint64 before = item.trayIcon().cacheKey();
+        if (step.image) item.setImage(*step.image);
+        if (step.title) item.setTitle(*step.title);
+        EXPECT_EQ(item.trayIcon().cacheKey() != before, step.redrawn);
+    }
 }
 
 // The tray does not say what colour its panel has: the shield and its countdown stand out on a dark panel

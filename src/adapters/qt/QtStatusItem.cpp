@@ -1,5 +1,6 @@
 #include "adapters/qt/QtStatusItem.h"
 
+#include "adapters/qt/DeferredIcon.h"
 #include "adapters/qt/QtFonts.h"
 #include "adapters/qt/QtWindowServer.h"
 #include "adapters/qt/Symbols.h"
@@ -143,7 +144,15 @@ QImage QtStatusItem::picture(bool active, const std::string& title, const QColor
 void QtStatusItem::redraw() {
     const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
     const bool active = icon_ && icon_->active;
-    tray_.setIcon(QIcon(QPixmap::fromImage(picture(active, title_, ink))));
+    // The launch sets the image the item was made with, and the badge sets its image and title again
+    // on every change of state: a picture is drawn only when it would look different.
+    Drawn drawing{active, title_, ink.rgba()};
+    if (drawn_ == drawing) return;
+    // Drawn when the tray first shows it: where the desktop has no tray (yet), nothing is drawn, and
+    // the first window does not wait for the picture's faces and shield.
+    tray_.setIcon(deferredIcon(
+        [active, title = title_, ink] { return QIcon(QPixmap::fromImage(picture(active, title, ink))); }));
+    drawn_ = std::move(drawing);
 }
 
 } // namespace qc

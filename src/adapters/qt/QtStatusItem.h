@@ -43,7 +43,12 @@ public:
     // and a light one alike.
     static QImage picture(bool active, const std::string& title, const QColor& ink, qreal pixelRatio = 2);
 
+    // The icon the tray shows now.
+    QIcon trayIcon() const { return tray_.icon(); }
+
 private:
+    // Gives the tray the picture again, unless what it shows (state, title, ink) is what it already
+    // shows; the picture itself is drawn when the tray first shows it.
     void redraw();
 
     QSystemTrayIcon tray_;
@@ -52,6 +57,13 @@ private:
     std::string title_;
     std::string label_;
     std::optional<QPoint> lastClick_;
+    struct Drawn {
+        bool active = false;
+        std::string title;
+        QRgb ink = 0;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::optional<Drawn> drawn_;
 };
 
 } // namespace qc

@@ -1,10 +1,9 @@
 #include "app/desktop/CalendarService.h"
 
-#include "adapters/posix/XdgLoginItems.h"
+#include "app/desktop/ProgramModule.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -31,16 +30,6 @@ void complain(const std::string& what) {
 bool exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
-}
-
-// The module beside the running program (a copy moved with its module), else where the build made it.
-std::string modulePath() {
-    const std::string program = XdgLoginItems::currentExecutable();
-    if (const auto slash = program.rfind('/'); slash != std::string::npos) {
-        const std::string beside = program.substr(0, slash + 1) + kModuleName;
-        if (exists(beside)) return beside;
-    }
-    return kBuiltModule;
 }
 
 } // namespace
@@ -80,15 +69,12 @@ std::unique_ptr<EventStore> openCalendarService(RunLoop& runLoop) {
         complain(why);
         return nullptr;
     }
-    const std::string path = modulePath();
-    // Never closed: the store's code must stay for as long as the store and its threads live.
-    void* module = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const auto open =
-        module ? reinterpret_cast<OpenCalendars>(::dlsym(module, "quietcurtain_open_calendars")) : nullptr;
+    const ModuleEntry module =
+        openModuleEntry(programModulePath(kModuleName, kBuiltModule), "quietcurtain_open_calendars");
+    const auto open = reinterpret_cast<OpenCalendars>(module.entry);
     if (!open) {
-        const char* error = ::dlerror();
-        const std::string what = error ? error : path.empty() ? "not built" : path;
-        complain("the calendar service's module could not be loaded (" + what + "): calendars are not read.");
+        complain("the calendar service's module could not be loaded (" + module.error +
+                 "): calendars are not read.");
         return nullptr;
     }
     return std::unique_ptr<EventStore>(open(&runLoop));

@@ -9,7 +9,6 @@
 #include "adapters/posix/ThreadBackground.h"
 #include "adapters/posix/XdgLoginItems.h"
 #include "adapters/posix/XdgSystemSettings.h"
-#include "adapters/pulse/PulseAudioHardware.h"
 #include "adapters/qt/QtAlerts.h"
 #include "adapters/qt/QtLocalKeyMonitor.h"
 #include "adapters/qt/QtOpenPanel.h"
@@ -22,6 +21,7 @@
 #include "adapters/x11/X11Desktop.h"
 #include "app/desktop/CalendarService.h"
 #include "app/desktop/LinuxWording.h"
+#include "app/desktop/SoundServerAudio.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimHotKeys.h"
@@ -103,7 +103,8 @@ private:
     CanberraSounds sounds_;
     QtWindowServer qtWindowServer_;
     QtShell shell_;
-    PulseAudioHardware audioHardware_;
+    // The sound server's module is loaded by the first read, with the first detection pass.
+    SoundServerAudio audioHardware_;
     LinuxCameras cameras_{background_};
     CurlHttp http_{background_};
     QtPasteboard pasteboard_;

@@ -3,6 +3,7 @@
 // instead).
 #include "adapters/posix/HeapSettings.h"
 #include "adapters/posix/UserHome.h"
+#include "adapters/qt/DeferredIconStyle.h"
 #include "adapters/qt/QtViewWindows.h"
 #include "adapters/qt/QtWebView.h"
 #include "adapters/qt/SingleInstance.h"
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
     // before that pane opens.
     qc::QtWebView::showPages(true);
     QApplication app(argc, argv);
+    // Before the first widget: a menu bar's overflow icon is read only if it is ever drawn.
+    qc::DeferredIconStyle::install();
     QApplication::setApplicationName(QStringLiteral("Quietcurtain"));
     // Closing the last window never quits: the application lives in the status bar.
     QApplication::setQuitOnLastWindowClosed(
