@@ -196,8 +196,9 @@ protected:
                              keys->keycodesOf(kKeysymV).at(0));
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (!seen && std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents();
+            // The key connection first when both have something, as when its socket wakes the loop first.
             keys->dispatchPending();
+            QCoreApplication::processEvents();
             pollfd readable{keys->fd(), POLLIN, 0};
             ::poll(&readable, 1, 5);
         }
