@@ -29,10 +29,11 @@ constexpr std::uint32_t kKeysymV = 'v';
 constexpr std::uint32_t kKeysymControl = 0xffe3;
 
 // Another application: owns the clipboard with a text and answers requests for it on a thread of its
-// own. It offers the text as UTF-8, as ISO Latin-1 only (an older program), or answers nothing at all.
+// own. It offers the text as UTF-8, as UTF-8 in parts (the INCR protocol of large texts), as ISO
+// Latin-1 only (an older program), or answers nothing at all.
 class OtherApplication {
 public:
-    enum class Offers { utf8, latin1Only, nothing };
+    enum class Offers { utf8, utf8InParts, latin1Only, nothing };
 
     explicit OtherApplication(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
         if (xcb_connection_has_error(c_)) return;
@@ -43,6 +44,7 @@ public:
         clipboard_ = atom("CLIPBOARD");
         utf8_ = atom("UTF8_STRING");
         targets_ = atom("TARGETS");
+        incr_ = atom("INCR");
         serving_ = std::thread([this] { serve(); });
     }
     ~OtherApplication() {
@@ -88,6 +90,8 @@ private:
             while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
                 if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
                     answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+                    sendPart(*reinterpret_cast<xcb_property_notify_event_t*>(event));
                 std::free(event);
             }
             if (xcb_connection_has_error(c_)) return;
@@ -97,12 +101,19 @@ private:
     void answer(const xcb_selection_request_event_t& request) {
         std::lock_guard lock(mutex_);
         if (offers_ == Offers::nothing) return;
-        const xcb_atom_t textTarget = offers_ == Offers::utf8 ? utf8_ : xcb_atom_t{XCB_ATOM_STRING};
+        const xcb_atom_t textTarget = offers_ == Offers::latin1Only ? xcb_atom_t{XCB_ATOM_STRING} : utf8_;
         xcb_atom_t property = request.property;
         if (request.target == targets_) {
             const xcb_atom_t offered[] = {targets_, textTarget};
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2,
                                 offered);
+        } else if (request.target == textTarget && offers_ == Offers::utf8InParts) {
+            // The requestor's deletion of each part asks for the next.
+            const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(c_, request.requestor, XCB_CW_EVENT_MASK, &events);
+            const auto size = static_cast<std::uint32_t>(text_.size());
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, incr_, 32, 1, &size);
+            inParts_ = {request.requestor, property, 0};
         } else if (request.target == textTarget) {
             std::string bytes = text_;
             if (offers_ == Offers::latin1Only) bytes = latin1Of(text_);
@@ -123,6 +134,21 @@ private:
         xcb_flush(c_);
     }
 
+    // Next part of a text sent in parts, once the last was taken; an empty part ends it.
+    void sendPart(const xcb_property_notify_event_t& notify) {
+        std::lock_guard lock(mutex_);
+        if (!inParts_ || notify.window != inParts_->requestor || notify.atom != inParts_->property ||
+            notify.state != XCB_PROPERTY_DELETE)
+            return;
+        constexpr std::size_t kPart = 4096;
+        const std::size_t bytes = std::min(kPart, text_.size() - inParts_->sent);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, inParts_->requestor, inParts_->property, utf8_, 8,
+                            static_cast<std::uint32_t>(bytes), text_.data() + inParts_->sent);
+        inParts_->sent += bytes;
+        if (bytes == 0) inParts_.reset();
+        xcb_flush(c_);
+    }
+
     // The UTF-8 text's characters below U+0100, one byte each.
     static std::string latin1Of(const std::string& utf8) {
         std::string out;
@@ -140,7 +166,13 @@ private:
 
     xcb_connection_t* c_;
     xcb_window_t window_ = 0;
-    xcb_atom_t clipboard_ = 0, utf8_ = 0, targets_ = 0;
+    xcb_atom_t clipboard_ = 0, utf8_ = 0, targets_ = 0, incr_ = 0;
+    struct InParts {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        std::size_t sent;
+    };
+    std::optional<InParts> inParts_;
     std::mutex mutex_;
     std::string text_;
     Offers offers_ = Offers::utf8;
@@ -225,6 +257,8 @@ TEST_F(X11PasteboardTest, APasteRightAfterAnotherApplicationsCopyIsJudgedOnTheNe
         {"another copy by the same owner", "sk_live_4eC39HqLyjWDarjtT1zdp7dc",
          OtherApplication::Offers::utf8},
         {"a text offered only as ISO Latin-1", "café crème", OtherApplication::Offers::latin1Only},
+        {"a large text sent in parts", std::string(20000, 'x') + " ghp_aB3dE5fG7hJ9kL1mN3pQ5rS7tU9vW1xY3z",
+         OtherApplication::Offers::utf8InParts},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,6 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 // The most a clipboard text may hold to be read; a larger one is not read at all.
 constexpr std::size_t kMostBytes = std::size_t{256} << 20;
+// How many answer limits a text in parts may take in all.
+constexpr int kMostAnswersInParts = 5;
 // How much of a property one request asks for, in 32-bit units.
 constexpr std::uint32_t kPropertyLongs = 0x1fffffff;
 
@@ -213,9 +215,12 @@ X11Pasteboard::Outcome X11Pasteboard::convert(std::uint32_t target, std::optiona
 // deletion of a part for the next, and an empty part ends it.
 X11Pasteboard::Outcome X11Pasteboard::readIncrementally(std::string& into) const {
     xcb_connection_t* c = reader_.get();
+    // Each part within the answer limit, and the whole within a few of them: an owner that trickles its
+    // parts holds the program up no longer.
+    const Clock::time_point giveUp = Clock::now() + kMostAnswersInParts * answerLimit_;
     for (;;) {
-        const XcbReply<xcb_generic_event_t> written =
-            waitFor(c, Clock::now() + answerLimit_, [this](const xcb_generic_event_t& event) {
+        const XcbReply<xcb_generic_event_t> written = waitFor(
+            c, std::min(giveUp, Clock::now() + answerLimit_), [this](const xcb_generic_event_t& event) {
                 if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
                 const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
                 return notify.window == window_ && notify.atom == atoms_.property &&
