@@ -28,6 +28,11 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t kKeysymV = 'v';
 constexpr std::uint32_t kKeysymControl = 0xffe3;
 
+// A text of the form of an access token, made here rather than written out.
+std::string tokenOf(char fill) {
+    return "ghp_" + std::string(36, fill);
+}
+
 // Another application: owns the clipboard with a text and answers requests for it on a thread of its
 // own. It offers the text as UTF-8, as UTF-8 in parts (the INCR protocol of large texts), as ISO
 // Latin-1 only (an older program), or answers nothing at all.
@@ -253,11 +258,10 @@ TEST_F(X11PasteboardTest, APasteRightAfterAnotherApplicationsCopyIsJudgedOnTheNe
     };
     // The same owner each time: a copy counts even when the owning window stays the same.
     const std::vector<Case> cases{
-        {"a token as UTF-8", "ghp_aB3dE5fG7hJ9kL1mN3pQ5rS7tU9vW1xY3z", OtherApplication::Offers::utf8},
-        {"another copy by the same owner", "sk_live_4eC39HqLyjWDarjtT1zdp7dc",
-         OtherApplication::Offers::utf8},
+        {"a token as UTF-8", tokenOf('a'), OtherApplication::Offers::utf8},
+        {"another copy by the same owner", tokenOf('b'), OtherApplication::Offers::utf8},
         {"a text offered only as ISO Latin-1", "café crème", OtherApplication::Offers::latin1Only},
-        {"a large text sent in parts", std::string(20000, 'x') + " ghp_aB3dE5fG7hJ9kL1mN3pQ5rS7tU9vW1xY3z",
+        {"a large text sent in parts", std::string(20000, 'x') + " " + tokenOf('c'),
          OtherApplication::Offers::utf8InParts},
     };
     for (const Case& c : cases) {
@@ -287,10 +291,9 @@ TEST_F(X11PasteboardTest, AnOwnerThatNeverAnswersLeavesTheClipboardUnjudged) {
     EXPECT_GT(pasteboard->changeCount(), atPress->changeCount)
         << "a verdict on nothing would be kept for this clipboard";
 
-    const auto answered =
-        copyThenPaste("ghp_aB3dE5fG7hJ9kL1mN3pQ5rS7tU9vW1xY3z", OtherApplication::Offers::utf8, *pasteboard);
+    const auto answered = copyThenPaste(tokenOf('a'), OtherApplication::Offers::utf8, *pasteboard);
     ASSERT_TRUE(answered);
-    EXPECT_EQ(answered->text, "ghp_aB3dE5fG7hJ9kL1mN3pQ5rS7tU9vW1xY3z") << "the next read asks again";
+    EXPECT_EQ(answered->text, tokenOf('a')) << "the next read asks again";
 }
 
 } // namespace

@@ -40,7 +40,8 @@ struct XKeyGrab {
 };
 
 // This program's own connection to the X server for the keyboard: key grabs on the root window, the
-// keyboard map, and key presses replayed through the XTest extension. Qt keeps its connection for its
+// keyboard map, key presses replayed through the XTest extension, and the clipboard owner's changes
+// (XFixes), which must come in order with the paste keys. Qt keeps its connection for its
 // windows; grabs made here belong to this one. Everything runs on the main thread: the owner watches
 // fd() and calls dispatchPending() when it is readable.
 class X11Connection {
