@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 
 namespace qc {
@@ -38,7 +39,8 @@ void X11Connection::SymbolsFree::operator()(_XCBKeySymbols* symbols) const {
     xcb_key_symbols_free(symbols);
 }
 
-X11Connection::X11Connection(RunLoop& runLoop, const char* display) : runLoop_(runLoop) {
+X11Connection::X11Connection(RunLoop& runLoop, const char* display)
+    : runLoop_(runLoop), displayName_(display ? display : "") {
     int screenNumber = 0;
     // xcb_connect hands back a connection object even when it fails; it is closed all the same.
     connection_.reset(xcb_connect(display, &screenNumber));
@@ -55,6 +57,19 @@ X11Connection::X11Connection(RunLoop& runLoop, const char* display) : runLoop_(r
     symbols_.reset(xcb_key_symbols_alloc(c));
     const xcb_query_extension_reply_t* test = xcb_get_extension_data(c, &xcb_test_id);
     canReplay_ = test && test->present;
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (fixes && fixes->present) {
+        // The server answers XFixes requests only after the client has said which version it speaks.
+        XcbReply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+            c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+        static constexpr char kClipboard[] = "CLIPBOARD";
+        XcbReply<xcb_intern_atom_reply_t> atom(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kClipboard - 1, kClipboard), nullptr));
+        if (version && atom) {
+            fixesFirstEvent_ = fixes->first_event;
+            clipboardAtom_ = atom->atom;
+        }
+    }
     readModifierMap();
 }
 
@@ -88,6 +103,31 @@ int X11Connection::addMapListener(MapListener listener) {
 
 void X11Connection::removeMapListener(int token) {
     mapListeners_.erase(token);
+}
+
+int X11Connection::addClipboardListener(ClipboardListener listener) {
+    if (clipboardListeners_.empty() && !followClipboard(true)) return 0;
+    const int token = nextToken_++;
+    clipboardListeners_[token] = std::move(listener);
+    return token;
+}
+
+void X11Connection::removeClipboardListener(int token) {
+    if (clipboardListeners_.erase(token) > 0 && clipboardListeners_.empty()) followClipboard(false);
+}
+
+bool X11Connection::followClipboard(bool follow) {
+    if (!usable() || !fixesFirstEvent_) return false;
+    xcb_connection_t* c = connection_.get();
+    const std::uint32_t mask = follow ? XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE
+                                      : 0;
+    // Checked, so that a change made after this returns is sure to be heard.
+    XcbReply<xcb_generic_error_t> error{
+        xcb_request_check(c, xcb_xfixes_select_selection_input_checked(c, root_, clipboardAtom_, mask))};
+    dispatchSoon();
+    return !error && usable();
 }
 
 void X11Connection::readModifierMap() {
@@ -249,6 +289,17 @@ void X11Connection::dispatchPending() {
                 listeners.push_back(entry.second);
             for (const auto& listener : listeners)
                 listener();
+            continue;
+        }
+        if (fixesFirstEvent_ && type == *fixesFirstEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
+            if (notify->selection != clipboardAtom_) continue;
+            const XClipboardChange change{notify->owner, notify->selection_timestamp};
+            std::vector<ClipboardListener> listeners;
+            for (const auto& entry : clipboardListeners_)
+                listeners.push_back(entry.second);
+            for (const auto& listener : listeners)
+                listener(change);
             continue;
         }
         if (type != XCB_KEY_PRESS) continue;

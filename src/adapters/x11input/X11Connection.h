@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 struct xcb_connection_t;
@@ -23,6 +25,12 @@ struct XKeyPress {
     bool isAutorepeat = false; // made by holding the key down
 };
 
+// The CLIPBOARD selection went to another owner (none when its owner let go, closed or lost its window).
+struct XClipboardChange {
+    std::uint32_t owner = 0; // the owning window; 0 for none
+    std::uint32_t time = 0;  // server time of the change
+};
+
 // A passive grab of one key with an exact set of modifiers (lock modifiers aside) on the root window.
 struct XKeyGrab {
     std::uint8_t keycode = 0;
@@ -32,7 +40,8 @@ struct XKeyGrab {
 };
 
 // This program's own connection to the X server for the keyboard: key grabs on the root window, the
-// keyboard map, and key presses replayed through the XTest extension. Qt keeps its connection for its
+// keyboard map, key presses replayed through the XTest extension, and the clipboard owner's changes
+// (XFixes), which must come in order with the paste keys. Qt keeps its connection for its
 // windows; grabs made here belong to this one. Everything runs on the main thread: the owner watches
 // fd() and calls dispatchPending() when it is readable.
 class X11Connection {
@@ -49,6 +58,8 @@ public:
     bool canReplay() const { return canReplay_; }
     // The socket to watch for readability; -1 when not connected.
     int fd() const;
+    // The display connected to, as it was named; empty for $DISPLAY.
+    const std::string& displayName() const { return displayName_; }
     // Reads everything the server sent and offers each key press to the listeners, the newest first,
     // until one takes it.
     void dispatchPending();
@@ -63,6 +74,14 @@ public:
     using MapListener = std::function<void()>;
     int addMapListener(MapListener listener);
     void removeMapListener(int token);
+
+    // Hears every change of the CLIPBOARD selection's owner (XFixes selection events on the root window).
+    // They come on this connection, in the server's order with the key presses: when a press is offered
+    // to the listeners, every change the server made before it has been heard. Returns 0, and nothing is
+    // followed, where the server has no XFixes extension.
+    using ClipboardListener = std::function<void(const XClipboardChange&)>;
+    int addClipboardListener(ClipboardListener listener);
+    void removeClipboardListener(int token);
 
     const XModifierBits& modifierBits() const { return bits_; }
     // The modifier bits that only say which locks are on: a grab holds whatever their state.
@@ -83,6 +102,7 @@ public:
 
 private:
     void readModifierMap();
+    bool followClipboard(bool follow);
     void dispatchSoon();
     std::vector<std::uint16_t> lockCombinations() const;
 
@@ -103,6 +123,11 @@ private:
     std::vector<std::vector<std::uint8_t>> modifierKeys_;
     std::map<int, Listener> listeners_;
     std::map<int, MapListener> mapListeners_;
+    std::map<int, ClipboardListener> clipboardListeners_;
+    std::string displayName_;
+    // The first event code of XFixes; none without the extension.
+    std::optional<std::uint8_t> fixesFirstEvent_;
+    std::uint32_t clipboardAtom_ = 0;
     int nextToken_ = 1;
     // The last release seen: X repeats a held key as a release and a press at the same server time.
     std::uint8_t lastReleasedKey_ = 0;

@@ -5,6 +5,7 @@
 #include "adapters/x11input/X11Connection.h"
 #include "adapters/x11input/X11HotKeys.h"
 #include "adapters/x11input/X11KeyEvents.h"
+#include "adapters/x11input/X11Pasteboard.h"
 #include "shortcuts/DoNotDisturb.h"
 
 #include <QAbstractEventDispatcher>
@@ -12,6 +13,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cstdio>
+#include <xcb/xcb.h>
 
 namespace qc {
 
@@ -37,19 +39,36 @@ std::string defaultsPath(const std::string& configFolder) {
 }
 } // namespace
 
+namespace {
+// Whether a window was made on Qt's own connection: the server gives each client a range of identifiers.
+X11Pasteboard::ToolkitWindow qtWindows() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* qt = x11 ? x11->connection() : nullptr;
+    if (!qt) return {};
+    const xcb_setup_t* setup = xcb_get_setup(qt);
+    return [base = setup->resource_id_base, mask = setup->resource_id_mask](std::uint32_t window) {
+        return window != 0 && (window & ~mask) == base;
+    };
+}
+} // namespace
+
 // A connection of its own to the X server, read on the main loop whenever the server has sent something.
+// The paste keys and the clipboard's changes come on it, so the guard judges a paste in the server's order.
 struct DesktopPlatform::X11Keyboard {
-    explicit X11Keyboard(RunLoop& runLoop) : connection(runLoop) {}
+    X11Keyboard(RunLoop& runLoop, Pasteboard& toolkitPasteboard)
+        : connection(runLoop), pasteboard(connection, toolkitPasteboard, qtWindows()) {}
     X11Connection connection;
     X11HotKeys hotKeys{connection};
     X11KeyEvents keyEvents{connection};
+    X11Pasteboard pasteboard;
     X11Accessibility accessibility;
     std::unique_ptr<QSocketNotifier> readable;
 };
 
-std::unique_ptr<DesktopPlatform::X11Keyboard> DesktopPlatform::openX11Keyboard(RunLoop& runLoop) {
+std::unique_ptr<DesktopPlatform::X11Keyboard>
+DesktopPlatform::openX11Keyboard(RunLoop& runLoop, Pasteboard& toolkitPasteboard) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto keyboard = std::make_unique<X11Keyboard>(runLoop);
+    auto keyboard = std::make_unique<X11Keyboard>(runLoop, toolkitPasteboard);
     if (!keyboard->connection.usable()) return nullptr;
     keyboard->readable = std::make_unique<QSocketNotifier>(keyboard->connection.fd(), QSocketNotifier::Read);
     QObject::connect(keyboard->readable.get(), &QSocketNotifier::activated,
@@ -65,6 +84,11 @@ HotKeys& DesktopPlatform::hotKeysPort() {
 KeyEvents& DesktopPlatform::keyEventsPort() {
     if (x11Keyboard_) return x11Keyboard_->keyEvents;
     return keyEvents_;
+}
+
+Pasteboard& DesktopPlatform::pasteboardPort() {
+    if (x11Keyboard_ && x11Keyboard_->pasteboard.usable()) return x11Keyboard_->pasteboard;
+    return pasteboard_;
 }
 
 Accessibility& DesktopPlatform::accessibilityPort() {
@@ -127,7 +151,7 @@ std::string DesktopPlatform::shortcutsTool() {
 }
 
 DesktopPlatform::DesktopPlatform(const std::string& configFolder)
-    : defaults_(defaultsPath(configFolder)), x11Keyboard_(openX11Keyboard(runLoop_)) {
+    : defaults_(defaultsPath(configFolder)), x11Keyboard_(openX11Keyboard(runLoop_, pasteboard_)) {
     if (x11_) {
         x11Events_ = std::make_unique<QSocketNotifier>(x11_->eventDescriptor(), QSocketNotifier::Read);
         QObject::connect(x11Events_.get(), &QSocketNotifier::activated, [this] { x11_->dispatchEvents(); });

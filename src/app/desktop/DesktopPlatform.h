@@ -107,6 +107,8 @@ private:
     SoundServerAudio audioHardware_;
     LinuxCameras cameras_{background_};
     CurlHttp http_{background_};
+    // The clipboard as Qt sees it; on X11 the guard reads it through the key connection instead (see
+    // pasteboardPort), and Qt serves this program's own copies and writes.
     QtPasteboard pasteboard_;
     // The desktop's calendar service, opened on a thread of its own while the launch goes on.
     CalendarServiceStore eventStore_{runLoop_};
@@ -135,16 +137,18 @@ private:
     QtOpenPanel openPanel_;
     // The keyboard of the X server Qt runs on; null on any other platform.
     struct X11Keyboard;
-    static std::unique_ptr<X11Keyboard> openX11Keyboard(RunLoop& runLoop);
+    static std::unique_ptr<X11Keyboard> openX11Keyboard(RunLoop& runLoop, Pasteboard& toolkitPasteboard);
     std::unique_ptr<X11Keyboard> x11Keyboard_;
     HotKeys& hotKeysPort();
     KeyEvents& keyEventsPort();
+    Pasteboard& pasteboardPort();
     Accessibility& accessibilityPort();
-    Platform platform_{runLoop_,      background_,      defaults_,       environment_,    sounds_,
-                       windowServer_, shell_,           audioHardware_,  cameras_,        http_,
-                       pasteboard_,   eventStore_,      systemSettings_, workspace_,      panels_,
-                       processes_,    hotKeysPort(),    alerts_,         keyEventsPort(), accessibilityPort(),
-                       openPanel_,    localKeyMonitor_, loginItems_};
+    Platform platform_{
+        runLoop_,         background_,      defaults_,       environment_,    sounds_,
+        windowServer_,    shell_,           audioHardware_,  cameras_,        http_,
+        pasteboardPort(), eventStore_,      systemSettings_, workspace_,      panels_,
+        processes_,       hotKeysPort(),    alerts_,         keyEventsPort(), accessibilityPort(),
+        openPanel_,       localKeyMonitor_, loginItems_};
 };
 
 } // namespace qc
