@@ -32,8 +32,10 @@ std::optional<std::string> distrustFile(const std::string& path) {
                "), so it does not run";
     }
     if (info.st_mode & S_IWOTH) {
-        return "any user may write to the action " + path + ", so it does not run; make it yours alone "
-               "(chmod 755 '" + path + "')";
+        return "any user may write to the action " + path +
+               ", so it does not run; make it yours alone "
+               "(chmod 755 '" +
+               path + "')";
     }
     return std::nullopt;
 }
@@ -87,7 +89,8 @@ std::vector<std::string> ActionsFolder::executableNames() const {
 
 std::vector<std::string> ActionsFolder::names() const {
     std::vector<std::string> found = executableNames();
-    std::erase_if(found, [this](const std::string& name) { return distrustFile(path_ + "/" + name).has_value(); });
+    std::erase_if(found,
+                  [this](const std::string& name) { return distrustFile(path_ + "/" + name).has_value(); });
     return found;
 }
 

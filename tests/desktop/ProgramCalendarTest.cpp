@@ -40,8 +40,7 @@ protected:
     void SetUp() override {
         CalendarServiceTest::SetUp();
         if (IsSkipped()) return;
-        if (onPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
-        if (!screen.problem().empty()) GTEST_SKIP() << "no virtual display: " << screen.problem();
+        if (const std::string why = drivingProblem(screen); !why.empty()) GTEST_SKIP() << why;
         home = freshProgramHome("qc-program-calendar-");
         // Switched on in an earlier run, with the usual fifteen minutes' lead.
         std::ofstream(defaultsFile()) << R"({"calendarAutoArm": true})";

@@ -76,9 +76,14 @@ void XdotoolOnVirtualDisplay::TearDownTestSuite() {
     screen.reset();
 }
 
+std::string drivingProblem(const VirtualDisplay& screen) {
+    if (!screen.problem().empty()) return "no virtual display: " + screen.problem();
+    if (onPath("xdotool").empty()) return "xdotool is not installed (scripts/setup installs it)";
+    return {};
+}
+
 void XdotoolOnVirtualDisplay::SetUp() {
-    if (!screen->problem().empty()) GTEST_SKIP() << "no virtual display: " << screen->problem();
-    if (onPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+    if (const std::string why = drivingProblem(*screen); !why.empty()) GTEST_SKIP() << why;
 }
 
 } // namespace qc::test

@@ -30,6 +30,10 @@ std::vector<std::string> programEnvironment(const std::string& display, const st
 // xdotool with args on display; its output, none when it could not run or failed.
 std::optional<std::string> xdotoolOn(const std::string& display, const std::vector<std::string>& args);
 
+// Why the program cannot be driven on screen: the virtual display did not start, or xdotool is
+// missing; empty when it can.
+std::string drivingProblem(const VirtualDisplay& screen);
+
 // Where a window stands on display and its size, as xdotool reads them; none when they cannot be read.
 struct WindowBox {
     int x = 0, y = 0, width = 0, height = 0;

@@ -71,8 +71,7 @@ protected:
     void SetUp() override {
         CalendarServiceTest::SetUp();
         if (IsSkipped()) return;
-        if (onPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
-        if (!screen.problem().empty()) GTEST_SKIP() << "no virtual display: " << screen.problem();
+        if (const std::string why = drivingProblem(screen); !why.empty()) GTEST_SKIP() << why;
         home = freshProgramHome("qc-sidebar-");
         probe = xcb_connect(screen.display().c_str(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(probe));
