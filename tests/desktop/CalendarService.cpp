@@ -190,12 +190,35 @@ void CalendarService::stop() {
 
 namespace {
 
+// Whether every thread of pid has stopped (or the process is gone): a stop signal takes effect only
+// when each thread next runs, and until then a thread that reads the bus may still answer a call.
+bool stopped(int pid) {
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // The state follows the command's name, which stands in parentheses and may hold any character.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size()) continue;
+        const char state = line[close + 2];
+        if (state != 'T' && state != 't' && state != 'Z' && state != 'X') return false;
+    }
+    return true;
+}
+
 void freezeTree(const ChildProcess* root, bool frozen) {
     if (!root) return;
     std::vector<int> tree;
     collectTree(root->pid(), tree);
     for (int pid : tree)
         ::kill(pid, frozen ? SIGSTOP : SIGCONT);
+    if (!frozen) return;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (int pid : tree) {
+        while (!stopped(pid) && std::chrono::steady_clock::now() < deadline)
+            ::poll(nullptr, 0, 1);
+    }
 }
 
 } // namespace
