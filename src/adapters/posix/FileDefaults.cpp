@@ -346,14 +346,14 @@ struct FileDefaults::Store {
     std::string writeProblem;
 
     // Under the mutex. Only the change that finds nothing pending wakes the writer: while it gathers
-    // changes or writes, it takes the later ones in without being told.
-    void change(const std::string& key, std::shared_ptr<const DefaultsValue> value) {
+    // changes or writes, it takes the later ones in without being told. True when the writer is to be
+    // woken, which the caller does once the mutex is free (so that the writer does not wake only to
+    // wait for it).
+    [[nodiscard]] bool change(const std::string& key, std::shared_ptr<const DefaultsValue> value) {
         bool wasIdle = lastSequence == attemptedSequence;
         changes[key] = {std::move(value), ++lastSequence};
-        if (wasIdle) {
-            firstUnattempted = std::chrono::steady_clock::now();
-            wake.notify_one();
-        }
+        if (wasIdle) firstUnattempted = std::chrono::steady_clock::now();
+        return wasIdle;
     }
 
     void say(std::string& slot, std::string line, std::vector<std::string>& lines) {
@@ -717,7 +717,10 @@ struct FileDefaults::Store {
                 lock.lock();
             }
             ++attemptsEnded;
+            // Told once the mutex is free, so that a flush that wakes does not at once wait for it.
+            lock.unlock();
             settled.notify_all();
+            lock.lock();
         }
         writerDone = true;
         settled.notify_all();
@@ -785,16 +788,25 @@ std::optional<DefaultsValue> FileDefaults::value(const std::string& key) const {
 }
 
 void FileDefaults::set(const std::string& key, DefaultsValue value) {
-    std::lock_guard lock(store_->mutex);
-    store_->change(key, std::make_shared<const DefaultsValue>(std::move(value)));
+    auto shared = std::make_shared<const DefaultsValue>(std::move(value));
+    bool wake = false;
+    {
+        std::lock_guard lock(store_->mutex);
+        wake = store_->change(key, std::move(shared));
+    }
+    if (wake) store_->wake.notify_one();
 }
 
 void FileDefaults::remove(const std::string& key) {
-    std::lock_guard lock(store_->mutex);
-    auto it = store_->changes.find(key);
-    bool present =
-        it != store_->changes.end() ? it->second.value != nullptr : store_->disk->find(key).has_value();
-    if (present) store_->change(key, nullptr);
+    bool wake = false;
+    {
+        std::lock_guard lock(store_->mutex);
+        auto it = store_->changes.find(key);
+        bool present =
+            it != store_->changes.end() ? it->second.value != nullptr : store_->disk->find(key).has_value();
+        if (present) wake = store_->change(key, nullptr);
+    }
+    if (wake) store_->wake.notify_one();
 }
 
 void FileDefaults::refresh() {
