@@ -114,6 +114,24 @@ protected:
         std::ofstream(file) << "#!/bin/sh\n" << script << "\n";
         ::chmod(file.c_str(), executable ? 0755 : 0644);
     }
+    // How another user could have filled a folder or changed a file: its mode, and whether another user
+    // owns it; what the tool then says.
+    struct Untrusted {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;
+        const char* says;
+    };
+    // Gives path the mode and owner of how; false where that cannot be done here (only root can give a
+    // file away).
+    static bool makeUntrusted(const fs::path& path, const Untrusted& how) {
+        if (how.otherOwner && ::geteuid() != 0) return false;
+        const bool changed =
+            ::chmod(path.c_str(), how.mode) == 0 &&
+            ::chown(path.c_str(), how.otherOwner ? 65534 : ::geteuid(), static_cast<gid_t>(-1)) == 0;
+        EXPECT_TRUE(changed) << path;
+        return changed;
+    }
     static std::string read(const fs::path& file) {
         std::ifstream in(file);
         std::stringstream text;
@@ -188,22 +206,14 @@ TEST_F(ShortcutsToolTest, AFolderAnyUserMayWriteOrAnotherUserOwnsRunsNothingAndS
     const fs::path marker = home / "ran";
     write(actions() / shortcuts::kDoNotDisturbOff, "touch '" + marker.string() + "'");
     const std::vector<std::string> gnome{"GSETTINGS_BACKEND=memory", "XDG_CURRENT_DESKTOP=GNOME"};
-    struct Case {
-        const char* name;
-        mode_t mode;
-        bool otherOwner; // only root can give the folder away
-        const char* says;
-    };
-    const std::vector<Case> cases{
+    const std::vector<Untrusted> cases{
         {"any user may write", 0777, false, "any user may write to the actions folder"},
         {"any user may write, sticky", 01777, false, "any user may write to the actions folder"},
         {"another user owns it", 0755, true, "belongs to another user"},
     };
-    for (const Case& c : cases) {
+    for (const Untrusted& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.otherOwner && ::geteuid() != 0) continue;
-        ASSERT_EQ(::chmod(actions().c_str(), c.mode), 0);
-        ASSERT_EQ(::chown(actions().c_str(), c.otherOwner ? 65534 : ::geteuid(), static_cast<gid_t>(-1)), 0);
+        if (!makeUntrusted(actions(), c)) continue;
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"list"}, {"run", shortcuts::kDoNotDisturbOff}}) {
             const Ran ran = tool(args, gnome);
@@ -227,23 +237,18 @@ TEST_F(ShortcutsToolTest, AnActionFileAnotherUserCouldHaveChangedRunsNothingAndS
     ASSERT_EQ(::chmod(actions().c_str(), 0700), 0);
     const fs::path marker = home / "ran";
     const std::string touch = "touch '" + marker.string() + "'";
-    struct Case {
-        const char* name;
-        mode_t mode;
-        bool otherOwner; // only root can give the file away
-        const char* says;
-    };
-    const std::vector<Case> cases{
+    const std::vector<Untrusted> cases{
         {"Any may write", 0777, false, "any user may write to the action"},
         {"Another owns", 0755, true, "belongs to another user"},
     };
-    for (const Case& c : cases) {
+    for (const Untrusted& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.otherOwner && ::geteuid() != 0) continue;
         const fs::path file = actions() / c.name;
         write(file, touch);
-        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-        ASSERT_EQ(::chown(file.c_str(), c.otherOwner ? 65534 : ::geteuid(), static_cast<gid_t>(-1)), 0);
+        if (!makeUntrusted(file, c)) {
+            fs::remove(file);
+            continue;
+        }
 
         const Ran list = tool({"list"});
         EXPECT_EQ(list.status, 0);
