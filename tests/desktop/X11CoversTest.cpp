@@ -19,6 +19,7 @@
 #include "core/Services.h"
 #include "kit/Color.h"
 #include "protections/SanitizerHUD.h"
+#include "protections/StudioBackdrop.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -282,6 +283,39 @@ TEST_F(X11Covers, ActivatingOrHidingTheApplicationLeavesThePanelsWhereTheyAre) {
     const auto places = positions({desk.windows()[0], backdrop->windowNumber(), other.windows()[0]});
     EXPECT_TRUE(std::is_sorted(places.begin(), places.end()) && places.front() >= 0)
         << testing::PrintToString(places);
+}
+
+// The studio picture is drawn into the window's backing store and the program lets its own copy go; a
+// window that goes over the picture and away again finds it redrawn from the backing store, with nothing
+// read again.
+TEST_F(X11Covers, ThePictureShowsAgainAfterAWindowWentOverItThoughTheProgramLetItsCopyGo) {
+    StackedPanels stacked;
+    ASSERT_TRUE(stacked.panels);
+    auto backdrop = stacked.panels->makePanel(PanelStyle{.level = -19, .hasShadow = false},
+                                              StudioBackdrop::pictureContent());
+    backdrop->setFrame(ScreenRect{0, 0, 1280, 800}, false);
+    backdrop->orderFront();
+    PanelPictures reference;
+    const QImage expected = reference.drawnAt(StudioBackdrop::pictureName, QSize(1280, 800), Qt::black);
+    ASSERT_FALSE(expected.isNull());
+    const auto pictureShows = [&] {
+        return screenPixel(probe, 640, 360) == (expected.pixel(640, 360) & 0xFFFFFFu) &&
+               screenPixel(probe, 100, 700) == (expected.pixel(100, 700) & 0xFFFFFFu);
+    };
+    PanelPictures& pictures = stacked.drawing.pictures();
+    ASSERT_TRUE(waitFor([&] { return pictureShows() && pictures.kept() == 0; }, pump))
+        << std::hex << screenPixel(probe, 640, 360) << " " << (expected.pixel(640, 360) & 0xFFFFFFu)
+        << std::dec << ", copies kept: " << pictures.kept();
+    const std::size_t read = pictures.decodes();
+    {
+        TestWindows over(screen->display(), {"--color", "ff0000", "400,200,500,400"});
+        ASSERT_TRUE(over.ready()) << over.output();
+        ASSERT_TRUE(waitFor([&] { return screenPixel(probe, 640, 360) == 0xff0000u; }, pump));
+    }
+    EXPECT_TRUE(waitFor(pictureShows, pump))
+        << std::hex << "the screen shows " << screenPixel(probe, 640, 360);
+    EXPECT_EQ(pictures.decodes(), read) << "an expose is served from the backing store";
+    EXPECT_EQ(pictures.kept(), 0U);
 }
 
 // A window manager frames its clients and publishes the stacking: the list comes from it, a client's

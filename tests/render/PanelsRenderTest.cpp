@@ -6,6 +6,8 @@
 #include "protections/StudioBackdrop.h"
 #include "protections/WindowBlurOverlay.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -107,38 +109,62 @@ double meanDifference(const QImage& a, const QImage& b) {
 }
 
 // The desktop cover and the backdrop both cover the screen: the picture is read once, at that size, as
-// soon as their frames are set (not in their first paint), and both draw the one copy.
-TEST(PanelsRender, PanelsOfOneSizeShareOnePictureReadOnceAtThatSize) {
+// soon as their frames are set (not in their first paint), and both draw the one copy. Once painted it
+// lives in the windows' backing stores: the program lets its copy go, and reads it again for a new paint.
+// Repeats the turns until nothing is kept (a generous deadline).
+bool lettingGo(PanelPictures& pictures) {
+    QDeadlineTimer deadline(30'000);
+    while (pictures.kept() > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return pictures.kept() == 0;
+}
+
+TEST(PanelsRender, PanelsOfOneSizeShareOnePictureReadOnceAtThatSizeAndLetItGoOncePainted) {
     QtPanels panels;
+    panels.pictures().keepUnpaintedFor(std::chrono::hours(1)); // only a paint lets a copy go
     auto cover = panels.makePanel({.level = -1, .hasShadow = false}, StudioBackdrop::pictureContent());
     auto backdrop = panels.makePanel({.level = QtWindowServer::wallpaperLevel + 1, .hasShadow = false},
                                      StudioBackdrop::pictureContent());
     EXPECT_EQ(panels.pictures().decodes(), 0U) << "nothing is read before a panel has a size";
     for (Panel* panel : {cover.get(), backdrop.get()})
         panel->setFrame({0, 0, 640, 400}, false);
-    const QImage& coverPicture = QtPanels::widgetOf(*cover).drawnPicture();
-    const QImage& backdropPicture = QtPanels::widgetOf(*backdrop).drawnPicture();
-    EXPECT_EQ(coverPicture.size(), QSize(640, 400)) << "kept at the size it is drawn, not as decoded";
-    EXPECT_EQ(coverPicture.constBits(), backdropPicture.constBits()) << "one copy for both";
     EXPECT_EQ(panels.pictures().decodes(), 1U);
+    EXPECT_EQ(panels.pictures().kept(), 1U) << "one copy for both";
+    const QImage coverPicture = QtPanels::widgetOf(*cover).drawnPicture();
+    EXPECT_EQ(coverPicture.size(), QSize(640, 400)) << "kept at the size it is drawn, not as decoded";
     // Read at that size, it looks as the whole picture scaled down does.
     const QImage whole = QtPanels::loadPicture(StudioBackdrop::pictureName);
     EXPECT_LT(meanDifference(coverPicture, coveredFromWhole(whole, QSize(640, 400))), 2.0);
 
-    for (Panel* panel : {cover.get(), backdrop.get()})
-        panel->orderFront();
+    // The backdrop stays unshown, as it is when the cover hides it wholly: it gets no paint.
+    cover->orderFront();
     const QImage shown = drawn(*cover);
-    EXPECT_LT(meanDifference(shown, coverPicture), 0.5) << "the panel draws its copy";
-    EXPECT_EQ(panels.pictures().decodes(), 1U) << "painting reads nothing";
+    EXPECT_LT(meanDifference(shown, coverPicture), 0.5) << "the panel draws the copy";
+    EXPECT_EQ(panels.pictures().decodes(), 1U) << "the first paint reads nothing";
+    EXPECT_TRUE(lettingGo(panels.pictures())) << "painted, the copy goes";
 
-    // A new size makes a new copy; the old one, which no panel draws any more, goes.
+    // A new size reads a new copy, which the second panel, set in the same turn, shares; a paint that
+    // comes later reads it again.
+    const std::size_t readBefore = panels.pictures().decodes(); // the window's own expose paints too
     for (Panel* panel : {cover.get(), backdrop.get()})
         panel->setFrame({0, 0, 320, 200}, true);
-    EXPECT_EQ(QtPanels::widgetOf(*cover).drawnPicture().size(), QSize(320, 200));
-    EXPECT_EQ(QtPanels::widgetOf(*backdrop).drawnPicture().constBits(),
-              QtPanels::widgetOf(*cover).drawnPicture().constBits());
-    EXPECT_EQ(panels.pictures().decodes(), 2U);
-    EXPECT_EQ(panels.pictures().kept(), 1U);
+    EXPECT_EQ(panels.pictures().decodes(), readBefore + 1);
+    const QImage again = drawn(*backdrop);
+    EXPECT_EQ(again.size(), QSize(320, 200));
+    EXPECT_LT(meanDifference(again, coveredFromWhole(whole, QSize(320, 200))), 2.0);
+    EXPECT_TRUE(lettingGo(panels.pictures()));
+}
+
+// A panel that is never painted (a window wholly covered gets no expose) does not keep the copy read
+// for it either.
+TEST(PanelsRender, APictureReadForAPaintThatNeverComesGoesAfterAWhile) {
+    QtPanels panels;
+    panels.pictures().keepUnpaintedFor(std::chrono::milliseconds(50));
+    auto backdrop = panels.makePanel({.level = QtWindowServer::wallpaperLevel + 1, .hasShadow = false},
+                                     StudioBackdrop::pictureContent());
+    backdrop->setFrame({0, 0, 640, 400}, false);
+    ASSERT_EQ(panels.pictures().kept(), 1U);
+    EXPECT_TRUE(lettingGo(panels.pictures()));
 }
 
 TEST(PanelsRender, APictureThatCannotBeFoundLeavesTheFill) {

@@ -19,14 +19,23 @@ std::optional<QString> resourcePath(const std::string& name) {
 
 } // namespace
 
+PanelPictures::PanelPictures() {
+    letGo_.setSingleShot(true);
+    QObject::connect(&letGo_, &QTimer::timeout, [this] { entries_.clear(); });
+}
+
+void PanelPictures::painted() {
+    letGo_.start(0);
+}
+
 QImage PanelPictures::load(const std::string& name) {
     const auto path = resourcePath(name);
     return path ? QImage(*path) : QImage();
 }
 
 QImage PanelPictures::drawnAt(const std::string& name, QSize size, QColor fill) {
-    // A copy held by nothing but this list is no longer drawn by any panel.
-    std::erase_if(entries_, [](const Entry& entry) { return entry.image.isDetached(); });
+    // Asked for again, the copies stay for the paints to come.
+    letGo_.start(keepUnpainted_);
     const QRgb fillKey = fill.rgba();
     for (const Entry& entry : entries_) {
         if (entry.name == name && entry.size == size && entry.fill == fillKey) return entry.image;

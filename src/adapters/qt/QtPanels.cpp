@@ -172,19 +172,16 @@ PanelWidget::PanelWidget(const PanelContent& content, PanelPictures& pictures, A
 void PanelWidget::setContent(const PanelContent& content) {
     const bool samePicture = content.picture == content_.picture && content.fill == content_.fill;
     content_ = content;
-    if (!samePicture) {
-        scaled_ = QImage();
-        scaledFor_ = QSize();
-    }
-    preparePicture();
+    if (!samePicture) preparePicture();
 }
 
 void PanelWidget::preparePicture() {
-    if (!content_.picture || size().isEmpty() || scaledFor_ == size()) return;
-    // The copy at the old size goes before the new one is asked for, so that the list can let it go.
-    scaled_ = QImage();
-    scaled_ = pictures_.drawnAt(*content_.picture, size(), fillColor(content_.fill, appearance_));
-    scaledFor_ = size();
+    (void)drawnPicture();
+}
+
+QImage PanelWidget::drawnPicture() const {
+    if (!content_.picture || size().isEmpty()) return {};
+    return pictures_.drawnAt(*content_.picture, size(), fillColor(content_.fill, appearance_));
 }
 
 void PanelWidget::paintEvent(QPaintEvent* /*event*/) {
@@ -212,8 +209,11 @@ void PanelWidget::paintEvent(QPaintEvent* /*event*/) {
     }
     if (content_.picture) {
         // A size given by someone else than its panel (a window manager) is caught up with here.
-        preparePicture();
-        if (!scaled_.isNull()) painter.drawImage(0, 0, scaled_);
+        // At the size it has now, which a window manager may have given it rather than its panel.
+        if (const QImage picture = drawnPicture(); !picture.isNull()) {
+            painter.drawImage(0, 0, picture);
+            pictures_.painted();
+        }
     }
     if (content_.notice) {
         if (content_.notice->layout == PanelNotice::Layout::banner) {

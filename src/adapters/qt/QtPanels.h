@@ -23,12 +23,12 @@ public:
 
     const PanelContent& content() const { return content_; }
     void setContent(const PanelContent& content);
-    // Takes its picture at its present size from the shared list, unless it holds it already. Done when
+    // Has the shared list read its picture at its present size, unless it holds it already. Done when
     // its frame or content is set, so that the first paint after Privacy Mode comes on only draws.
     void preparePicture();
-    // Its picture as it draws it, at the widget's size; null before a size was set, or when the name
-    // found none.
-    const QImage& drawnPicture() const { return scaled_; }
+    // Its picture as it draws it, at the widget's size, from the shared list (read again when the list
+    // let it go); null before a size was set, or when the name found none.
+    QImage drawnPicture() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,8 +39,6 @@ private:
 
     PanelContent content_;
     PanelPictures& pictures_;
-    QImage scaled_;     // the picture drawn at the widget's size, kept until the size changes
-    QSize scaledFor_{}; // the size scaled_ was asked for (it stays null where no picture was found)
     Appearance appearance_;
 };
 
@@ -65,7 +63,7 @@ public:
     // The picture of a resource name: a picture compiled into the application (":/pictures/<name>").
     static QImage loadPicture(const std::string& name) { return PanelPictures::load(name); }
     // The pictures its panels draw.
-    const PanelPictures& pictures() const { return pictures_; }
+    PanelPictures& pictures() { return pictures_; }
     // The widget of a panel made here (for tests and tools).
     static PanelWidget& widgetOf(Panel& panel);
     // Leaves the stacking to whoever stacks the panels' windows itself (the X11 adapter): a panel shown

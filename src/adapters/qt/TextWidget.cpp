@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
@@ -54,6 +53,25 @@ bool needsEngineLayout(const QString& text) {
         }
     }
     return false;
+}
+
+// Calls each(start, end) for every word of text: a run of characters other than the ASCII white space
+// (tab, line feed, vertical tab, form feed, carriage return, space), so a no-break space holds its words
+// together. A loop rather than a regular expression: the expression engine and its compiled code would
+// be loaded for this alone.
+template <class Each> void forEachWord(const QString& text, Each each) {
+    const auto space = [](QChar c) {
+        return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
+    };
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        while (i < size && space(text.at(i)))
+            ++i;
+        const qsizetype start = i;
+        while (i < size && !space(text.at(i)))
+            ++i;
+        if (i > start) each(start, i);
+    }
 }
 
 } // namespace
@@ -169,8 +187,6 @@ const std::vector<TextWidget::Shaped>* TextWidget::shaped() const {
     shapedTried_ = true;
     if (tabularDigits_ || needsEngineLayout(text_)) return nullptr;
     std::vector<Shaped> paragraphs;
-    // Compiled once: every text of every window is read with it.
-    static const QRegularExpression words(QStringLiteral("\\S+"));
     for (const QString& paragraph : text_.split(QLatin1Char('\n'))) {
         if (paragraph.size() > kLongestShapedParagraph) return nullptr;
         Shaped& out = paragraphs.emplace_back();
@@ -199,11 +215,10 @@ const std::vector<TextWidget::Shaped>* TextWidget::shaped() const {
             start = static_cast<int>(next);
         }
         // The narrowest a wrapping text may be: its longest word, words parted by white space.
-        for (auto word = words.globalMatch(paragraph); word.hasNext();) {
-            const auto match = word.next();
-            out.longestWord = std::max(out.longestWord, xAt(static_cast<int>(match.capturedEnd())) -
-                                                            xAt(static_cast<int>(match.capturedStart())));
-        }
+        forEachWord(paragraph, [&](qsizetype from, qsizetype to) {
+            out.longestWord =
+                std::max(out.longestWord, xAt(static_cast<int>(to)) - xAt(static_cast<int>(from)));
+        });
     }
     shaped_ = std::move(paragraphs);
     return &*shaped_;
@@ -318,10 +333,9 @@ QSize TextWidget::minimumSizeHint() const {
             minimumWidth_ = static_cast<int>(std::ceil(longest));
         } else if (wraps()) {
             double longest = 0;
-            // Compiled once: every text of every window splits on it.
-            static const QRegularExpression spaces(QStringLiteral("\\s+"));
-            for (const QString& word : text_.split(spaces, Qt::SkipEmptyParts))
-                longest = std::max(longest, metrics.horizontalAdvance(word));
+            forEachWord(text_, [&](qsizetype from, qsizetype to) {
+                longest = std::max(longest, metrics.horizontalAdvance(text_.sliced(from, to - from)));
+            });
             minimumWidth_ = static_cast<int>(std::ceil(longest));
         } else {
             // A single line may shorten to a few letters and an ellipsis.
