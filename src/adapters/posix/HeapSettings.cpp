@@ -13,4 +13,8 @@ void keepFreedHeapForReuse() {
     ::mallopt(M_TRIM_THRESHOLD, kKeepTopBytes);
 }
 
+void releaseFreeHeap() {
+    ::malloc_trim(0);
+}
+
 } // namespace qc

@@ -14,4 +14,10 @@ namespace qc {
 // heap are kept.
 void keepFreedHeapForReuse();
 
+// Gives the free memory the allocator keeps back to the system: what keepFreedHeapForReuse keeps at the
+// top of each heap, and the free pages inside them. For after a burst of work that is over (a switch of
+// Privacy Mode, with its windows made and painted), not for a loop: the next burst faults its pages in
+// again.
+void releaseFreeHeap();
+
 } // namespace qc

@@ -10,6 +10,7 @@
 #include "app/AppDelegate.h"
 #include "app/Composition.h"
 #include "app/desktop/DesktopPlatform.h"
+#include "core/AppState.h"
 #include "core/Services.h"
 
 #include <QApplication>
@@ -79,6 +80,8 @@ QString instanceKey(const std::string& defaultsPath) {
 constexpr auto kQuitLimit = std::chrono::milliseconds(1900);
 // The last of the work (requests cancelled, the defaults written) is done by then.
 constexpr auto kQuitWorkDone = std::chrono::milliseconds(1600);
+// How long after a switch of Privacy Mode its windows are made, painted and their pictures let go.
+constexpr auto kHeapSettles = std::chrono::seconds(5);
 
 // Ends the process when the quit has run past kQuitLimit; until then it only waits, on a thread of its
 // own, so that nothing on the main thread can hold the end back. It keeps only what it needs to end the
@@ -157,6 +160,15 @@ int main(int argc, char** argv) {
         quitBegan = std::chrono::steady_clock::now();
         endAfterQuitLimit(desktop.childrenEnder());
     });
+
+    // A switch of Privacy Mode makes and paints windows and lets a lot go again; once it has settled,
+    // the free memory goes back to the system (a timer that runs only after a switch: no wake-ups).
+    QTimer settled;
+    settled.setSingleShot(true);
+    settled.setInterval(kHeapSettles);
+    QObject::connect(&settled, &QTimer::timeout, [] { qc::releaseFreeHeap(); });
+    const qc::Connection switched =
+        qc::AppState::shared().isPrivacyActive.changed.connect([&settled](const bool&) { settled.start(); });
 
     QTimer::singleShot(0, &app, [&delegate] {
         delegate.applicationDidFinishLaunching();
