@@ -89,24 +89,26 @@ constexpr std::array<std::uint16_t, 128> makeAsciiProperties() {
 inline constexpr std::array<std::uint16_t, 128> asciiProperties = makeAsciiProperties();
 
 // The properties of every code point: the Basic Multilingual Plane in one flat table (128 KB, one read a
-// lookup), the rest in blocks of 256, each distinct block stored once. Built from ICU's property data on
-// first use (a few milliseconds) and kept for the life of the process.
+// lookup), the planes above it in blocks of 256, each distinct block stored once. The build writes the
+// table from ICU's property data (protections/icu/MakeCharacterTable.cpp) as constant arrays of the
+// program: nothing is computed or allocated at run time, and only the pages a lookup touches are read in.
+inline constexpr char32_t plane0End = 0x10000;
+inline constexpr char32_t codePointEnd = 0x110000;
+inline constexpr std::size_t propertyBlockSize = 256;
 struct PropertyBlocks {
     const std::uint16_t* plane0 = nullptr; // U+0000 to U+FFFF
-    const std::uint16_t* index = nullptr;  // a block number for each 256 code points
+    const std::uint16_t* index = nullptr;  // a block number for each 256 code points from U+10000
     const std::uint16_t* blocks = nullptr;
 };
 const PropertyBlocks& propertyBlocks();
-
-// Straight from ICU's property functions: what the table holds, for tests to compare.
-std::uint16_t propertiesFromIcu(char32_t c);
 } // namespace detail
 
 // The property bits of a code point (at most U+10FFFF; a lone surrogate is its own code point), from the
 // table that propertyBlocks() returns: loops over many characters fetch it once.
 inline std::uint16_t characterProperties(const detail::PropertyBlocks& table, char32_t c) {
-    if (c < 0x10000) return table.plane0[c];
-    return table.blocks[std::size_t{table.index[c >> 8]} * 256 + (c & 0xFF)];
+    if (c < detail::plane0End) return table.plane0[c];
+    const std::size_t block = table.index[(c - detail::plane0End) / detail::propertyBlockSize];
+    return table.blocks[block * detail::propertyBlockSize + c % detail::propertyBlockSize];
 }
 
 inline std::uint16_t characterProperties(char32_t c) {

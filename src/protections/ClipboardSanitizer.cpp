@@ -1,7 +1,6 @@
 #include "protections/ClipboardSanitizer.h"
 
 #include "core/Services.h"
-#include "protections/CharacterTraits.h"
 #include "protections/SanitizerHUD.h"
 #include "protections/Wipe.h"
 
@@ -64,9 +63,6 @@ void ClipboardSanitizer::start() {
     // Running only once the tap really sees keys; a tap that stays off is kept for the health check to
     // enable again.
     publish(tap_->isEnabled() ? State::running : State::failed);
-    // The classifier's character table takes a few milliseconds to build on the first text that is not
-    // ASCII: built now, on a later turn, it is not built inside a keystroke.
-    post([] { detail::propertyBlocks(); });
 }
 
 void ClipboardSanitizer::stop() {

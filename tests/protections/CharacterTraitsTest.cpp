@@ -1,4 +1,5 @@
 #include "protections/CharacterTraits.h"
+#include "protections/icu/IcuProperties.h"
 
 #include <gtest/gtest.h>
 
