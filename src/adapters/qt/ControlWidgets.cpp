@@ -3,16 +3,101 @@
 #include "adapters/qt/GraphicWidgets.h"
 #include "adapters/qt/Layouts.h"
 
+#include <QCommonStyle>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <algorithm>
 #include <cmath>
 
 namespace qc {
 
 namespace {
+
+// Slim scrollers without arrows over a clear track, as the kit's platform draws them: a rounded handle
+// inset 2 px in a bar 9 px thick, at least 24 px long. One style for every scroll bar of an appearance
+// (a style sheet would give each bar a style, and rules, of its own).
+class SlimScrollers final : public QCommonStyle {
+public:
+    explicit SlimScrollers(QColor handle) : handle_(handle) {}
+
+    static QStyle* of(Appearance appearance) {
+        static QPointer<SlimScrollers> light;
+        static QPointer<SlimScrollers> dark;
+        QPointer<SlimScrollers>& made = appearance == Appearance::dark ? dark : light;
+        if (!made) {
+            made = new SlimScrollers(appearance == Appearance::dark ? QColor(255, 255, 255, 77)
+                                                                    : QColor(0, 0, 0, 64));
+            made->setParent(QCoreApplication::instance()); // goes with the application
+        }
+        return made;
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_ScrollBarExtent) return 9;
+        if (metric == PM_ScrollBarSliderMin) return 24;
+        return QCommonStyle::pixelMetric(metric, option, widget);
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar)
+            return QCommonStyle::subControlRect(control, option, part, widget);
+        const QRect groove = bar->rect;
+        const bool vertical = bar->orientation == Qt::Vertical;
+        const int length = vertical ? groove.height() : groove.width();
+        const int range = bar->maximum - bar->minimum;
+        int handle = length;
+        if (range > 0) {
+            const double share = static_cast<double>(bar->pageStep) / (range + bar->pageStep);
+            handle = std::clamp(static_cast<int>(length * share), std::min(length, 24), length);
+        }
+        const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                                  length - handle, bar->upsideDown);
+        const auto along = [&](int from, int size) {
+            return vertical ? QRect(groove.x(), groove.y() + from, groove.width(), size)
+                            : QRect(groove.x() + from, groove.y(), size, groove.height());
+        };
+        switch (part) {
+        case SC_ScrollBarSlider:
+            return along(start, handle);
+        case SC_ScrollBarSubPage:
+            return along(0, start);
+        case SC_ScrollBarAddPage:
+            return along(start + handle, length - start - handle);
+        case SC_ScrollBarGroove:
+            return groove;
+        default: // no arrows
+            return {};
+        }
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        if (control != CC_ScrollBar) {
+            QCommonStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const QRectF handle =
+            QRectF(subControlRect(control, option, SC_ScrollBarSlider, widget)).adjusted(2, 2, -2, -2);
+        if (handle.isEmpty()) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(handle_);
+        painter->drawRoundedRect(handle, 3, 3);
+        painter->restore();
+    }
+
+private:
+    QColor handle_;
+};
 
 // Room between a toggle's title and its switch or box.
 constexpr int kTitleGap = 8;
@@ -283,21 +368,9 @@ ScrollWidget::ScrollWidget(QWidget* parent) : QScrollArea(parent) {
 
 void ScrollWidget::setAxis(Axis axis, bool showsIndicators, Appearance appearance) {
     if (appearance_ != appearance) {
-        // Slim scrollers without arrows over a clear track, as the kit's platform draws them.
         appearance_ = appearance;
-        const QString handle = appearance == Appearance::dark ? QStringLiteral("rgba(255,255,255,0.3)")
-                                                              : QStringLiteral("rgba(0,0,0,0.25)");
-        const QString sheet =
-            QStringLiteral("QScrollBar { background: transparent; margin: 0; }"
-                           "QScrollBar:vertical { width: 9px; } QScrollBar:horizontal { height: 9px; }"
-                           "QScrollBar::handle { background: %1; border-radius: 3px; margin: 2px; }"
-                           "QScrollBar::handle:vertical { min-height: 24px; }"
-                           "QScrollBar::handle:horizontal { min-width: 24px; }"
-                           "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-                           "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                .arg(handle);
-        verticalScrollBar()->setStyleSheet(sheet);
-        horizontalScrollBar()->setStyleSheet(sheet);
+        verticalScrollBar()->setStyle(SlimScrollers::of(appearance));
+        horizontalScrollBar()->setStyle(SlimScrollers::of(appearance));
     }
     axis_ = axis;
     showsIndicators_ = showsIndicators;

@@ -75,11 +75,16 @@ void ShapeWidget::setShape(const Shape& shape, std::optional<Paint> fill, std::o
     if (changed) update();
 }
 
-const QPainterPath& ShapeWidget::outline(const Shape& shape, const QRectF& rect,
-                                         std::optional<Outline>& kept) const {
+QPainterPath ShapeWidget::outline(const Shape& shape, const QRectF& rect,
+                                  std::optional<Outline>& kept) const {
     if (!kept || kept->shape != shape || kept->rect != rect)
         kept = Outline{shape, rect, shapePath(shape, rect)};
-    return kept->path;
+    // A path of its own for the painter: Qt keeps the form it converts a path to for drawing inside the
+    // path, and for the kept one that would be some kilobytes more for every shape on screen.
+    QPainterPath drawn;
+    drawn.addPath(kept->path);
+    drawn.setFillRule(kept->path.fillRule());
+    return drawn;
 }
 
 void ShapeWidget::paintEvent(QPaintEvent*) {

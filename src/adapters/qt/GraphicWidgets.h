@@ -79,7 +79,7 @@ private:
         QRectF rect;
         QPainterPath path;
     };
-    const QPainterPath& outline(const Shape& shape, const QRectF& rect, std::optional<Outline>& kept) const;
+    QPainterPath outline(const Shape& shape, const QRectF& rect, std::optional<Outline>& kept) const;
     mutable std::optional<Outline> fillOutline_;
     mutable std::optional<Outline> strokeOutline_;
 };

@@ -9,6 +9,7 @@
 #include <QSvgRenderer>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 // The resources are compiled into an object library of their own; its initialiser is named after the
 // resource set (see src/adapters/qt/CMakeLists.txt).
@@ -69,26 +70,20 @@ std::unique_ptr<QSvgRenderer> layer(const QByteArray& text, const char* shown) {
     return std::make_unique<QSvgRenderer>(only);
 }
 
-const Parsed* parsed(const QString& name, Weight weight) {
-    static QHash<QString, std::shared_ptr<Parsed>> cache;
-    const QString key = name + QLatin1Char('@') + QString::number(static_cast<int>(weight));
-    if (auto found = cache.find(key); found != cache.end()) return found.value().get();
-
+// Read afresh for each picture made: the pictures are kept (image()), and the parsed documents, with
+// the paths Qt converts for drawing them, would take as much again for every symbol shown.
+std::optional<Parsed> parsed(const QString& name, Weight weight) {
     initSymbolResources();
-    std::shared_ptr<Parsed> entry;
     QFile file(pathFor(name));
-    if (file.open(QIODevice::ReadOnly)) {
-        QByteArray text = file.readAll();
-        text.replace("stroke-width=\"2\"",
-                     "stroke-width=\"" + QByteArray::number(strokeWidth(weight)) + "\"");
-        entry = std::make_shared<Parsed>();
-        entry->ink = layer(text, "ink");
-        if (text.contains("id=\"cut\"")) entry->cut = layer(text, "cut");
-        if (text.contains("id=\"over\"")) entry->over = layer(text, "over");
-        if (!entry->ink->isValid()) entry.reset();
-    }
-    cache.insert(key, entry);
-    return entry.get();
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray text = file.readAll();
+    text.replace("stroke-width=\"2\"", "stroke-width=\"" + QByteArray::number(strokeWidth(weight)) + "\"");
+    Parsed made;
+    made.ink = layer(text, "ink");
+    if (!made.ink->isValid()) return std::nullopt;
+    if (text.contains("id=\"cut\"")) made.cut = layer(text, "cut");
+    if (text.contains("id=\"over\"")) made.over = layer(text, "over");
+    return made;
 }
 
 void drawFallback(QPainter& painter, const QRectF& rect, Weight weight) {
@@ -103,7 +98,11 @@ void drawFallback(QPainter& painter, const QRectF& rect, Weight weight) {
 } // namespace
 
 bool Symbols::has(const QString& name) {
-    return parsed(name, Weight::regular) != nullptr;
+    static QHash<QString, bool> known;
+    if (auto found = known.find(name); found != known.end()) return found.value();
+    const bool readable = parsed(name, Weight::regular).has_value();
+    known.insert(name, readable);
+    return readable;
 }
 
 QImage Symbols::image(const QString& name, const QColor& color, Weight weight, int side, qreal dpr) {
@@ -123,7 +122,7 @@ QImage Symbols::image(const QString& name, const QColor& color, Weight weight, i
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(0, 0, pixels, pixels);
-        if (const Parsed* symbol = parsed(name, weight)) {
+        if (const std::optional<Parsed> symbol = parsed(name, weight)) {
             symbol->ink->render(&painter, box);
             if (symbol->cut) {
                 painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);

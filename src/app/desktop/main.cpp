@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QEvent>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
     // before that pane opens.
     qc::QtWebView::showPages(true);
     QApplication app(argc, argv);
+    // Qt converts and scales large pictures (the studio picture) on its shared pool, a thread a core:
+    // idle ones end after two seconds rather than thirty, so a switch of Privacy Mode leaves none about.
+    QThreadPool::globalInstance()->setExpiryTimeout(2000);
     // Before the first widget: a menu bar's overflow icon is read only if it is ever drawn.
     qc::DeferredIconStyle::install();
     QApplication::setApplicationName(QStringLiteral("Quietcurtain"));
