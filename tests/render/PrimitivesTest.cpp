@@ -1,10 +1,12 @@
 #include "RenderFixture.h"
 
+#include "adapters/qt/ControlWidgets.h"
 #include "adapters/qt/GraphicWidgets.h"
 #include "adapters/qt/TextWidget.h"
 #include "kit/Builders.h"
 
 #include <QImage>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -243,6 +245,41 @@ TEST(Primitives, FlowPlacesItsChildrenByTheKitsPlacement) {
         SCOPED_TRACE(i);
         const QRect placed(shapes[i]->mapTo(host.widget(), QPoint(0, 0)) - origin, shapes[i]->size());
         EXPECT_EQ(placed, expected[i]);
+    }
+}
+
+// A scroller is a slim rounded handle over a clear track, without arrows: 9 px thick, the handle inset
+// 2 px and drawn in the appearance's ink, at the top of the track at the start and at its foot at the end.
+TEST(Primitives, ScrollersAreSlimHandlesOverAClearTrack) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::light ? "light" : "dark");
+        ScrollWidget scroll;
+        scroll.setAxis(Axis::vertical, true, appearance);
+        auto* content = new QWidget;
+        content->setMinimumHeight(1000);
+        scroll.setContent(content);
+        scroll.setAttribute(Qt::WA_DontShowOnScreen);
+        scroll.resize(200, 100);
+        scroll.show();
+        settleWidgets();
+        QScrollBar* bar = scroll.verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->width(), 9);
+        const QPoint at = bar->mapTo(&scroll, QPoint(0, 0));
+        const int x = at.x() + bar->width() / 2;
+        const int top = at.y();
+        const int foot = at.y() + bar->height();
+        const auto column = [&] {
+            const QImage image = scroll.grab().toImage();
+            // Whether the handle's ink shows at the top and at the foot of the track.
+            const QRgb track = image.pixel(x, (top + foot) / 2);
+            return std::pair{image.pixel(x, top + 4) != track, image.pixel(x, foot - 5) != track};
+        };
+        EXPECT_EQ(column(), std::pair(true, false)) << "at the start";
+        bar->setValue(bar->maximum());
+        EXPECT_EQ(column(), std::pair(false, true)) << "at the end";
+        const QImage image = scroll.grab().toImage();
+        EXPECT_EQ(image.pixel(x, foot - 1), image.pixel(x - 20, (top + foot) / 2)) << "no arrow, no track";
     }
 }
 
