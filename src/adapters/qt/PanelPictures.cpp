@@ -4,7 +4,6 @@
 
 #include <QImageReader>
 #include <QPainter>
-#include <algorithm>
 #include <cmath>
 #include <optional>
 

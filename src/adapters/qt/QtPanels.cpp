@@ -208,7 +208,6 @@ void PanelWidget::paintEvent(QPaintEvent* /*event*/) {
         painter.fillRect(rect(), brush);
     }
     if (content_.picture) {
-        // A size given by someone else than its panel (a window manager) is caught up with here.
         // At the size it has now, which a window manager may have given it rather than its panel.
         if (const QImage picture = drawnPicture(); !picture.isNull()) {
             painter.drawImage(0, 0, picture);
