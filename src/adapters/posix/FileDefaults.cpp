@@ -25,6 +25,7 @@ namespace {
 constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
 constexpr auto kQuitFlush = std::chrono::seconds(5);
 constexpr auto kQuitJoin = std::chrono::seconds(1);
+constexpr auto kFlushAwake = std::chrono::milliseconds(1);
 // A write reads the file again at most this often when another program keeps writing it meanwhile.
 constexpr int kWriteRounds = 3;
 
@@ -334,7 +335,8 @@ struct FileDefaults::Store {
     std::uint64_t writtenSequence = 0;   // every change up to it is on disk
     std::chrono::steady_clock::time_point firstUnattempted;
     std::uint64_t attemptsBegun = 0;
-    std::uint64_t attemptsEnded = 0;
+    // Also read without the mutex, by a flush that waits awake for a quick write.
+    std::atomic<std::uint64_t> attemptsEnded = 0;
     bool flushRequested = false;
     bool stopping = false;
     bool writerDone = false;
@@ -720,6 +722,10 @@ struct FileDefaults::Store {
             // Told once the mutex is free, so that a flush that wakes does not at once wait for it.
             lock.unlock();
             settled.notify_all();
+            // The document and file the write replaced are let go here, not under the mutex: freeing a
+            // large document and closing a replaced file (the system frees its pages then) take a while,
+            // and a flush or a read waits for the mutex meanwhile.
+            snap = {};
             lock.lock();
         }
         writerDone = true;
@@ -859,7 +865,16 @@ bool FileDefaults::flush(std::chrono::milliseconds timeout) {
     // An attempt already under way may predate the newest changes: wait for one that begins now.
     std::uint64_t attempt = store_->attemptsBegun + 1;
     store_->flushRequested = true;
+    lock.unlock();
     store_->wake.notify_one();
+    // A write to a fast disk ends within a fraction of a millisecond: waiting for it awake spares the
+    // wake-up of a sleeping thread, which costs tens of microseconds on a virtual machine. A slower
+    // disk is waited for asleep.
+    const auto awakeUntil = std::min(deadline, std::chrono::steady_clock::now() + kFlushAwake);
+    while (store_->attemptsEnded.load(std::memory_order_acquire) < attempt &&
+           std::chrono::steady_clock::now() < awakeUntil) {
+    }
+    lock.lock();
     store_->settled.wait_until(lock, deadline, [&] {
         return store_->writtenSequence >= target || store_->attemptsEnded >= attempt || store_->writerDone;
     });
