@@ -3,7 +3,6 @@
 #include "shortcuts/ActionsFolder.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QVariant>
@@ -19,11 +18,11 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 constexpr int kCallTimeoutMs = 3000;
 
 // The name the running notification server gives for itself; none when no server owns the name (one
-// that the bus could start on demand is not started).
+// that the bus could start on demand is not started: the bus answers at once that nobody owns it), or
+// when it does not answer in time.
 std::optional<std::string> notificationServerName() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()) return std::nullopt;
-    if (!bus.interface()->isServiceRegistered(kService).value()) return std::nullopt;
+    if (!bus.isConnected()) return std::nullopt;
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetServerInformation"));
     call.setAutoStartService(false);

@@ -374,8 +374,10 @@ TEST_F(DunstTest, PrivacyModeHoldsNotificationsWhileOnAndTheQuitLetsThemThrough)
 // found on the bus is named, and nothing needs creating.
 TEST_F(DunstTest, TheGeneralPaneSaysDunstIsUsedAndNothingNeedsCreating) {
     const auto env = programEnvironment();
-    const LinuxWording words(DesktopPlatform::linuxDesktop());
     WithTheRealTool program;
+    const LinuxWording words(DesktopPlatform::linuxDesktop(program.sim.background));
+    // The desktop is asked off the main thread as soon as the words are made.
+    program.sim.background.runPending();
     program.sim.environment.words = &words;
     GeneralSettingsView pane;
     SimHost host(program.sim.runLoop);
@@ -390,6 +392,21 @@ TEST_F(DunstTest, TheGeneralPaneSaysDunstIsUsedAndNothingNeedsCreating) {
                                                     "nothing needs creating.")),
         nullptr);
     EXPECT_EQ(host.inspector().find(Query::textContaining("Create two Shortcuts")), nullptr);
+}
+
+// The bus is asked by a worker, never by the main thread, where a notification server that does not
+// answer would hold every text naming the do-not-disturb for seconds: until the worker has answered, a
+// text names none though dunst runs; then dunst.
+TEST_F(DunstTest, TheDesktopIsAskedOffTheMainThread) {
+    const auto env = programEnvironment();
+    SimPlatform sim;
+    const LinuxWording::Desktop desktop = DesktopPlatform::linuxDesktop(sim.background);
+    EXPECT_EQ(sim.background.pendingCount(), 1u) << "asked at once, on the worker";
+    EXPECT_EQ(desktop.doNotDisturb(), std::nullopt) << "the main thread does not ask itself";
+    EXPECT_EQ(sim.background.pendingCount(), 1u) << "one question at a time";
+    sim.background.runPending();
+    EXPECT_EQ(desktop.doNotDisturb(), std::optional<std::string>("dunst"));
+    EXPECT_EQ(sim.background.pendingCount(), 0u) << "an answer this fresh is not asked again";
 }
 
 } // namespace

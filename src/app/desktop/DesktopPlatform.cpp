@@ -12,7 +12,9 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <xcb/xcb.h>
 
 namespace qc {
@@ -122,22 +124,53 @@ std::unique_ptr<X11Desktop> DesktopPlatform::openX11() {
     return nullptr;
 }
 
-LinuxWording::Desktop DesktopPlatform::linuxDesktop() {
-    // The panes draw their texts again every few seconds, and a text may name the do-not-disturb more
-    // than once: the bus is asked again only after a few seconds, so a notification server that starts
-    // or ends later shows soon enough without a round trip for every text.
-    struct Last {
-        std::optional<std::chrono::steady_clock::time_point> at;
+LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background) {
+    // Which do-not-disturb the desktop has is asked of the session bus (and of gsettings or xfconf where
+    // no notification server answers): a server or bus that does not answer would hold up whoever asks
+    // for seconds. So the main thread never asks: a worker does, at once (the answer is there before the
+    // first window), and again when a text wants it and the answer is a few seconds old; a text shows the
+    // answer last given, and names no do-not-disturb until the first one comes.
+    struct Probe {
+        std::mutex mutex;
         std::optional<std::string> name;
+        std::optional<std::chrono::steady_clock::time_point> answeredAt;
+        bool asking = false;
     };
-    auto last = std::make_shared<Last>();
-    auto doNotDisturb = [last] {
-        const auto now = std::chrono::steady_clock::now();
-        if (!last->at || now - *last->at > std::chrono::seconds(5)) {
-            last->name = nameOf(shortcuts::presentDesktop());
-            last->at = now;
+    auto probe = std::make_shared<Probe>();
+    auto ask = [probe, &background] {
+        {
+            std::lock_guard lock(probe->mutex);
+            if (probe->asking) return;
+            probe->asking = true;
         }
-        return last->name;
+        background.run(
+            [probe] {
+                auto name = nameOf(shortcuts::presentDesktop());
+                std::lock_guard lock(probe->mutex);
+                probe->name = std::move(name);
+                probe->answeredAt = std::chrono::steady_clock::now();
+                probe->asking = false;
+                return true;
+            },
+            [probe](const JobResult<bool>& result) {
+                if (result.ok()) return;
+                std::lock_guard lock(probe->mutex);
+                probe->asking = false;
+            });
+    };
+    ask();
+    auto doNotDisturb = [probe, ask] {
+        bool stale = false;
+        std::optional<std::string> name;
+        {
+            std::lock_guard lock(probe->mutex);
+            stale = !probe->asking && (!probe->answeredAt || std::chrono::steady_clock::now() -
+                                                                     *probe->answeredAt >
+                                                                 std::chrono::seconds(5));
+            name = probe->name;
+        }
+        if (stale) ask();
+        return name;
     };
     return {QGuiApplication::platformName() == QLatin1String("xcb"), std::move(doNotDisturb),
             shortcuts::ActionsFolder::defaultPath()};

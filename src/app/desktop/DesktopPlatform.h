@@ -88,8 +88,9 @@ public:
     static std::string shortcutsTool();
 
     // What the texts name on this desktop: key grabs where Qt runs on X11, the do-not-disturb that
-    // quietcurtain-shortcuts switches, the folder of the user's own actions.
-    static LinuxWording::Desktop linuxDesktop();
+    // quietcurtain-shortcuts switches (asked on `background`, which must outlive the result), the folder
+    // of the user's own actions.
+    static LinuxWording::Desktop linuxDesktop(Background& background);
 
 private:
     std::unique_ptr<X11Desktop> openX11();
@@ -98,7 +99,7 @@ private:
     ThreadBackground background_{runLoop_};
     FileDefaults defaults_;
     // The program's texts as they are true on this desktop.
-    LinuxWording wording_{linuxDesktop()};
+    LinuxWording wording_{linuxDesktop(background_)};
     PosixEnvironment environment_{&wording_};
     CanberraSounds sounds_;
     QtWindowServer qtWindowServer_;
