@@ -376,8 +376,8 @@ TEST_F(DunstTest, TheGeneralPaneSaysDunstIsUsedAndNothingNeedsCreating) {
     const auto env = programEnvironment();
     WithTheRealTool program;
     const LinuxWording words(DesktopPlatform::linuxDesktop(program.sim.background));
-    // The desktop is asked off the main thread as soon as the words are made.
-    program.sim.background.runPending();
+    // The desktop is asked by a worker, which answers within the first text's wait.
+    program.sim.background.setHolding(false);
     program.sim.environment.words = &words;
     GeneralSettingsView pane;
     SimHost host(program.sim.runLoop);
@@ -395,18 +395,27 @@ TEST_F(DunstTest, TheGeneralPaneSaysDunstIsUsedAndNothingNeedsCreating) {
 }
 
 // The bus is asked by a worker, never by the main thread, where a notification server that does not
-// answer would hold every text naming the do-not-disturb for seconds: until the worker has answered, a
-// text names none though dunst runs; then dunst.
-TEST_F(DunstTest, TheDesktopIsAskedOffTheMainThread) {
+// answer would hold every text naming the do-not-disturb for seconds. The first text waits a moment for
+// the answer; a worker that has not answered by then (held here) leaves the text naming none, though
+// dunst runs, and the main thread goes on; once it has answered, dunst.
+TEST_F(DunstTest, TheDesktopIsAskedOffTheMainThreadAndTheFirstTextWaitsForItAMomentOnly) {
     const auto env = programEnvironment();
     SimPlatform sim;
     const LinuxWording::Desktop desktop = DesktopPlatform::linuxDesktop(sim.background);
-    EXPECT_EQ(sim.background.pendingCount(), 1u) << "asked at once, on the worker";
-    EXPECT_EQ(desktop.doNotDisturb(), std::nullopt) << "the main thread does not ask itself";
+    EXPECT_EQ(sim.background.pendingCount(), 0u) << "nothing is asked before a text wants it";
+    EXPECT_EQ(desktop.doNotDisturb(), std::nullopt);
+    EXPECT_EQ(sim.background.pendingCount(), 1u) << "asked on the worker";
+    EXPECT_EQ(desktop.doNotDisturb(), std::nullopt);
     EXPECT_EQ(sim.background.pendingCount(), 1u) << "one question at a time";
     sim.background.runPending();
     EXPECT_EQ(desktop.doNotDisturb(), std::optional<std::string>("dunst"));
     EXPECT_EQ(sim.background.pendingCount(), 0u) << "an answer this fresh is not asked again";
+
+    SimPlatform answering;
+    answering.background.setHolding(false);
+    EXPECT_EQ(DesktopPlatform::linuxDesktop(answering.background).doNotDisturb(),
+              std::optional<std::string>("dunst"))
+        << "a worker that answers within the wait makes the first text true";
 }
 
 } // namespace

@@ -20,6 +20,10 @@
 namespace qc {
 
 namespace {
+// How long an answer on the desktop's do-not-disturb stands, and how long the first text waits for one.
+constexpr auto kDoNotDisturbKept = std::chrono::seconds(5);
+constexpr double kDoNotDisturbFirstWait = 0.25;
+
 std::optional<std::string> nameOf(std::optional<shortcuts::Desktop> desktop) {
     if (!desktop) return std::nullopt;
     switch (*desktop) {
@@ -127,9 +131,10 @@ std::unique_ptr<X11Desktop> DesktopPlatform::openX11() {
 LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background) {
     // Which do-not-disturb the desktop has is asked of the session bus (and of gsettings or xfconf where
     // no notification server answers): a server or bus that does not answer would hold up whoever asks
-    // for seconds. So the main thread never asks: a worker does, at once (the answer is there before the
-    // first window), and again when a text wants it and the answer is a few seconds old; a text shows the
-    // answer last given, and names no do-not-disturb until the first one comes.
+    // for seconds. So a worker asks, when a text first wants the answer and again when the answer is a
+    // few seconds old. The first text waits for the first answer a moment, no longer (a server that
+    // does not answer by then is named at a later drawing); later texts show the answer last given
+    // while a newer one is asked for.
     struct Probe {
         std::mutex mutex;
         std::optional<std::string> name;
@@ -137,16 +142,18 @@ LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background) {
         bool asking = false;
     };
     auto probe = std::make_shared<Probe>();
-    auto ask = [probe, &background] {
-        {
-            std::lock_guard lock(probe->mutex);
-            if (probe->asking) return;
-            probe->asking = true;
-        }
-        background.run(
+    auto doNotDisturb = [probe, &background] {
+        std::unique_lock lock(probe->mutex);
+        const bool answered = probe->answeredAt.has_value();
+        const bool stale =
+            !answered || std::chrono::steady_clock::now() - *probe->answeredAt > kDoNotDisturbKept;
+        if (!stale || probe->asking) return probe->name;
+        probe->asking = true;
+        lock.unlock();
+        const Job job = background.run(
             [probe] {
                 auto name = nameOf(shortcuts::presentDesktop());
-                std::lock_guard lock(probe->mutex);
+                std::lock_guard done(probe->mutex);
                 probe->name = std::move(name);
                 probe->answeredAt = std::chrono::steady_clock::now();
                 probe->asking = false;
@@ -154,23 +161,12 @@ LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background) {
             },
             [probe](const JobResult<bool>& result) {
                 if (result.ok()) return;
-                std::lock_guard lock(probe->mutex);
+                std::lock_guard failed(probe->mutex);
                 probe->asking = false;
             });
-    };
-    ask();
-    auto doNotDisturb = [probe, ask] {
-        bool stale = false;
-        std::optional<std::string> name;
-        {
-            std::lock_guard lock(probe->mutex);
-            stale = !probe->asking && (!probe->answeredAt || std::chrono::steady_clock::now() -
-                                                                     *probe->answeredAt >
-                                                                 std::chrono::seconds(5));
-            name = probe->name;
-        }
-        if (stale) ask();
-        return name;
+        if (!answered) background.wait(job, kDoNotDisturbFirstWait);
+        lock.lock();
+        return probe->name;
     };
     return {QGuiApplication::platformName() == QLatin1String("xcb"), std::move(doNotDisturb),
             shortcuts::ActionsFolder::defaultPath()};
