@@ -17,12 +17,24 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 constexpr int kCallTimeoutMs = 3000;
 
+// Whether a program owns the notification service's name now, asked of the bus with this file's
+// timeout rather than the 25 seconds of QDBusConnectionInterface's calls.
+bool serviceOwned(const QDBusConnection& bus) {
+    QDBusMessage owned = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    owned << kService;
+    const QDBusMessage reply = bus.call(owned, QDBus::Block, kCallTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().toBool();
+}
+
 // The name the running notification server gives for itself; none when no server owns the name (one
-// that the bus could start on demand is not started: the bus answers at once that nobody owns it), or
-// when it does not answer in time.
+// that the bus could start on demand is not started), or when the bus or the server does not answer in
+// time.
 std::optional<std::string> notificationServerName() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return std::nullopt;
+    if (!bus.isConnected() || !serviceOwned(bus)) return std::nullopt;
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetServerInformation"));
     call.setAutoStartService(false);
