@@ -62,15 +62,31 @@ TEST(CalendarService, SaysWhenNoSessionBusCanBeReached) {
               "there is no session bus, so the calendar service cannot be asked: calendars are not read.");
 }
 
-TEST(CalendarService, WithoutASessionBusTheServicesLibrariesAreNotLoaded) {
+// Whether a library is in the process: by its file's path, or a library's own name (its soname).
+bool loadedInProcess(const std::string& library) {
+    return ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr;
+}
+
+// The program does not link the service's client library: only the module brings it, and only where a
+// bus can be reached (here a file where the bus's socket would be, which answers nothing). The module
+// is looked for by its path: a module has no soname to be found by.
+TEST(CalendarService, TheServicesLibrariesAreLoadedOnlyWhereASessionBusCanBeReached) {
     TempFolder temp;
-    const std::string address = "unix:path=" + (temp.path / "gone").string();
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    const std::string module = calendarServiceModule();
+    ASSERT_TRUE(fs::exists(module)) << module;
     SimRunLoop loop;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (temp.path / "gone").string()).c_str(), 1);
     EXPECT_EQ(openCalendarService(loop), nullptr);
-    // The program does not link the service's client library: only the module would bring it.
-    EXPECT_EQ(::dlopen("libecal-2.0.so.2", RTLD_NOW | RTLD_NOLOAD), nullptr);
-    EXPECT_EQ(::dlopen("libquietcurtain-calendar.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_FALSE(loadedInProcess("libecal-2.0.so.2"));
+    EXPECT_FALSE(loadedInProcess(module));
+
+    const std::string socket = (temp.path / "bus").string();
+    std::ofstream(socket).put('x');
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+    // Nothing answers there; the module is loaded to ask.
+    const auto store = openCalendarService(loop);
+    EXPECT_TRUE(loadedInProcess(module));
+    EXPECT_TRUE(loadedInProcess("libecal-2.0.so.2"));
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 

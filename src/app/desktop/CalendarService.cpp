@@ -62,6 +62,10 @@ std::string missingSessionBus(const char* address, const char* runtimeFolder) {
            "): calendars are not read.";
 }
 
+std::string calendarServiceModule() {
+    return programModulePath(kModuleName, kBuiltModule);
+}
+
 std::unique_ptr<EventStore> openCalendarService(RunLoop& runLoop) {
     if (const std::string why =
             missingSessionBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));
@@ -70,7 +74,7 @@ std::unique_ptr<EventStore> openCalendarService(RunLoop& runLoop) {
         return nullptr;
     }
     const ModuleEntry module =
-        openModuleEntry(programModulePath(kModuleName, kBuiltModule), "quietcurtain_open_calendars");
+        openModuleEntry(calendarServiceModule(), "quietcurtain_open_calendars");
     const auto open = reinterpret_cast<OpenCalendars>(module.entry);
     if (!open) {
         complain("the calendar service's module could not be loaded (" + module.error +

@@ -18,6 +18,8 @@ namespace qc {
 // would only cost the launch time and memory. None (with one line on standard error saying why) when
 // there is no session bus, the module cannot be loaded, or the service does not answer.
 std::unique_ptr<EventStore> openCalendarService(RunLoop& runLoop);
+// The module openCalendarService loads: the copy beside the program, else the build's own.
+std::string calendarServiceModule();
 
 // The desktop's calendar service as the program's event store. The service is opened on a thread of its
 // own, so that neither the launch nor the first window waits for it: a session bus starts the service
