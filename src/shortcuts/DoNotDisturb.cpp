@@ -7,6 +7,7 @@
 #include <QDBusVariant>
 #include <QVariant>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace qc::shortcuts {
@@ -29,11 +30,31 @@ bool serviceOwned(const QDBusConnection& bus) {
            reply.arguments().constFirst().toBool();
 }
 
+// A connection to the session bus of one question's own, closed with it. The process's shared
+// connection, once the bus has gone, stays lost for good: a bus started again (a new login, a restarted
+// session) would never be asked.
+class OwnConnection {
+public:
+    OwnConnection()
+        : name_(QStringLiteral("quietcurtain-do-not-disturb-%1").arg(counter_.fetch_add(1))),
+          bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_)) {}
+    ~OwnConnection() { QDBusConnection::disconnectFromBus(name_); }
+    OwnConnection(const OwnConnection&) = delete;
+    OwnConnection& operator=(const OwnConnection&) = delete;
+    const QDBusConnection& bus() const { return bus_; }
+
+private:
+    static inline std::atomic<unsigned> counter_{0};
+    QString name_;
+    QDBusConnection bus_;
+};
+
 // The name the running notification server gives for itself; none when no server owns the name (one
 // that the bus could start on demand is not started), or when the bus or the server does not answer in
 // time.
 std::optional<std::string> notificationServerName() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    const OwnConnection connection;
+    const QDBusConnection& bus = connection.bus();
     if (!bus.isConnected() || !serviceOwned(bus)) return std::nullopt;
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetServerInformation"));

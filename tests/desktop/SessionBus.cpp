@@ -4,16 +4,24 @@ namespace qc::test {
 
 using namespace std::chrono_literals;
 
+// The daemon picks a socket of its own in the temporary folder and prints where it listens.
 SessionBus::SessionBus() {
+    start("unix:tmpdir=/tmp");
+}
+
+SessionBus::SessionBus(const std::string& socketPath) {
+    start("unix:path=" + socketPath);
+}
+
+void SessionBus::start(const std::string& listenAddress) {
     const std::string program = onPath("dbus-daemon");
     if (program.empty()) {
         problem_ = "dbus-daemon is not installed";
         return;
     }
-    // The daemon picks a socket of its own in the temporary folder and prints where it listens.
     daemon_ = std::make_unique<ChildProcess>(program,
                                              std::vector<std::string>{"--session", "--nofork", "--nopidfile",
-                                                                      "--address=unix:tmpdir=/tmp",
+                                                                      "--address=" + listenAddress,
                                                                       "--print-address=1"},
                                              std::vector<std::string>{"PATH=/usr/bin:/bin"});
     if (!daemon_->started()) {

@@ -13,6 +13,8 @@ namespace qc::test {
 class SessionBus {
 public:
     SessionBus();
+    // Listening at this socket: a bus started again at the same path is the same address to a client.
+    explicit SessionBus(const std::string& socketPath);
     ~SessionBus() = default;
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
@@ -22,6 +24,8 @@ public:
     const std::string& problem() const { return problem_; }
 
 private:
+    void start(const std::string& listenAddress);
+
     std::unique_ptr<ChildProcess> daemon_;
     std::string address_;
     std::string problem_;

@@ -21,6 +21,7 @@
 #include "protections/NotificationShield.h"
 #include "settings/DoNotDisturbSetupCard.h"
 #include "settings/GeneralSettingsView.h"
+#include "shortcuts/DoNotDisturb.h"
 #include "shortcuts/ShortcutsTool.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +417,33 @@ TEST_F(DunstTest, TheDesktopIsAskedOffTheMainThreadAndTheFirstTextWaitsForItAMom
     EXPECT_EQ(DesktopPlatform::linuxDesktop(answering.background).doNotDisturb(),
               std::optional<std::string>("dunst"))
         << "a worker that answers within the wait makes the first text true";
+}
+
+// The do-not-disturb is asked on a connection of that question's own: a session bus that ended and
+// started again at the same address (a notification server with it) is found, where a connection kept
+// from before would stay lost for good and every text would name none.
+TEST(DoNotDisturbOnTheBus, ABusStartedAgainIsAskedAfresh) {
+    VirtualDisplay display;
+    if (!display.problem().empty()) GTEST_SKIP() << "no virtual display: " << display.problem();
+    if (onPath("dunst").empty() || onPath("gdbus").empty()) GTEST_SKIP() << "dunst or gdbus is not installed";
+    const fs::path folder = fs::temp_directory_path() / ("qc-bus-again-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string socket = (folder / "bus").string();
+    const ScopedEnvironment env(ScopedEnvironment::Values{{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket},
+                                                          {"XDG_CURRENT_DESKTOP", std::nullopt}});
+    for (const char* round : {"the first bus", "the bus started again"}) {
+        SCOPED_TRACE(round);
+        SessionBus bus(socket);
+        ASSERT_EQ(bus.problem(), "");
+        const std::vector<std::string> onBus{"PATH=/usr/bin:/bin", "DISPLAY=" + display.display(),
+                                             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket};
+        ChildProcess dunst(onPath("dunst"), {}, onBus, false);
+        ASSERT_EQ(runToEnd(onPath("gdbus"), {"wait", "--session", "--timeout", "20", "org.freedesktop.Notifications"},
+                           onBus, 30s),
+                  0);
+        EXPECT_EQ(shortcuts::presentDesktop(), shortcuts::Desktop::dunst);
+    }
+    fs::remove_all(folder);
 }
 
 } // namespace
