@@ -73,8 +73,7 @@ std::unique_ptr<EventStore> openCalendarService(RunLoop& runLoop) {
         complain(why);
         return nullptr;
     }
-    const ModuleEntry module =
-        openModuleEntry(calendarServiceModule(), "quietcurtain_open_calendars");
+    const ModuleEntry module = openModuleEntry(calendarServiceModule(), "quietcurtain_open_calendars");
     const auto open = reinterpret_cast<OpenCalendars>(module.entry);
     if (!open) {
         complain("the calendar service's module could not be loaded (" + module.error +
