@@ -28,6 +28,11 @@ struct ProcessOptions {
     bool captureOutput = false;           // else standard output goes to the null device
     double timeLimitSeconds = 0;          // 0 or infinite: none; else the child is killed when it runs longer
     std::size_t maxOutputBytes = 1 << 20; // output beyond this is read and dropped
+    // A program of the user's own (a browser, a file manager) rather than work of this program: it is
+    // handed off, so it lives on by itself and nothing of this program ever ends it, the quit included.
+    // Its end is reported only when it comes within timeLimitSeconds (none: not waited for at all);
+    // after that it is no longer watched and done never runs. Its output is not read.
+    bool handOff = false;
 };
 
 // One child process. Whoever keeps the handle may wait for it from the main thread with a time limit.

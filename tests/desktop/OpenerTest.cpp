@@ -1,6 +1,7 @@
-// The program's workspace opening addresses and folders with the desktop's opener, xdg-open, as a child
-// process: an opener the test puts first on the PATH, which finds no browser and no file manager (as the
-// real one without them: seventeen lines of complaint, then status 3) or opens what it is given.
+// The program's workspace opening addresses and folders with the desktop's opener, xdg-open, handed off:
+// an opener the test puts first on the PATH, which finds no browser and no file manager (as the real one
+// without them: seventeen lines of complaint, then status 3) or opens what it is given; and the real one,
+// which on a desktop it does not know runs the browser itself and waits for it.
 #include "ScopedEnvironment.h"
 #include "support/CrossThreadLoop.h"
 
@@ -15,7 +16,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <signal.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qc::test {
@@ -126,6 +131,79 @@ TEST_F(Opener, WhatOpensIsNotAnnounced) {
     loop.deliver(std::chrono::seconds(2));
     loop.deliver(std::chrono::seconds(2));
     EXPECT_TRUE(failed.empty());
+}
+
+// What /proc says of a process: its parent, whether it still runs (not a zombie, no kill on its way).
+struct ProcessState {
+    pid_t parent = 0;
+    bool runs = false;
+};
+ProcessState stateOf(pid_t pid) {
+    ProcessState state;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string pending;
+    for (std::string line; std::getline(status, line);) {
+        std::istringstream fields(line);
+        std::string name, value;
+        fields >> name >> value;
+        if (name == "State:") state.runs = value != "Z" && value != "X";
+        if (name == "PPid:") state.parent = static_cast<pid_t>(std::stol(value));
+        if (name == "SigPnd:" || name == "ShdPnd:") pending += value + " ";
+    }
+    // A kill is pending from the moment it was sent: the process is as good as gone.
+    std::istringstream masks(pending);
+    for (std::string mask; masks >> mask;) {
+        if (std::stoull(mask, nullptr, 16) & (1ull << (SIGKILL - 1))) state.runs = false;
+    }
+    return state;
+}
+
+// The real xdg-open, on a desktop it does not recognise (no XDG_CURRENT_DESKTOP, as under openbox or
+// i3), runs the browser itself and waits for it. The browser opened from the program is the user's: it
+// runs on after the program's end has ended the program's own children, and neither it nor the opener
+// is a descendant of the program.
+TEST_F(Opener, ABrowserTheRealOpenerRunsLivesOnAfterTheQuit) {
+    const std::string real = "/usr/bin/xdg-open";
+    if (::access(real.c_str(), X_OK) != 0) GTEST_SKIP() << "xdg-utils is not installed";
+    // The browser says who it and its opener are through a pipe the test reads, then stays open.
+    const fs::path said = dir / "said";
+    ASSERT_EQ(::mkfifo(said.c_str(), 0600), 0);
+    {
+        std::ofstream browser(dir / "browser");
+        browser << "#!/bin/sh\necho $$ $PPID > '" << said.string() << "'\nexec sleep 300\n";
+    }
+    fs::permissions(dir / "browser", fs::perms::owner_all);
+    ScopedEnvironment desktop{{{"PATH", "/usr/bin:/bin"},
+                               {"BROWSER", (dir / "browser").string()},
+                               {"XDG_CURRENT_DESKTOP", std::nullopt},
+                               {"DESKTOP_SESSION", std::nullopt},
+                               {"KDE_FULL_SESSION", std::nullopt},
+                               {"GNOME_DESKTOP_SESSION_ID", std::nullopt},
+                               {"MATE_DESKTOP_SESSION_ID", std::nullopt},
+                               {"DISPLAY", std::nullopt},
+                               {"WAYLAND_DISPLAY", std::nullopt},
+                               {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}}};
+    const int reading = ::open(said.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    ASSERT_TRUE(workspace.openURL("https://brookvane.app/apps.html"));
+    pollfd arrived{reading, POLLIN, 0};
+    ASSERT_EQ(::poll(&arrived, 1, 30000), 1) << "the browser did not start";
+    char text[64] = {};
+    ASSERT_GT(::read(reading, text, sizeof text - 1), 0);
+    ::close(reading);
+    pid_t browser = 0, opener = 0;
+    std::istringstream(text) >> browser >> opener;
+    ASSERT_GT(browser, 0);
+    ASSERT_GT(opener, 0);
+
+    // The quit ends every child of the program's own work, from the quit's last thread.
+    std::thread([end = processes.ender()] { end(); }).join();
+
+    EXPECT_TRUE(stateOf(browser).runs) << "the browser was ended with the program";
+    EXPECT_TRUE(stateOf(opener).runs) << "the opener waiting for it was ended with the program";
+    for (pid_t up = opener; up > 1; up = stateOf(up).parent)
+        ASSERT_NE(up, ::getpid()) << "the opener is the program's descendant";
+    ::kill(browser, SIGKILL);
 }
 
 TEST_F(Opener, WithoutAnOpenerNothingOpensAndThatIsAnnouncedAtOnce) {

@@ -12,9 +12,14 @@ namespace qc {
 
 // Child processes through posix_spawn (no shell): standard input and error from and to the null
 // device, standard output to a pipe when asked for. Each child runs in a process group of its own and
-// has a watcher thread that reads its output, enforces its time limit (the child's whole process group
-// is killed) and posts the result to the main loop, whose post() must be safe from any thread. At the
-// program's end endAll() kills the group of every child still running.
+// has a watcher thread that sleeps on the child's process descriptor and its output, enforces its time
+// limit (the child's whole process group is killed) and posts the result to the main loop, whose post()
+// must be safe from any thread. At the program's end endAll() kills the group of every child still
+// running.
+//
+// A program handed off (ProcessOptions::handOff: a browser, a file manager) is none of these: it starts
+// in a session of its own from a process that ends at once, so it is never this program's child, and
+// only a short-lived watcher of its own reports its end within the time limit.
 //
 // Stand-ins: a program another desktop has at a fixed path that this one serves with a program of its
 // own (the Shortcuts tool by quietcurtain-shortcuts) is found and started at its stand-in's path.
@@ -34,8 +39,9 @@ public:
                                         std::function<void(const ProcessResult&)> done) override;
 
     // Kills the process group of every child still running (with whatever it started in that group),
-    // and every child started from now on as it starts: the program is ending and leaves nothing behind.
-    // Safe from any thread; returns without waiting for the children to be reaped.
+    // and every child started from now on as it starts: the program is ending and leaves nothing of its
+    // own work behind (programs handed off are the user's and live on). Safe from any thread; returns
+    // without waiting for the children to be reaped, and never waits behind a watcher.
     void endAll();
     // endAll() as a function that keeps what it needs alive itself, for a thread that may outlive this.
     std::function<void()> ender() const;

@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
@@ -38,13 +37,15 @@ bool QtWorkspace::open(const std::string& address, const std::string& what) {
         failed(what, "xdg-open is not installed");
         return false;
     }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point asked = Clock::now();
-    processes_.run(opener.toStdString(), {address}, ProcessOptions{},
-                   [weak = std::weak_ptr(self_), what, asked](const ProcessResult& result) {
+    // What the opener starts is the user's: handed off, it outlives this program, and the opener's
+    // answer is waited for a while only.
+    ProcessOptions handedOff;
+    handedOff.handOff = true;
+    handedOff.timeLimitSeconds = kAnswerSeconds;
+    processes_.run(opener.toStdString(), {address}, handedOff,
+                   [weak = std::weak_ptr(self_), what](const ProcessResult& result) {
                        const auto self = weak.lock();
                        if (!self || result.succeeded()) return;
-                       if (Clock::now() - asked > std::chrono::duration<double>(kAnswerSeconds)) return;
                        std::string why = "xdg-open did not finish";
                        if (result.kind == ProcessResult::Kind::failedToStart)
                            why = "xdg-open did not start: " + result.error;

@@ -9,7 +9,8 @@
 namespace qc {
 
 // The workspace of the running program through Qt: addresses open with the desktop's own opener,
-// xdg-open, run as a child process whose output is dropped; when it gives up (no browser, no file
+// xdg-open, handed off (what it opens is the user's and outlives this program), its output dropped;
+// when it gives up (no browser, no file
 // manager, nothing for the scheme) that is announced through openFailed and written to standard error
 // in one line. Other applications, the front application and desktop pictures are not visible through
 // Qt; until an X11 adapter lists them this reports no running application, no front one and no

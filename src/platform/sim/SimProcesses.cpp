@@ -58,7 +58,11 @@ std::shared_ptr<RunningProcess> SimProcesses::run(const std::string& executable,
         }
     }
     const bool limited = options.timeLimitSeconds > 0;
-    if (limited && (!seconds || *seconds > options.timeLimitSeconds)) {
+    if (options.handOff && result.kind != ProcessResult::Kind::failedToStart &&
+        (!limited || !seconds || *seconds > options.timeLimitSeconds)) {
+        // Handed off and not ended while it was watched: never reported, never ended.
+        seconds.reset();
+    } else if (limited && (!seconds || *seconds > options.timeLimitSeconds)) {
         result = ProcessResult{ProcessResult::Kind::timedOut, -1, {}, {}};
         seconds = options.timeLimitSeconds;
     }

@@ -14,7 +14,8 @@ namespace qc {
 
 // Programs a test installs by path. Each run asks the program's script how it goes: its exit status,
 // its output and how many virtual seconds it takes (none: it never ends by itself). The result arrives
-// on the run loop when that time has passed, or at the time limit as a time-out.
+// on the run loop when that time has passed, or at the time limit as a time-out; a program handed off
+// that has not ended by its limit is never reported.
 class SimProcesses final : public Processes {
 public:
     struct Outcome {
