@@ -64,14 +64,6 @@ std::optional<std::string> notificationServerName() {
     return reply.arguments().constFirst().toString().toStdString();
 }
 
-bool commandSucceeds(const std::string& program, const std::vector<std::string>& arguments) {
-    return runAndWait(program, arguments, true, true) == 0;
-}
-
-bool gnomeSettingWritable() {
-    return commandSucceeds("gsettings", {"get", "org.gnome.desktop.notifications", "show-banners"});
-}
-
 std::optional<std::string> setDunstPaused(bool paused) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -113,13 +105,22 @@ bool sessionNames(std::string_view currentDesktop, std::string_view name) {
     return false;
 }
 
+bool querySettings(const std::string& program, const std::vector<std::string>& arguments) {
+    return runAndWait(program, arguments, true, true, kSettingsQuerySeconds) == 0;
+}
+
 std::optional<Desktop> presentDesktop() {
+    return presentDesktop(querySettings);
+}
+
+std::optional<Desktop> presentDesktop(const SettingsQuery& query) {
     if (const auto server = notificationServerName()) return desktopOfServer(*server);
     const char* session = std::getenv("XDG_CURRENT_DESKTOP");
     const std::string_view current = session ? session : "";
-    if (sessionNames(current, "GNOME") && gnomeSettingWritable()) return Desktop::gnome;
-    if (sessionNames(current, "XFCE") &&
-        commandSucceeds("xfconf-query", {"--channel", "xfce4-notifyd", "--list"}))
+    if (sessionNames(current, "GNOME") &&
+        query("gsettings", {"get", "org.gnome.desktop.notifications", "show-banners"}))
+        return Desktop::gnome;
+    if (sessionNames(current, "XFCE") && query("xfconf-query", {"--channel", "xfce4-notifyd", "--list"}))
         return Desktop::xfce;
     return std::nullopt;
 }

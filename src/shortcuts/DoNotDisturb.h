@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qc::shortcuts {
 
@@ -15,6 +17,16 @@ enum class Desktop { gnome, xfce, dunst, mako };
 // the program that asked for it stays on the bus, which a run of this tool does not, so it counts as
 // none.
 std::optional<Desktop> presentDesktop();
+
+// Asks a desktop's settings command (gsettings, xfconf-query; found on PATH), its output dropped,
+// whether it succeeds; a command that has not answered within kSettingsQuerySeconds is killed and
+// counts as failed. The program that asks decides whose child it is: this tool's own (querySettings),
+// or one the running program ends with itself.
+inline constexpr double kSettingsQuerySeconds = 3;
+using SettingsQuery =
+    std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
+bool querySettings(const std::string& program, const std::vector<std::string>& arguments);
+std::optional<Desktop> presentDesktop(const SettingsQuery& query);
 
 // Which desktop a notification server is, by the name it gives; none for one we cannot switch.
 std::optional<Desktop> desktopOfServer(std::string_view serverName);

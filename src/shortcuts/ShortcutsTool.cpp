@@ -47,12 +47,14 @@ int run(const ActionsFolder& folder, const std::string& name, std::ostream& err)
         err << kProgram << ": " << *why << "\n";
         return 1;
     }
-    if (const auto why = folder.distrustAction(name)) {
-        err << kProgram << ": " << *why << "\n";
+    // Opened once: what was judged is what runs, whatever is put in its place meanwhile.
+    const ActionsFolder::Opening opening = folder.open(name);
+    if (opening.distrust) {
+        err << kProgram << ": " << *opening.distrust << "\n";
         return 1;
     }
-    if (const auto program = folder.executableFor(name)) {
-        const int status = runAndWait(*program, {name});
+    if (opening.action) {
+        const int status = opening.action->runAndWait({name});
         if (status == 127) err << kProgram << ": the action " << quoted(name) << " could not be started\n";
         return status;
     }
@@ -76,9 +78,9 @@ int run(const ActionsFolder& folder, const std::string& name, std::ostream& err)
 
 } // namespace
 
-int runTool(const std::vector<std::string>& arguments, const std::string& actionsFolder, std::ostream& out,
-            std::ostream& err) {
-    const ActionsFolder folder(actionsFolder);
+int runTool(const std::vector<std::string>& arguments, const std::string& actionsFolder,
+            const std::string& home, std::ostream& out, std::ostream& err) {
+    const ActionsFolder folder(actionsFolder, home);
     if (arguments.size() == 1 && arguments[0] == "list") return list(folder, out, err);
     if (arguments.size() == 2 && arguments[0] == "run") return run(folder, arguments[1], err);
     err << "usage: " << kProgram << " list | run NAME\n";

@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // The session bus connection wants an application object; nothing here needs its event loop.
     QCoreApplication application(argc, argv);
-    return qc::shortcuts::runTool(arguments, qc::shortcuts::ActionsFolder::defaultPath(), std::cout,
-                                  std::cerr);
+    return qc::shortcuts::runTool(arguments, qc::shortcuts::ActionsFolder::defaultPath(),
+                                  qc::shortcuts::ActionsFolder::defaultHome(), std::cout, std::cerr);
 }

@@ -26,12 +26,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qc::test {
@@ -143,6 +148,7 @@ protected:
     std::unique_ptr<ScopedEnvironment> programEnvironment() const {
         return std::make_unique<ScopedEnvironment>(
             ScopedEnvironment::Values{{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                      {"HOME", home.string()},
                                       {"XDG_CONFIG_HOME", config().string()},
                                       {"XDG_CURRENT_DESKTOP", std::nullopt},
                                       {"GSETTINGS_BACKEND", std::nullopt}});
@@ -161,7 +167,7 @@ TEST_F(ShortcutsToolTest, TheBuiltInNamesAreTheFocusControllersOwn) {
 
 TEST_F(ShortcutsToolTest, AUserActionRunsWithItsNameAsItsOneArgumentNeverAsShellText) {
     const std::string name = "Backup; touch hacked $(touch hacked2)";
-    write(actions() / name, "printf '%s|' \"$#\" \"$@\" > \"$0.ran\"");
+    write(actions() / name, "printf '%s|' \"$#\" \"$@\" > '" + (home / "ran").string() + "'");
     write(actions() / "Fails", "exit 3");
     write(actions() / "notes", "exit 0", false);
 
@@ -171,7 +177,7 @@ TEST_F(ShortcutsToolTest, AUserActionRunsWithItsNameAsItsOneArgumentNeverAsShell
         << "executables only, sorted; no built-in action without a desktop to switch";
 
     EXPECT_EQ(tool({"run", name}).status, 0);
-    EXPECT_EQ(read(actions() / (name + ".ran")), "1|" + name + "|");
+    EXPECT_EQ(read(home / "ran"), "1|" + name + "|");
     EXPECT_FALSE(fs::exists("hacked") || fs::exists("hacked2") || fs::exists(actions() / "hacked"));
 
     const Ran fails = tool({"run", "Fails"});
@@ -208,8 +214,9 @@ TEST_F(ShortcutsToolTest, AFolderAnyUserMayWriteOrAnotherUserOwnsRunsNothingAndS
     write(actions() / shortcuts::kDoNotDisturbOff, "touch '" + marker.string() + "'");
     const std::vector<std::string> gnome{"GSETTINGS_BACKEND=memory", "XDG_CURRENT_DESKTOP=GNOME"};
     const std::vector<Untrusted> cases{
-        {"any user may write", 0777, false, "any user may write to the actions folder"},
-        {"any user may write, sticky", 01777, false, "any user may write to the actions folder"},
+        {"its group may write", 0770, false, "other users may write to the actions folder"},
+        {"any user may write", 0777, false, "other users may write to the actions folder"},
+        {"any user may write, sticky", 01777, false, "other users may write to the actions folder"},
         {"another user owns it", 0755, true, "belongs to another user"},
     };
     for (const Untrusted& c : cases) {
@@ -231,15 +238,17 @@ TEST_F(ShortcutsToolTest, AFolderAnyUserMayWriteOrAnotherUserOwnsRunsNothingAndS
     EXPECT_TRUE(fs::exists(marker));
 }
 
-// In the user's own folder, an action file that another user could have changed (any user may write it,
-// or another user than the user or the system owns it) is neither offered nor run, and the tool says why;
+// In the user's own folder, an action file that another user could have changed (its group or any user
+// may write it, or another user than the user or the system owns it) is neither offered nor run, and the
+// tool says why;
 // a link to one of the system's programs is an action like any other.
 TEST_F(ShortcutsToolTest, AnActionFileAnotherUserCouldHaveChangedRunsNothingAndSaysWhy) {
     ASSERT_EQ(::chmod(actions().c_str(), 0700), 0);
     const fs::path marker = home / "ran";
     const std::string touch = "touch '" + marker.string() + "'";
     const std::vector<Untrusted> cases{
-        {"Any may write", 0777, false, "any user may write to the action"},
+        {"Group may write", 0775, false, "other users may write to the action"},
+        {"Any may write", 0777, false, "other users may write to the action"},
         {"Another owns", 0755, true, "belongs to another user"},
     };
     for (const Untrusted& c : cases) {
@@ -267,6 +276,143 @@ TEST_F(ShortcutsToolTest, AnActionFileAnotherUserCouldHaveChangedRunsNothingAndS
     fs::create_symlink(system, actions() / "System");
     EXPECT_EQ(tool({"list"}).output, "System\n");
     EXPECT_EQ(tool({"run", "System"}).status, 0) << "a link to the system's own program runs";
+}
+
+// The folders from the home down to the actions folder decide what lies in it as much as the folder
+// itself: one that another user could change (one others may write, one another user owns, a link) could
+// have the actions folder swapped under it, so nothing is listed or run, and the tool names that folder.
+TEST_F(ShortcutsToolTest, AFolderAboveTheActionsThatAnotherUserCouldChangeRunsNothingAndSaysWhy) {
+    const fs::path marker = home / "ran";
+    write(actions() / "Backup", "touch '" + marker.string() + "'");
+    const auto refused = [&](const fs::path& folder, const std::string& says) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"list"}, std::vector<std::string>{"run", "Backup"}}) {
+            const Ran ran = tool(args);
+            EXPECT_EQ(ran.status, 1) << ran.output;
+            EXPECT_NE(ran.output.find(says), std::string::npos) << ran.output;
+            EXPECT_NE(ran.output.find(folder.string() + " above the actions folder"), std::string::npos)
+                << ran.output;
+            EXPECT_EQ(ran.output.find("Backup\n"), std::string::npos) << "nothing is offered";
+        }
+        EXPECT_FALSE(fs::exists(marker));
+    };
+    const fs::path above = config() / "quietcurtain";
+    const std::vector<Untrusted> cases{
+        {"its group may write", 0775, false, "other users may write to the folder"},
+        {"any user may write, sticky", 01777, false, "other users may write to the folder"},
+        {"another user owns it", 0755, true, "belongs to another user"},
+    };
+    for (const fs::path& folder : {above, home}) {
+        for (const Untrusted& c : cases) {
+            SCOPED_TRACE(folder.string() + ": " + c.name);
+            if (!makeUntrusted(folder, c)) continue;
+            refused(folder, c.says);
+            ASSERT_EQ(::chown(folder.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        }
+    }
+    {
+        SCOPED_TRACE("a link on the way");
+        const fs::path elsewhere = home / "elsewhere";
+        fs::rename(config(), elsewhere);
+        fs::create_directory_symlink(elsewhere, config());
+        refused(config(), "is a link");
+        fs::remove(config());
+        fs::rename(elsewhere, config());
+    }
+    EXPECT_EQ(tool({"run", "Backup"}).status, 0) << "the user's own folders run it";
+    EXPECT_TRUE(fs::exists(marker));
+}
+
+// What was judged is what runs: the action is opened once, so a file put in its place while the tool
+// judges and starts it (here one that others may write, a program another user could have written)
+// never runs; each run runs the user's own file or refuses.
+TEST_F(ShortcutsToolTest, AnActionSwappedWhileItIsJudgedNeverRunsTheProgramSwappedIn) {
+    const fs::path log = home / "log";
+    const fs::path stage = home / "stage";
+    fs::create_directories(stage);
+    write(stage / "mine", "echo mine >> '" + log.string() + "'");
+    write(stage / "theirs", "echo theirs >> '" + log.string() + "'");
+    ASSERT_EQ(::chmod((stage / "theirs").c_str(), 0777), 0);
+    const fs::path action = actions() / "Backup";
+    const fs::path swap = actions() / ".swap";
+    ASSERT_EQ(::link((stage / "mine").c_str(), action.c_str()), 0);
+
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        for (bool theirs = true; !stop; theirs = !theirs) {
+            ::link((stage / (theirs ? "theirs" : "mine")).c_str(), swap.c_str());
+            ::rename(swap.c_str(), action.c_str());
+        }
+    });
+    int ran = 0;
+    for (int round = 0; round < 60; ++round) {
+        const Ran run = tool({"run", "Backup"});
+        if (run.status == 0) ++ran;
+        EXPECT_TRUE(run.status == 0 || run.output.find("other users may write") != std::string::npos)
+            << run.output;
+    }
+    stop = true;
+    swapper.join();
+    const std::string seen = read(log);
+    EXPECT_EQ(seen.find("theirs"), std::string::npos) << "the program swapped in ran";
+    EXPECT_EQ(static_cast<int>(std::count(seen.begin(), seen.end(), '\n')), ran);
+}
+
+// The settings commands that tell whether a desktop's do-not-disturb can be switched run with a time
+// limit: one that never answers (a hung settings service) neither holds the tool nor outlives it, and
+// the running program's are children of its own work, ended at its quit.
+TEST_F(ShortcutsToolTest, ASettingsCommandThatNeverAnswersIsEndedAndCountsAsNone) {
+    const fs::path bin = home / "bin";
+    const fs::path said = home / "said";
+    const fs::path ready = home / "ready";
+    fs::create_directories(bin);
+    write(bin / "gsettings", "echo $$ >> '" + said.string() + "'\n[ -p '" + ready.string() +
+                                 "' ] && echo > '" + ready.string() + "'\nexec sleep 300");
+    const auto hungPids = [&] {
+        std::vector<pid_t> pids;
+        std::ifstream in(said);
+        for (pid_t pid = 0; in >> pid;)
+            pids.push_back(pid);
+        return pids;
+    };
+    const auto gone = [](pid_t pid) { return ::kill(pid, 0) != 0; };
+    const char* path = std::getenv("PATH");
+    const std::string onBin = "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin");
+
+    std::vector<std::string> gnome = environment({"XDG_CURRENT_DESKTOP=GNOME"});
+    std::replace_if(
+        gnome.begin(), gnome.end(), [](const std::string& entry) { return entry.rfind("PATH=", 0) == 0; },
+        onBin);
+    Ran list;
+    list.status = runToEnd(QC_SHORTCUTS_TOOL, {"list"}, gnome, 30s, &list.output);
+    EXPECT_EQ(list.status, 0) << list.output;
+    EXPECT_EQ(list.output, "") << "no do-not-disturb counts as found";
+    ASSERT_EQ(hungPids().size(), 1u);
+    EXPECT_TRUE(gone(hungPids()[0])) << "the tool left its settings command running";
+
+    const ScopedEnvironment env({{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}});
+    QueueLoop loop;
+    PosixProcesses processes(loop);
+    const shortcuts::SettingsQuery query = DesktopPlatform::settingsQuery(processes);
+    ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
+    const int started = ::open(ready.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(started, 0);
+    std::optional<bool> answered;
+    std::thread asking([&] { answered = query("gsettings", {"get", "org.gnome.desktop.notifications"}); });
+    pollfd arrived{started, POLLIN, 0};
+    const bool began = ::poll(&arrived, 1, 30000) == 1;
+    ::close(started);
+    if (!began) {
+        asking.join();
+        FAIL() << "the program's settings command did not start";
+    }
+    ASSERT_EQ(hungPids().size(), 2u);
+    // The quit ends the program's own children.
+    processes.endAll();
+    asking.join();
+    EXPECT_EQ(answered, false);
+    EXPECT_TRUE(gone(hungPids()[1])) << "the program's settings command outlived its quit";
 }
 
 TEST_F(ShortcutsToolTest, WithNoDesktopToSwitchTheListIsEmptyAndTheFocusFailsWithItsOwnText) {

@@ -11,6 +11,7 @@
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -128,7 +129,21 @@ std::unique_ptr<X11Desktop> DesktopPlatform::openX11() {
     return nullptr;
 }
 
-LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background) {
+shortcuts::SettingsQuery DesktopPlatform::settingsQuery(Processes& processes) {
+    return [&processes](const std::string& program, const std::vector<std::string>& arguments) {
+        const QString found = QStandardPaths::findExecutable(QString::fromStdString(program));
+        if (found.isEmpty()) return false;
+        ProcessOptions limited;
+        limited.timeLimitSeconds = shortcuts::kSettingsQuerySeconds;
+        const auto child = processes.run(found.toStdString(), arguments, limited, nullptr);
+        // The limit ends it; the wait only covers its reaping.
+        child->waitFor(shortcuts::kSettingsQuerySeconds + 1);
+        const auto result = child->result();
+        return result && result->succeeded();
+    };
+}
+
+LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background, shortcuts::SettingsQuery query) {
     // Which do-not-disturb the desktop has is asked of the session bus (and of gsettings or xfconf where
     // no notification server answers): a server or bus that does not answer would hold up whoever asks
     // for seconds. So a worker asks, when a text first wants the answer and again when the answer is a
@@ -142,7 +157,7 @@ LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background) {
         bool asking = false;
     };
     auto probe = std::make_shared<Probe>();
-    auto doNotDisturb = [probe, &background] {
+    auto doNotDisturb = [probe, &background, query = std::move(query)] {
         std::unique_lock lock(probe->mutex);
         const bool answered = probe->answeredAt.has_value();
         const bool stale =
@@ -151,8 +166,8 @@ LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background) {
         probe->asking = true;
         lock.unlock();
         const Job job = background.run(
-            [probe] {
-                auto name = nameOf(shortcuts::presentDesktop());
+            [probe, query] {
+                auto name = nameOf(shortcuts::presentDesktop(query));
                 std::lock_guard done(probe->mutex);
                 probe->name = std::move(name);
                 probe->answeredAt = std::chrono::steady_clock::now();

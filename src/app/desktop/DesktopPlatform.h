@@ -30,6 +30,7 @@
 #include "protections/NotificationShield.h"
 #include "protections/ShortcutsAppLauncher.h"
 #include "shortcuts/ActionsFolder.h"
+#include "shortcuts/DoNotDisturb.h"
 
 #include <QMetaObject>
 #include <chrono>
@@ -72,8 +73,9 @@ public:
     // then (a job that ignores cancellation, a disk that does not answer): the caller ends the process
     // without waiting for it, which the destructors would.
     bool endWork(std::chrono::milliseconds limit);
-    // Ends every program the process started that still runs (the Shortcuts' process groups, the web
-    // engine's check), at the quit.
+    // Ends every program the process started for its own work that still runs (the Shortcuts' process
+    // groups, the desktop's settings probes, the web engine's check), at the quit. What the opener
+    // started for the user (a browser, a file manager) was handed off and lives on.
     void endChildren();
     // What ends the Shortcuts' children from any thread, also after this is gone.
     std::function<void()> childrenEnder() const { return processes_.ender(); }
@@ -88,9 +90,13 @@ public:
     static std::string shortcutsTool();
 
     // What the texts name on this desktop: key grabs where Qt runs on X11, the do-not-disturb that
-    // quietcurtain-shortcuts switches (asked on `background`, which must outlive the result), the folder
-    // of the user's own actions.
-    static LinuxWording::Desktop linuxDesktop(Background& background);
+    // quietcurtain-shortcuts switches (asked on `background`, which must outlive the result, with
+    // settings commands run by `query`), the folder of the user's own actions.
+    static LinuxWording::Desktop linuxDesktop(Background& background,
+                                              shortcuts::SettingsQuery query = shortcuts::querySettings);
+    // Runs a desktop's settings command as a child of this program's own work (ended at the quit), within
+    // its time limit.
+    static shortcuts::SettingsQuery settingsQuery(Processes& processes);
 
 private:
     std::unique_ptr<X11Desktop> openX11();
@@ -99,7 +105,8 @@ private:
     ThreadBackground background_{runLoop_};
     FileDefaults defaults_;
     // The program's texts as they are true on this desktop.
-    LinuxWording wording_{linuxDesktop(background_)};
+    // Its settings commands are children of the program's own work (processes_ serves them once made).
+    LinuxWording wording_{linuxDesktop(background_, settingsQuery(processes_))};
     PosixEnvironment environment_{&wording_};
     CanberraSounds sounds_;
     QtWindowServer qtWindowServer_;
