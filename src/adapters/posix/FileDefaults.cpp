@@ -383,10 +383,11 @@ struct FileDefaults::Store {
     // The quit: a file that does not parse is kept aside and the settings written in its place.
     bool quitting = false;
     // The temporary file of the write under way, between its making and its rename or removal: what a
-    // quit that cannot wait longer removes, so that none is left behind. Its own mutex, as the writer
-    // does not hold the store's while it writes.
+    // quit that cannot wait longer removes, so that none is left behind; once it has, no other is made.
+    // Its own mutex, as the writer does not hold the store's while it writes.
     std::mutex temporaryMutex;
     std::string temporary;
+    bool abandoned = false;
     // When to try again a write that found another program still writing the file.
     std::optional<std::chrono::steady_clock::time_point> retryAt;
     std::string readProblem; // the lines said and not yet cleared
@@ -659,15 +660,15 @@ struct FileDefaults::Store {
             // A name of this writer's own: the process, and a counter for the stores within it.
             std::string temp;
             int fd = -1;
+            TemporaryFile tracked(*this);
             for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
                 temp =
                     *target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter++);
-                fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+                fd = tracked.open(temp);
                 if (fd < 0 && errno != EEXIST) return notWritten(std::strerror(errno));
             }
             if (fd < 0) return notWritten(std::strerror(EEXIST));
             auto out = std::make_shared<Fd>(fd);
-            TemporaryFile tracked(*this, temp);
             // The user's permissions on the file stay as they were.
             if (now.error == 0) ::fchmod(out->get(), now.mode & 07777);
             if (!writeAll(out->get(), text) || ::fsync(out->get()) != 0) {
@@ -734,12 +735,20 @@ struct FileDefaults::Store {
         return false;
     }
 
-    // Names the temporary file of the write under way for as long as it may exist.
+    // Makes the temporary file of a write and names it for as long as it may exist. It is made under
+    // the mutex of the name, so that a quit that abandons the write finds it named or never made.
     class TemporaryFile {
     public:
-        TemporaryFile(Store& store, const std::string& name) : store_(store) {
+        explicit TemporaryFile(Store& store) : store_(store) {}
+        int open(const std::string& name) {
             std::lock_guard lock(store_.temporaryMutex);
-            store_.temporary = name;
+            if (store_.abandoned) {
+                errno = ECANCELED;
+                return -1;
+            }
+            const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd >= 0) store_.temporary = name;
+            return fd;
         }
         ~TemporaryFile() {
             std::lock_guard lock(store_.temporaryMutex);
@@ -1077,6 +1086,7 @@ bool FileDefaults::QuitWrites::finish(std::chrono::steady_clock::time_point unti
 
 void FileDefaults::QuitWrites::abandon() const {
     std::lock_guard lock(store_->temporaryMutex);
+    store_->abandoned = true;
     if (!store_->temporary.empty()) ::unlink(store_->temporary.c_str());
 }
 

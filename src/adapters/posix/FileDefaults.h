@@ -102,8 +102,9 @@ public:
         // Asks for every change made so far to be written (as at quit: a file that does not parse is
         // kept aside) and waits until it is on disk or `until`; true when it is.
         bool finish(std::chrono::steady_clock::time_point until) const;
-        // For a process that ends before the write under way does: removes its temporary file, so that
-        // the settings file keeps its old content whole and nothing is left beside it.
+        // For a process about to end, whether or not a write is under way: removes the temporary file
+        // of the write under way, so that the settings file keeps its old content whole and nothing is
+        // left beside it, and lets the store make no other.
         void abandon() const;
 
     private:

@@ -67,11 +67,13 @@ public:
     DesktopPlatform(const DesktopPlatform&) = delete;
     DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
-    // The end of the process, once the quit sequence has run: requests in flight are cancelled, jobs not
-    // yet begun dropped and the defaults written, all within `limit`. False when something still runs
-    // then (a job that ignores cancellation, a disk that does not answer): the caller ends the process
-    // without waiting for it, which the destructors would.
-    bool endWork(std::chrono::milliseconds limit);
+    // The end of the process, once the quit sequence has run: requests in flight are cancelled and jobs
+    // not yet begun dropped within `limit`, and the defaults written within `writeLimit` (the user's own
+    // changes are given longer than others' work: a slow disk may take seconds). False when something
+    // still runs then (a job that ignores cancellation, a disk that does not answer): the caller ends the
+    // process without waiting for it, which the destructors would; a write still under way is abandoned
+    // first, so that no temporary file is left.
+    bool endWork(std::chrono::milliseconds limit, std::chrono::milliseconds writeLimit);
     // Ends every program the process started that still runs (the Shortcuts' process groups, the web
     // engine's check), at the quit.
     void endChildren();
