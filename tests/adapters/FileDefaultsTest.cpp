@@ -158,7 +158,7 @@ TEST_F(FileDefaultsTest, InvalidUtf8TextIsWrittenReplacedNeverRaw) {
     EXPECT_EQ(reopened.stringValue("name"), "Zoom\xEF\xBF\xBD");
 }
 
-TEST_F(FileDefaultsTest, UnreadableFileIsMovedAsideNotOverwritten) {
+TEST_F(FileDefaultsTest, UnreadableFileIsMovedAsideAtQuitNotOverwritten) {
     const std::vector<std::pair<const char*, std::string>> cases{
         {"not JSON", "{\"a\": tru"},
         {"JSON but not an object", "[1, 2]"},
@@ -169,10 +169,14 @@ TEST_F(FileDefaultsTest, UnreadableFileIsMovedAsideNotOverwritten) {
         fs::remove(path + ".unreadable");
         writeAtRest(path, text);
         Messages messages;
-        FileDefaults store(path, messages.options());
-        EXPECT_FALSE(store.value("a").has_value());
-        store.set("fresh", true);
-        ASSERT_TRUE(store.flush(kFlushWait));
+        {
+            FileDefaults store(path, messages.options());
+            EXPECT_FALSE(store.value("a").has_value());
+            store.set("fresh", true);
+            EXPECT_FALSE(store.flush(kFlushWait)) << "nothing is written over it while the program runs";
+            EXPECT_EQ(readFile(path), text);
+            ASSERT_TRUE(store.flushAtQuit(kFlushWait));
+        }
         EXPECT_EQ(readFile(path + ".unreadable"), text);
         auto lines = messages.take();
         ASSERT_EQ(lines.size(), 1u);

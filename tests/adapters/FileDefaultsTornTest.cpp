@@ -81,25 +81,30 @@ TEST_F(FileDefaultsTornTest, AWriteInTheMiddleOfARewriteWaitsForTheWholeFile) {
 }
 
 // A rewrite that does not finish while the store waits: what was read before stays, for reads and for
-// the file, and the half-written file is kept aside.
+// the file; the half-written file is left alone while the program runs, and kept aside at quit.
 TEST_F(FileDefaultsTornTest, AFileThatStaysTornNeverReplacesWhatWasReadBefore) {
     InPlaceRewriter writer(file, kWhole);
-    FileDefaults store(file.string(), waitingOn([] {}));
-    writer.begin();
-    store.refresh();
-    expectWhole(store);
-    EXPECT_TRUE(store.isReadable());
+    {
+        FileDefaults store(file.string(), waitingOn([] {}));
+        writer.begin();
+        store.refresh();
+        expectWhole(store);
+        EXPECT_TRUE(store.isReadable());
 
-    store.set("hideWidgets", true);
-    ASSERT_TRUE(store.flush(kFlushWait));
+        store.set("hideWidgets", true);
+        EXPECT_FALSE(store.flush(kFlushWait));
+        EXPECT_EQ(readText(file), writer.torn());
+        ASSERT_TRUE(store.flushAtQuit(kFlushWait));
+    }
     EXPECT_EQ(readText(file.string() + ".unreadable"), writer.torn());
     FileDefaults reopened(file.string(), quiet());
     EXPECT_EQ(reopened.dataValue("privacySessions"), toBytes(R"([{"s":1},{"s":2},{"s":3}])"));
     EXPECT_EQ(reopened.dataValue("ignoredApps"), toBytes(R"([{"bundleId":"a","name":"A"}])"));
     EXPECT_EQ(reopened.boolValue("hideWidgets"), true);
     auto lines = messages.take();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_THAT(lines[0], ::testing::HasSubstr(".unreadable"));
+    ASSERT_EQ(lines.size(), 2u) << "one while it runs, one at quit";
+    for (const auto& line : lines)
+        EXPECT_THAT(line, ::testing::HasSubstr(".unreadable"));
 }
 
 // A rewrite still under way after the waits (a sync client on a slow link): the file is not replaced,

@@ -169,7 +169,8 @@ TEST(DesktopPlatform, TheQuitLetsGoOfTheLockAndEndsWhateverRuns) {
         EXPECT_EQ(second.claim(100), SingleInstance::Role::first) << "a start right after the quit runs";
         second.release();
 
-        EXPECT_EQ(desktop->endWork(std::chrono::milliseconds(1500)), !withPipe)
+        EXPECT_EQ(desktop->endWork(std::chrono::milliseconds(1500), std::chrono::milliseconds(1500)),
+                  !withPipe)
             << "the upload is cancelled; only the pipe's reader is left running";
         if (withPipe) {
             // The test's own clean-up: a writer comes and goes, the reader ends, the platform can go.

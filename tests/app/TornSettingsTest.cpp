@@ -7,14 +7,17 @@
 #include "core/AppState.h"
 #include "core/PrivacyHistory.h"
 #include "core/Services.h"
+#include "core/Settings.h"
 #include "platform/sim/SimPlatform.h"
 #include "support/InPlaceRewriter.h"
+#include "support/SaveInPlace.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -30,10 +33,12 @@ std::string readText(const fs::path& file) {
     return text.str();
 }
 
-// The labels of the stored sessions and the identifiers of the stored ignored applications.
+// The labels of the stored sessions, the identifiers of the stored ignored applications and whether
+// widgets are hidden.
 struct Stored {
     std::vector<std::string> sessions;
     std::vector<std::string> ignored;
+    std::optional<bool> hideWidgets;
 };
 
 Stored stored(const fs::path& file) {
@@ -46,6 +51,8 @@ Stored stored(const fs::path& file) {
     if (document.contains("ignoredApps"))
         for (const auto& a : document["ignoredApps"]["data"])
             out.ignored.push_back(a["bundleId"].get<std::string>());
+    if (document.contains("hideWidgets") && document["hideWidgets"].is_boolean())
+        out.hideWidgets = document["hideWidgets"].get<bool>();
     return out;
 }
 
@@ -74,8 +81,8 @@ protected:
     }
 
     // The program on the simulated desktop with the real file. The user, seeing none of the stored
-    // sessions and applications, records a session and ignores another application; `then` is what
-    // happens next, up to the quit.
+    // sessions and applications, records a session, ignores another application and shows widgets;
+    // `then` is what happens next, up to the quit.
     void run(const std::function<void(FileDefaults&)>& then) {
         FileDefaults defaults(file.string(), options());
         ASSERT_FALSE(defaults.isReadable());
@@ -90,6 +97,7 @@ protected:
         sim.runLoop.advance(60);
         state.isPrivacyActive = false;
         state.ignoredApps = {{"org.example.Chat", "Chat", true}};
+        state.set(Settings::hideWidgets, false);
         then(defaults);
     }
 
@@ -111,6 +119,7 @@ TEST_F(TornSettingsTest, EditsMadeWhileTheFileWasTornAreMergedWhenATurnReadsItWh
         EXPECT_EQ(std::vector<std::string>(now.sessions.end() - 3, now.sessions.end()),
                   (std::vector<std::string>{"Three", "Two", "One"}));
         EXPECT_EQ(now.ignored, (std::vector<std::string>{"org.example.Radio", "org.example.Chat"}));
+        EXPECT_EQ(now.hideWidgets, false);
         EXPECT_EQ(PrivacyHistory::shared().sessions().size(), 4u) << "the stored ones are shown too";
     });
     EXPECT_FALSE(fs::exists(file.string() + ".unreadable"));
@@ -124,7 +133,7 @@ TEST_F(TornSettingsTest, EditsMadeWhileTheFileIsBrokenAtRestAreWrittenAtQuit) {
     fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(10));
     run([&](FileDefaults& defaults) {
         defaults.refresh();
-        ASSERT_TRUE(defaults.flush(std::chrono::seconds(10)));
+        EXPECT_FALSE(defaults.flush(std::chrono::seconds(10))) << "the change of a setting waits in memory";
         EXPECT_EQ(readText(file), broken) << "nothing is written over it while the program runs";
         ASSERT_TRUE(defaults.flushAtQuit(std::chrono::seconds(10)));
     });
@@ -132,6 +141,50 @@ TEST_F(TornSettingsTest, EditsMadeWhileTheFileIsBrokenAtRestAreWrittenAtQuit) {
     const Stored now = stored(file);
     EXPECT_EQ(now.sessions.size(), 1u) << readText(file);
     EXPECT_EQ(now.ignored, (std::vector<std::string>{"org.example.Chat"}));
+    EXPECT_EQ(now.hideWidgets, false);
+}
+
+// The file read at the start, then saved broken by hand from an editor (another process) while the
+// program runs: what the user does in the program meanwhile waits in memory, nothing is written over
+// the user's text, and once the fix is saved the hand edit and the program's edits are all in the file.
+TEST_F(TornSettingsTest, EditsMadeWhileTheFileIsBrokenByHandInTheRunAreMergedWithTheFix) {
+    FileDefaults defaults(file.string(), options());
+    ASSERT_TRUE(defaults.isReadable());
+    SimPlatform sim;
+    Platform platform = sim.platformWith({.defaults = &defaults});
+    Services services(platform);
+    Composition::registerServices(services);
+    auto& state = AppState::shared();
+    ASSERT_TRUE(defaults.flush(std::chrono::seconds(10)));
+
+    // The hand edit (a lead time of the user's own), saved with a trailing comma.
+    const std::string kept = readText(file);
+    auto handEdited = [&](const char* end) {
+        return R"({"calendarLeadMinutes": 30, )" + kept.substr(1, kept.rfind('}') - 1) + end;
+    };
+    const std::string broken = handEdited(",}");
+    test::saveInPlaceFromAnotherProcess(file, broken);
+    defaults.refresh(); // a turn of the main loop
+
+    state.isPrivacyActive = true;
+    sim.runLoop.advance(60);
+    state.isPrivacyActive = false;
+    state.ignoredApps = {{"org.example.Radio", "Radio", true}, {"org.example.Chat", "Chat", true}};
+    state.set(Settings::hideWidgets, false);
+    defaults.refresh();
+    EXPECT_FALSE(defaults.flush(std::chrono::seconds(10)));
+    EXPECT_EQ(readText(file), broken) << "nothing is written over the user's text";
+
+    test::saveInPlaceFromAnotherProcess(file, handEdited("}"));
+    defaults.refresh();
+    ASSERT_TRUE(defaults.flush(std::chrono::seconds(10)));
+    const Stored now = stored(file);
+    EXPECT_EQ(now.sessions.size(), 4u) << readText(file);
+    EXPECT_EQ(now.ignored, (std::vector<std::string>{"org.example.Radio", "org.example.Chat"}));
+    EXPECT_EQ(now.hideWidgets, false);
+    EXPECT_EQ(state.get(Settings::calendarLeadMinutes), 30) << "the hand edit stands";
+    EXPECT_NE(readText(file).find("\"calendarLeadMinutes\": 30"), std::string::npos) << readText(file);
+    EXPECT_FALSE(fs::exists(file.string() + ".unreadable"));
 }
 
 } // namespace

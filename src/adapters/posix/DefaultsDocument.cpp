@@ -243,9 +243,13 @@ std::optional<std::uint32_t> DefaultsDocument::memberOf(std::string_view key, st
 }
 
 std::optional<DefaultsDocument> DefaultsDocument::parse(std::string text) {
-    if (text.size() >= kMaxTextBytes) return std::nullopt;
+    return parse(std::make_shared<const std::string>(std::move(text)));
+}
+
+std::optional<DefaultsDocument> DefaultsDocument::parse(std::shared_ptr<const std::string> text) {
+    if (!text || text->size() >= kMaxTextBytes) return std::nullopt;
     DefaultsDocument doc;
-    doc.text_ = std::make_shared<const std::string>(std::move(text));
+    doc.text_ = std::move(text);
     const std::string_view view(*doc.text_);
     // A byte order mark is allowed before the object, as the JSON library allows it.
     const bool bom = view.substr(0, 3) == "\xEF\xBB\xBF";

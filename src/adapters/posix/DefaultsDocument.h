@@ -34,6 +34,8 @@ public:
     // Nullopt when the text is not valid JSON or not an object. A key given twice keeps its last value
     // at its first place.
     static std::optional<DefaultsDocument> parse(std::string text);
+    // The same on a shared text, which stays the caller's to keep when it does not parse.
+    static std::optional<DefaultsDocument> parse(std::shared_ptr<const std::string> text);
 
     // The stored text of a key's value, a view into this document; nullopt when absent.
     std::optional<std::string_view> find(std::string_view key) const;

@@ -110,6 +110,7 @@ struct FileRead {
     std::shared_ptr<Fd> file; // the file read, kept open (see FileIdentity)
     std::string reason;       // failed: why
     bool changing = false;    // not JSON, and it changed during the last wait: still being written
+    std::shared_ptr<const std::string> text; // not JSON: what the file held
 };
 
 FileRead failedRead(FileRead r, std::string reason) {
@@ -163,9 +164,11 @@ FileRead readFile(const std::string& path) {
         return failedRead(std::move(r), "it is larger than 64 MB");
     text.resize(used);
     r.file = std::move(file);
-    auto doc = DefaultsDocument::parse(std::move(text));
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    auto doc = DefaultsDocument::parse(shared);
     if (!doc) {
         r.outcome = ReadOutcome::notJson;
+        r.text = std::move(shared);
         return r;
     }
     r.outcome = ReadOutcome::read;
@@ -279,12 +282,37 @@ std::string printable(const std::string& path) {
 
 std::atomic<unsigned> temporaryCounter{0};
 
+// Whether a text that does not parse as a whole holds `key` with exactly the value text `value` (with
+// none: holds the key at all), as far as that can be told without parsing it: somewhere the key stands
+// as a member's name, followed by its colon and that value.
+bool holdsMember(std::string_view text, std::string_view key, std::optional<std::string_view> value) {
+    const std::string quoted = "\"" + std::string(key) + "\"";
+    auto space = [&](std::size_t i) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+            ++i;
+        return i;
+    };
+    for (std::size_t at = text.find(quoted); at != std::string_view::npos; at = text.find(quoted, at + 1)) {
+        std::size_t i = space(at + quoted.size());
+        if (i >= text.size() || text[i] != ':') continue;
+        if (!value) return true;
+        i = space(i + 1);
+        if (text.compare(i, value->size(), *value) != 0) continue;
+        // The value ends there (a number is not the start of a longer one).
+        const std::size_t end = i + value->size();
+        if (end == text.size() || space(end) != end || text[end] == ',' || text[end] == '}') return true;
+    }
+    return false;
+}
+
 } // namespace
 
 struct FileDefaults::Store {
     struct Change {
         std::shared_ptr<const DefaultsValue> value; // null: removed
         std::uint64_t sequence = 0;
+        // What the file held when the change was made, if it did not parse then.
+        std::shared_ptr<const std::string> fileThen;
     };
 
     // What the writer works from: the changes not yet on disk and the file as last seen.
@@ -296,18 +324,22 @@ struct FileDefaults::Store {
         bool diskReadable = false;
         std::shared_ptr<Fd> diskFile;
         std::uint64_t sequence = 0;
+        bool quitting = false;
     };
 
-    enum class WriteOutcome { written, notRead, notWritten };
+    enum class WriteOutcome { written, notRead, notWritten, held };
     struct WriteResult {
         WriteOutcome outcome = WriteOutcome::written;
         std::shared_ptr<const DefaultsDocument> document;
         FileIdentity identity;
         std::shared_ptr<Fd> file;
         std::string reason;
-        bool keptAside = false; // the file did not parse and was kept as "<file>.unreadable"
-        bool retry = false;     // not written, as another program was still writing the file
+        bool keptAside = false;                  // the file did not parse and was kept as "<file>.unreadable"
+        bool retry = false;                      // not written, as another program was still writing the file
+        std::shared_ptr<const std::string> text; // held: what the file held
     };
+    // held: the file did not parse at rest and was left as it is; `identity`, `file` and `text` are what
+    // was read.
 
     Store(std::string p, FileDefaultsOptions o) : path(std::move(p)), options(std::move(o)) {}
 
@@ -327,6 +359,8 @@ struct FileDefaults::Store {
     // `disk` holds what the file held when it last could be read (or was written): once true, a file
     // that no longer parses never makes reads fall back to defaults.
     bool diskReadable = false;
+    // What the file held when last seen, while it does not parse (a change made then notes it).
+    std::shared_ptr<const std::string> unreadText;
 
     // Changes applied in memory and not yet on disk; reads look here first.
     std::unordered_map<std::string, Change> changes;
@@ -342,6 +376,18 @@ struct FileDefaults::Store {
     bool writerDone = false;
     bool lastWriteOk = true;
     bool tempsSwept = false; // writer thread only
+    // A write found the file not parsing at rest (a hand edit, another program that paused in the middle
+    // of a rewrite): changes are held in memory, and no write is tried again until the file reads again
+    // or the quit. Cleared when it reads.
+    bool held = false;
+    // The quit: a file that does not parse is kept aside and the settings written in its place.
+    bool quitting = false;
+    // The temporary file of the write under way, between its making and its rename or removal: what a
+    // quit that cannot wait longer removes, so that none is left behind; once it has, no other is made.
+    // Its own mutex, as the writer does not hold the store's while it writes.
+    std::mutex temporaryMutex;
+    std::string temporary;
+    bool abandoned = false;
     // When to try again a write that found another program still writing the file.
     std::optional<std::chrono::steady_clock::time_point> retryAt;
     std::string readProblem; // the lines said and not yet cleared
@@ -353,7 +399,7 @@ struct FileDefaults::Store {
     // wait for it).
     [[nodiscard]] bool change(const std::string& key, std::shared_ptr<const DefaultsValue> value) {
         bool wasIdle = lastSequence == attemptedSequence;
-        changes[key] = {std::move(value), ++lastSequence};
+        changes[key] = {std::move(value), ++lastSequence, unreadText};
         if (wasIdle) firstUnattempted = std::chrono::steady_clock::now();
         return wasIdle;
     }
@@ -379,47 +425,87 @@ struct FileDefaults::Store {
     }
 
     // Under the mutex: takes in what the file is now. A file that cannot be read leaves the settings read
-    // before in place; only a store that never read its file runs on defaults.
-    void install(FileRead r, std::vector<std::string>& lines) {
+    // before in place; only a store that never read its file runs on defaults. True when changes held
+    // while the file could not be read are now due to be written.
+    bool install(FileRead r, std::vector<std::string>& lines) {
+        const bool wasUnread =
+            diskKnown && diskOutcome != ReadOutcome::read && diskOutcome != ReadOutcome::absent;
         diskKnown = true;
         diskIdentity = r.identity;
         diskOutcome = r.outcome;
         switch (r.outcome) {
-        case ReadOutcome::read:
-            disk = std::make_shared<const DefaultsDocument>(std::move(r.document));
+        case ReadOutcome::read: {
+            auto read = std::make_shared<const DefaultsDocument>(std::move(r.document));
+            if (wasUnread) yieldToEditsInFile(*read);
+            unreadText.reset();
+            disk = std::move(read);
             diskFile = std::move(r.file);
             diskReadable = true;
             readProblem.clear();
-            return;
+            return releaseHeld();
+        }
         case ReadOutcome::absent:
+            unreadText.reset();
             disk = std::make_shared<const DefaultsDocument>();
             diskFile.reset();
             diskReadable = true;
             readProblem.clear();
-            return;
+            return releaseHeld();
         case ReadOutcome::notJson:
         case ReadOutcome::failed:
             break;
         }
         diskFile = std::move(r.file);
-        if (diskReadable) return; // most likely caught mid-rewrite: the next look or the next write tells
+        unreadText = std::move(r.text);
+        if (diskReadable) return false; // most likely caught mid-rewrite: the next look or write tells
         disk = std::make_shared<const DefaultsDocument>();
         if (r.outcome == ReadOutcome::notJson) {
             say(readProblem,
                 "quietcurtain: the settings in \"" + printable(path) +
                     "\" could not be read (the file does not hold a JSON object); running on defaults, and "
-                    "the file is kept as \"" +
-                    printable(path) + ".unreadable\" at the next change",
+                    "changes are kept in memory and written once the file reads again, or at quit with "
+                    "the file kept as \"" +
+                    printable(path) + ".unreadable\"",
                 lines);
         } else {
             say(readProblem, readFailureLine(r.reason), lines);
         }
+        return false;
+    }
+
+    // Under the mutex, when the file reads again after a time it could not be read. Where the file and
+    // a change not yet written both changed one key, the later edit wins: a key the file now holds
+    // otherwise than it did when the change was made was edited there since, and keeps the file's value.
+    // What it held then is told by the broken text then, where that names the key; else (the text was
+    // cut short, or the change was made while the file still read) by the file as last read. Every other
+    // change stands and is written over what the file now holds.
+    void yieldToEditsInFile(const DefaultsDocument& now) {
+        for (auto it = changes.begin(); it != changes.end();) {
+            const auto inFile = now.find(it->first);
+            const auto& then = it->second.fileThen;
+            const bool editedSince = then && holdsMember(*then, it->first, std::nullopt)
+                                         ? !inFile || !holdsMember(*then, it->first, inFile)
+                                         : inFile != disk->find(it->first);
+            if (editedSince)
+                it = changes.erase(it);
+            else
+                ++it;
+        }
+        if (changes.empty()) attemptedSequence = writtenSequence = lastSequence; // the file holds it all
+    }
+
+    // Under the mutex: the file reads (or is gone); whether held changes are now to be written.
+    bool releaseHeld() {
+        const bool due = std::exchange(held, false) && !changes.empty();
+        if (due) flushRequested = true;
+        return due;
     }
 
     // Under the mutex: reads the file again if it changed on disk since it was last read or written.
-    void refresh(std::vector<std::string>& lines) {
-        if (diskKnown && identify(path) == diskIdentity) return;
-        install(readFile(path), lines);
+    // True when the writer is to be woken for changes held until now.
+    bool refresh(std::vector<std::string>& lines) {
+        if (diskKnown && identify(path) == diskIdentity) return false;
+        return install(readFile(path), lines);
     }
 
     Snapshot snapshot() const {
@@ -433,6 +519,7 @@ struct FileDefaults::Store {
         s.diskReadable = diskReadable;
         s.diskFile = diskFile;
         s.sequence = lastSequence;
+        s.quitting = quitting;
         return s;
     }
 
@@ -464,6 +551,15 @@ struct FileDefaults::Store {
         WriteResult w;
         w.outcome = WriteOutcome::notWritten;
         w.reason = std::move(reason);
+        return w;
+    }
+
+    static WriteResult heldBack(FileRead r) {
+        WriteResult w;
+        w.outcome = WriteOutcome::held;
+        w.identity = r.identity;
+        w.file = std::move(r.file);
+        w.text = std::move(r.text);
         return w;
     }
 
@@ -541,8 +637,12 @@ struct FileDefaults::Store {
                 case ReadOutcome::notJson:
                     // Still being written after the waits: it is not ours to replace yet.
                     if (r.changing) return stillBeingWritten();
-                    // Not JSON and at rest: it is kept aside, and what the file held when it last
-                    // could be read goes on in its place, never defaults.
+                    // Not JSON and at rest (a hand edit not finished yet, another program that paused
+                    // in a rewrite): nothing is written over it while the program runs; the changes
+                    // wait in memory for the file to read again.
+                    if (!snap.quitting) return heldBack(std::move(r));
+                    // At quit it is kept aside, and what the file held when it last could be read goes
+                    // on in its place with the changes, never defaults.
                     if (!snap.diskReadable) base = std::make_shared<const DefaultsDocument>();
                     keepAside = true;
                     break;
@@ -560,10 +660,11 @@ struct FileDefaults::Store {
             // A name of this writer's own: the process, and a counter for the stores within it.
             std::string temp;
             int fd = -1;
+            TemporaryFile tracked(*this);
             for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
                 temp =
                     *target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter++);
-                fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+                fd = tracked.open(temp);
                 if (fd < 0 && errno != EEXIST) return notWritten(std::strerror(errno));
             }
             if (fd < 0) return notWritten(std::strerror(EEXIST));
@@ -634,6 +735,32 @@ struct FileDefaults::Store {
         return false;
     }
 
+    // Makes the temporary file of a write and names it for as long as it may exist. It is made under
+    // the mutex of the name, so that a quit that abandons the write finds it named or never made.
+    class TemporaryFile {
+    public:
+        explicit TemporaryFile(Store& store) : store_(store) {}
+        int open(const std::string& name) {
+            std::lock_guard lock(store_.temporaryMutex);
+            if (store_.abandoned) {
+                errno = ECANCELED;
+                return -1;
+            }
+            const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd >= 0) store_.temporary = name;
+            return fd;
+        }
+        ~TemporaryFile() {
+            std::lock_guard lock(store_.temporaryMutex);
+            store_.temporary.clear();
+        }
+        TemporaryFile(const TemporaryFile&) = delete;
+        TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    private:
+        Store& store_;
+    };
+
     // Under the mutex: takes in the outcome of one attempt.
     void settle(const Snapshot& snap, WriteResult w, std::vector<std::string>& lines) {
         attemptedSequence = std::max(attemptedSequence, snap.sequence);
@@ -671,6 +798,24 @@ struct FileDefaults::Store {
             if (!diskReadable) disk = std::make_shared<const DefaultsDocument>();
             say(readProblem, readFailureLine(w.reason), lines);
             break;
+        case WriteOutcome::held:
+            lastWriteOk = false;
+            held = true;
+            diskKnown = true;
+            diskIdentity = w.identity;
+            diskOutcome = ReadOutcome::notJson;
+            diskFile = std::move(w.file);
+            unreadText = std::move(w.text);
+            // A store that never read its file said so when it started.
+            if (snap.diskReadable)
+                say(readProblem,
+                    "quietcurtain: the settings in \"" + printable(path) +
+                        "\" no longer hold a JSON object (an edit by hand not finished yet?); nothing is "
+                        "written over the file, changes are kept in memory and merged into it once it reads "
+                        "again, or written at quit with the file kept as \"" +
+                        printable(path) + ".unreadable\"",
+                    lines);
+            break;
         case WriteOutcome::notWritten:
             lastWriteOk = false;
             say(writeProblem,
@@ -682,6 +827,31 @@ struct FileDefaults::Store {
         }
         // Nobody else would ask again for changes that only waited for another program to finish.
         if (w.retry) retryAt = std::chrono::steady_clock::now() + options.retryDelay;
+    }
+
+    // Writes every change made so far without waiting for more, and waits until it is on disk or the
+    // deadline. True when every change made before the call is on disk.
+    bool flushUntil(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex);
+        std::uint64_t target = lastSequence;
+        if (writtenSequence >= target) return true;
+        // An attempt already under way may predate the newest changes: wait for one that begins now.
+        std::uint64_t attempt = attemptsBegun + 1;
+        flushRequested = true;
+        lock.unlock();
+        wake.notify_one();
+        // A write to a fast disk ends within a fraction of a millisecond: waiting for it awake spares the
+        // wake-up of a sleeping thread, which costs tens of microseconds on a virtual machine. A slower
+        // disk is waited for asleep.
+        const auto awakeUntil = std::min(deadline, std::chrono::steady_clock::now() + kFlushAwake);
+        while (attemptsEnded.load(std::memory_order_acquire) < attempt &&
+               std::chrono::steady_clock::now() < awakeUntil) {
+        }
+        lock.lock();
+        settled.wait_until(lock, deadline, [&] {
+            return writtenSequence >= target || attemptsEnded >= attempt || writerDone;
+        });
+        return writtenSequence >= target;
     }
 
     void writerLoop() {
@@ -705,6 +875,36 @@ struct FileDefaults::Store {
             }
             flushRequested = false;
             ++attemptsBegun;
+            // An attempt that writes nothing still ends, so that whoever waits for it wakes.
+            auto endUnwritten = [&] {
+                attemptedSequence = lastSequence;
+                ++attemptsEnded;
+                lock.unlock();
+                settled.notify_all();
+                lock.lock();
+            };
+            // Everything is on disk already (a flush asked for once more as a write ended): nothing is
+            // written again.
+            if (writtenSequence >= lastSequence) {
+                endUnwritten();
+                continue;
+            }
+            if (held && !quitting) {
+                // Nothing is tried while the file still does not parse; once it reads (found here or
+                // by a turn of the main loop), the changes held meanwhile are merged into it.
+                std::vector<std::string> lines;
+                refresh(lines);
+                flushRequested = false;
+                if (!lines.empty()) {
+                    lock.unlock();
+                    emit(lines);
+                    lock.lock();
+                }
+                if (held) {
+                    endUnwritten();
+                    continue;
+                }
+            }
             Snapshot snap = snapshot();
             lock.unlock();
             WriteResult result = write(snap);
@@ -818,11 +1018,13 @@ void FileDefaults::remove(const std::string& key) {
 void FileDefaults::refresh() {
     std::vector<std::string> lines;
     bool readable = false;
+    bool wake = false;
     {
         std::lock_guard lock(store_->mutex);
-        store_->refresh(lines);
+        wake = store_->refresh(lines);
         readable = store_->diskReadable;
     }
+    if (wake) store_->wake.notify_one();
     store_->emit(lines);
     // The store may have become readable here or by a write of its own since the last turn.
     if (readable && !readableTold_) tellHolders(false);
@@ -834,22 +1036,58 @@ void FileDefaults::tellHolders(bool atQuit) {
 }
 
 bool FileDefaults::flushAtQuit(std::chrono::milliseconds timeout) {
+    return flushAtQuit(timeout, timeout / 2);
+}
+
+bool FileDefaults::flushAtQuit(std::chrono::milliseconds timeout, std::chrono::milliseconds othersLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    if (!isReadable()) {
+    std::vector<std::string> lines;
+    bool unread = false;
+    bool wake = false;
+    {
+        std::lock_guard lock(store_->mutex);
+        wake = store_->refresh(lines);
+        unread = store_->diskOutcome != ReadOutcome::read && store_->diskOutcome != ReadOutcome::absent;
+    }
+    if (wake) store_->wake.notify_one();
+    store_->emit(lines);
+    if (unread) {
         // Another program may be writing the file this moment: the held edits are merged into what it
         // writes rather than put over it.
-        FileRead r = readSettled(store_->path, store_->options, timeout / 2);
-        std::vector<std::string> lines;
+        lines.clear();
+        FileRead r = readSettled(store_->path, store_->options, std::min(othersLimit, timeout));
         {
             std::lock_guard lock(store_->mutex);
             store_->install(std::move(r), lines);
         }
         store_->emit(lines);
     }
+    {
+        std::lock_guard lock(store_->mutex);
+        store_->quitting = true;
+    }
     tellHolders(true);
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return flush(std::max(left, std::chrono::milliseconds(0)));
+}
+
+FileDefaults::QuitWrites FileDefaults::quitWrites() const {
+    return QuitWrites(store_);
+}
+
+bool FileDefaults::QuitWrites::finish(std::chrono::steady_clock::time_point until) const {
+    {
+        std::lock_guard lock(store_->mutex);
+        store_->quitting = true;
+    }
+    return store_->flushUntil(until);
+}
+
+void FileDefaults::QuitWrites::abandon() const {
+    std::lock_guard lock(store_->temporaryMutex);
+    store_->abandoned = true;
+    if (!store_->temporary.empty()) ::unlink(store_->temporary.c_str());
 }
 
 bool FileDefaults::isReadable() const {
@@ -858,27 +1096,7 @@ bool FileDefaults::isReadable() const {
 }
 
 bool FileDefaults::flush(std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::unique_lock lock(store_->mutex);
-    std::uint64_t target = store_->lastSequence;
-    if (store_->writtenSequence >= target) return true;
-    // An attempt already under way may predate the newest changes: wait for one that begins now.
-    std::uint64_t attempt = store_->attemptsBegun + 1;
-    store_->flushRequested = true;
-    lock.unlock();
-    store_->wake.notify_one();
-    // A write to a fast disk ends within a fraction of a millisecond: waiting for it awake spares the
-    // wake-up of a sleeping thread, which costs tens of microseconds on a virtual machine. A slower
-    // disk is waited for asleep.
-    const auto awakeUntil = std::min(deadline, std::chrono::steady_clock::now() + kFlushAwake);
-    while (store_->attemptsEnded.load(std::memory_order_acquire) < attempt &&
-           std::chrono::steady_clock::now() < awakeUntil) {
-    }
-    lock.lock();
-    store_->settled.wait_until(lock, deadline, [&] {
-        return store_->writtenSequence >= target || store_->attemptsEnded >= attempt || store_->writerDone;
-    });
-    return store_->writtenSequence >= target;
+    return store_->flushUntil(std::chrono::steady_clock::now() + timeout);
 }
 
 bool FileDefaults::lastWriteSucceeded() const {

@@ -50,15 +50,22 @@ struct FileDefaultsOptions {
 // folder), so a kill at any moment leaves the old content or the new. A symlinked file stays a link:
 // the write goes to its target.
 //
-// The file is only read when it is a regular file of at most 64 MB, opened without blocking. A file
-// that is not valid JSON (after the waits above) is kept as "<file>.unreadable" at the next write. Once
-// the file has been read, a version that cannot be read never replaces what was read: reads go on
-// showing it, and the next write puts it, with the changes, in place of the unreadable one. A write
-// never replaces a file that changed after it was read for that write: it reads it again.
+// The file is only read when it is a regular file of at most 64 MB, opened without blocking. Nothing is
+// written over a file that is not valid JSON (after the waits above): a hand edit not finished yet, or
+// another program that paused in the middle of a rewrite. Changes wait in memory meanwhile, and once
+// the file reads again they are merged into it: a key the file now holds otherwise than when it was
+// last read was edited there, later than any change of it made meanwhile, and keeps the file's value;
+// every other change is written. At quit (flushAtQuit) a file that still does not parse is kept as
+// "<file>.unreadable" and the settings written in its place. Once the file has been read, a version
+// that cannot be read never replaces what was read: reads go on showing it, and the quit's write puts
+// it, with the changes, in place of the unreadable one. A write never replaces a file that changed
+// after it was read for that write: it reads it again.
 //
 // While the store cannot read (isReadable() false), those who hold edits back are told through
 // heldEditsDue: at the first refresh() that finds it readable again, and from flushAtQuit().
 class FileDefaults final : public Defaults {
+    struct Store;
+
 public:
     explicit FileDefaults(std::string path, FileDefaultsOptions options = {});
     // Writes what is pending, waiting at most a few seconds.
@@ -82,10 +89,30 @@ public:
     // Writes every change made so far without waiting for more, and waits until it is on disk or the
     // timeout has passed. True when every change made before the call is on disk.
     bool flush(std::chrono::milliseconds timeout);
-    // The flush at quit, on the owner's thread: a file that cannot be read is first waited for (half
-    // the time at most) while another program is still writing it, then the held edits are asked for
-    // and everything is flushed.
+    // The flush at quit, on the owner's thread: a file that cannot be read is first waited for (within
+    // `othersLimit`; half the time when not given) while another program is still writing it, then the
+    // held edits are asked for and everything is flushed, a file that still does not parse kept aside.
     bool flushAtQuit(std::chrono::milliseconds timeout);
+    bool flushAtQuit(std::chrono::milliseconds timeout, std::chrono::milliseconds othersLimit);
+
+    // What a quit that must end the process needs of the store: usable on any thread, and after the
+    // store itself is gone (the writer thread may outlive it).
+    class QuitWrites {
+    public:
+        // Asks for every change made so far to be written (as at quit: a file that does not parse is
+        // kept aside) and waits until it is on disk or `until`; true when it is.
+        bool finish(std::chrono::steady_clock::time_point until) const;
+        // For a process about to end, whether or not a write is under way: removes the temporary file
+        // of the write under way, so that the settings file keeps its old content whole and nothing is
+        // left beside it, and lets the store make no other.
+        void abandon() const;
+
+    private:
+        friend class FileDefaults;
+        explicit QuitWrites(std::shared_ptr<Store> store) : store_(std::move(store)) {}
+        std::shared_ptr<Store> store_;
+    };
+    QuitWrites quitWrites() const;
 
     const std::string& path() const { return path_; }
     // False after a write that could not reach the disk (the value is still kept in memory, and
@@ -95,8 +122,6 @@ public:
     std::string problem() const;
 
 private:
-    struct Store;
-
     std::string path_;
     // Tells the holders of edits that they are due; `readableTold_` is whether the store read then.
     void tellHolders(bool atQuit);

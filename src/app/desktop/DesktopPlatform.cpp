@@ -214,13 +214,20 @@ void DesktopPlatform::endChildren() {
     QtWebView::endCheck();
 }
 
-bool DesktopPlatform::endWork(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+bool DesktopPlatform::endWork(std::chrono::milliseconds limit, std::chrono::milliseconds writeLimit) {
+    const auto began = std::chrono::steady_clock::now();
+    const auto deadline = began + limit;
     http_.cancelAll();
     background_.shutdown();
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const bool written = defaults_.flushAtQuit(std::max(left, std::chrono::milliseconds(0)));
+    const auto left = [&](std::chrono::steady_clock::time_point until) {
+        return std::max(
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()),
+            std::chrono::milliseconds(0));
+    };
+    // Another program still writing the file is waited for within the limit of others' work; the write
+    // of the user's changes has its own.
+    const bool written = defaults_.flushAtQuit(left(began + writeLimit), left(deadline));
+    if (!written) defaults_.quitWrites().abandon();
     // The calendar service's opening cannot be cancelled; it ends within its own limit.
     return background_.waitUntilIdle(deadline) && eventStore_.waitUntilOpened(deadline) && written;
 }

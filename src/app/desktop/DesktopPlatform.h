@@ -68,11 +68,13 @@ public:
     DesktopPlatform(const DesktopPlatform&) = delete;
     DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
-    // The end of the process, once the quit sequence has run: requests in flight are cancelled, jobs not
-    // yet begun dropped and the defaults written, all within `limit`. False when something still runs
-    // then (a job that ignores cancellation, a disk that does not answer): the caller ends the process
-    // without waiting for it, which the destructors would.
-    bool endWork(std::chrono::milliseconds limit);
+    // The end of the process, once the quit sequence has run: requests in flight are cancelled and jobs
+    // not yet begun dropped within `limit`, and the defaults written within `writeLimit` (the user's own
+    // changes are given longer than others' work: a slow disk may take seconds). False when something
+    // still runs then (a job that ignores cancellation, a disk that does not answer): the caller ends the
+    // process without waiting for it, which the destructors would; a write still under way is abandoned
+    // first, so that no temporary file is left.
+    bool endWork(std::chrono::milliseconds limit, std::chrono::milliseconds writeLimit);
     // Ends every program the process started for its own work that still runs (the Shortcuts' process
     // groups, the desktop's settings probes, the web engine's check), at the quit. What the opener
     // started for the user (a browser, a file manager) was handed off and lives on.

@@ -79,18 +79,43 @@ QString instanceKey(const std::string& defaultsPath) {
 // The quit ends within this, whatever the user's Shortcuts or a disk do: past it the process ends
 // without the work left, as the system would end it.
 constexpr auto kQuitLimit = std::chrono::milliseconds(1900);
-// The last of the work (requests cancelled, the defaults written) is done by then.
+// The last of others' work (requests cancelled, jobs ended) is done by then.
 constexpr auto kQuitWorkDone = std::chrono::milliseconds(1600);
+// The user's own changes (a setting switched just before, the session the quit closes) are written
+// before the process ends, whatever the quit limit: a slow disk (a network home, a busy one) may take
+// seconds to sync a file. Past kQuitWritesSlow the quit says what it waits for; past kQuitWritesLimit a
+// disk that does not answer is given up, the file left as it was.
+constexpr auto kQuitWritesSlow = std::chrono::seconds(2);
+constexpr auto kQuitWritesLimit = std::chrono::seconds(10);
 // How long after a switch of Privacy Mode its windows are made, painted and their pictures let go.
 constexpr auto kHeapSettles = std::chrono::seconds(5);
 
+// Waits until the settings' writes are on disk, saying so once past kQuitWritesSlow. Then, as the process
+// is about to end, a write still under way (one a stuck disk holds past kQuitWritesLimit, or one begun
+// since) is abandoned, its temporary file removed, rather than cut in the middle.
+void finishWrites(const qc::FileDefaults::QuitWrites& writes, std::chrono::steady_clock::time_point began) {
+    if (!writes.finish(began + kQuitWritesSlow)) {
+        std::fprintf(stderr,
+                     "quietcurtain: the settings are still being written (the disk is slow); the quit "
+                     "waits for them, %lld seconds at most.\n",
+                     static_cast<long long>(kQuitWritesLimit.count()));
+        std::fflush(stderr);
+        writes.finish(began + kQuitWritesLimit);
+    }
+    writes.abandon();
+}
+
 // Ends the process when the quit has run past kQuitLimit; until then it only waits, on a thread of its
 // own, so that nothing on the main thread can hold the end back. It keeps only what it needs to end the
-// children, so that it outlives everything main() takes apart.
-void endAfterQuitLimit(std::function<void()> endChildren) {
-    std::thread([endChildren = std::move(endChildren)] {
-        std::this_thread::sleep_for(kQuitLimit);
+// children and finish the settings' writes, so that it outlives everything main() takes apart. The
+// user's changes are finished first: the process never ends between a write's temporary file and its
+// rename.
+void endAfterQuitLimit(std::function<void()> endChildren, qc::FileDefaults::QuitWrites writes,
+                       std::chrono::steady_clock::time_point began) {
+    std::thread([endChildren = std::move(endChildren), writes = std::move(writes), began] {
+        std::this_thread::sleep_until(began + kQuitLimit);
         endChildren();
+        finishWrites(writes, began);
         std::fprintf(stderr, "quietcurtain: the quit ran past its time; the rest was left undone.\n");
         std::fflush(nullptr);
         std::_Exit(0);
@@ -162,7 +187,7 @@ int main(int argc, char** argv) {
     const qc::Connection quitting = shell.terminating.connect([&instance, &quitBegan, &desktop] {
         instance.release();
         quitBegan = std::chrono::steady_clock::now();
-        endAfterQuitLimit(desktop.childrenEnder());
+        endAfterQuitLimit(desktop.childrenEnder(), desktop.defaults().quitWrites(), quitBegan);
     });
 
     // A switch of Privacy Mode makes and paints windows and lets a lot go again; once it has settled,
@@ -187,9 +212,12 @@ int main(int argc, char** argv) {
     // Requests in flight are cancelled and every change made before the quit goes to disk, within a
     // bound: work that does not end in time (a disk that does not answer, a job that cannot be
     // cancelled) must not keep the process alive, so it ends without the destructors that would wait.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(quitBegan + kQuitWorkDone -
-                                                                            std::chrono::steady_clock::now());
-    if (!desktop.endWork(std::max(left, std::chrono::milliseconds(100)))) {
+    const auto until = [&](std::chrono::milliseconds sinceQuit) {
+        return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            quitBegan + sinceQuit - std::chrono::steady_clock::now()),
+                        std::chrono::milliseconds(100));
+    };
+    if (!desktop.endWork(until(kQuitWorkDone), until(kQuitWritesLimit))) {
         std::fprintf(stderr, "quietcurtain: work still running at the quit was left unfinished.\n");
         std::fflush(nullptr);
         std::_Exit(status);
