@@ -44,8 +44,13 @@ struct KeyEvent {
     bool operator==(const KeyEvent&) const = default;
 };
 
-// What a tap does with a key event: lets it go on to the application in front, or drops it.
-enum class KeyDisposition { pass, swallow };
+// What a tap does with a key event: lets it go on to the application in front, drops it, or keeps it
+// until it decides (see KeyTap::holdCurrentEvent).
+enum class KeyDisposition { pass, swallow, later };
+
+// The decision on a key event a tap kept: pass sends it on to the application in front (as it would
+// have gone), swallow drops it. Called on the main thread; only the first call counts.
+using KeyDecision = std::function<void(KeyDisposition)>;
 
 // An installed tap. Destroying it disables it and takes it out of the event stream.
 class KeyTap {
@@ -54,6 +59,11 @@ public:
     virtual void setEnabled(bool enabled) = 0;
     // Whether it sees keys now; the system may switch it off (see KeyEvent::Type).
     virtual bool isEnabled() const = 0;
+    // Only inside this tap's handler: keeps the event it is handling, which then waits, and the handler
+    // returns later; the event goes on or is dropped when the decision is called. None where the
+    // keyboard cannot keep an event (the handler must then decide at once); `later` without a held
+    // event passes it.
+    virtual KeyDecision holdCurrentEvent() { return {}; }
 };
 
 // The session's keyboard: a tap in front of every application that sees each key-down first.

@@ -14,7 +14,10 @@ ClipboardSanitizer::ClipboardSanitizer(Services& services, Classifier classify)
       workspace_(services.platform().workspace), keyEvents_(services.platform().keyEvents),
       accessibility_(services.platform().accessibility), classify_(std::move(classify)) {
     if (!classify_) {
-        classify_ = [](std::string_view text) { return ClipboardSensitivity::classify(text); };
+        classify_ = [](const PasteboardExcerpt& text) {
+            return text.clipped ? ClipboardSensitivity::classifyExcerpt(text.head, text.tail)
+                                : ClipboardSensitivity::classify(text.head);
+        };
     }
 }
 
@@ -73,6 +76,12 @@ void ClipboardSanitizer::stop() {
     overrideTargetPid_ = 0;
     classifiedChangeCount_ = -1;
     classifiedKind_.reset();
+    // Nothing guards any more: the kept keys go on, and a verdict still to come is not wanted.
+    ++generation_;
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (Press& press : waiting)
+        press.decide(KeyDisposition::pass);
 }
 
 void ClipboardSanitizer::startHealthChecks() {
@@ -110,15 +119,63 @@ bool ClipboardSanitizer::isPasteKeystroke(const KeyEvent& event) {
     return event.keyCode == KeyCodes::v;
 }
 
-std::optional<ClipboardSensitivity::Kind> ClipboardSanitizer::classification(std::int64_t changeCount) {
-    if (changeCount == classifiedChangeCount_) return classifiedKind_;
-    // Read in place, not moved out of the optional: a move would leave a short text's bytes behind in
-    // the optional's own buffer, unwiped.
-    std::optional<std::string> text = pasteboard_.text();
-    classifiedKind_ = classify_(text ? std::string_view(*text) : std::string_view());
+void ClipboardSanitizer::classify(std::int64_t changeCount) {
+    // The judge may run on another thread: it holds copies, never the guard.
+    Pasteboard::Judge judge =
+        [classify = classify_, weak = std::weak_ptr<bool>(alive_), this, generation = generation_,
+         changeCount](const std::optional<PasteboardExcerpt>& text) -> std::function<void()> {
+        // An absent text counts as empty.
+        const std::optional<Kind> kind = classify(text ? *text : PasteboardExcerpt{});
+        return [weak, this, generation, changeCount, kind] {
+            auto alive = weak.lock();
+            if (!alive || !*alive || generation != generation_) return;
+            classified(changeCount, kind);
+        };
+    };
+    classifying_ = true;
+    pasteboard_.judgeText({ClipboardSensitivity::excerptHeadBytes, ClipboardSensitivity::excerptTailBytes},
+                          judge);
+    classifying_ = false;
+}
+
+void ClipboardSanitizer::classified(std::int64_t changeCount, std::optional<Kind> kind) {
+    classifiedKind_ = kind;
     classifiedChangeCount_ = changeCount;
-    if (text) wipe(*text);
-    return classifiedKind_;
+    if (!classifying_) decideWaiting();
+}
+
+void ClipboardSanitizer::decideWaiting() {
+    while (!waiting_.empty()) {
+        const std::optional<KeyDisposition> disposition = dispose(waiting_.front());
+        if (!disposition) return; // its clipboard is being judged now
+        Press press = std::move(waiting_.front());
+        waiting_.pop_front();
+        press.decide(*disposition);
+    }
+}
+
+std::optional<KeyDisposition> ClipboardSanitizer::dispose(const Press& press) {
+    if (!press.isAutorepeat && overrideUntil_ && press.at < *overrideUntil_ &&
+        press.changeCount == overrideChangeCount_ && press.frontPid == overrideTargetPid_) {
+        overrideUntil_.reset(); // used up
+        return KeyDisposition::pass;
+    }
+    if (press.changeCount != classifiedChangeCount_) {
+        classify(press.changeCount);
+        if (press.changeCount != classifiedChangeCount_) return std::nullopt;
+    }
+    const std::optional<Kind> kind = classifiedKind_;
+    if (!kind) return KeyDisposition::pass;
+    // Holding the keys down repeats the paste: each repeat is held too, without a notice and without
+    // opening or using the override.
+    if (press.isAutorepeat) return KeyDisposition::swallow;
+
+    overrideUntil_ = press.at + overrideSeconds;
+    overrideChangeCount_ = press.changeCount;
+    overrideTargetPid_ = press.frontPid;
+    const Kind held = *kind;
+    post([this, held] { services_.get<SanitizerHUD>().flash(held); });
+    return KeyDisposition::swallow;
 }
 
 KeyDisposition ClipboardSanitizer::handle(const KeyEvent& event) {
@@ -137,28 +194,19 @@ KeyDisposition ClipboardSanitizer::handle(const KeyEvent& event) {
     }
     if (event.type != Type::keyDown || !isPasteKeystroke(event)) return KeyDisposition::pass;
 
-    const std::int64_t changeCount = pasteboard_.changeCount();
-    const Date now = runLoop_.now();
     const auto front = workspace_.frontmostApplication();
-    const std::int32_t frontPid = front ? front->pid : 0;
-
-    if (!event.isAutorepeat && overrideUntil_ && now < *overrideUntil_ &&
-        changeCount == overrideChangeCount_ && frontPid == overrideTargetPid_) {
-        overrideUntil_.reset(); // used up
+    Press press{event.isAutorepeat, runLoop_.now(), front ? front->pid : 0, pasteboard_.changeCount(), {}};
+    // A press behind kept ones waits its turn: whether it passes may hang on theirs (the override).
+    if (waiting_.empty()) {
+        if (const auto disposition = dispose(press)) return *disposition;
+    }
+    press.decide = tap_ ? tap_->holdCurrentEvent() : KeyDecision{};
+    if (!press.decide) {
+        // A keyboard that cannot keep the key: it goes on unjudged rather than wait for nothing.
         return KeyDisposition::pass;
     }
-    const std::optional<Kind> kind = classification(changeCount);
-    if (!kind) return KeyDisposition::pass;
-    // Holding the keys down repeats the paste: each repeat is held too, without a notice and without
-    // opening or using the override.
-    if (event.isAutorepeat) return KeyDisposition::swallow;
-
-    overrideUntil_ = now + overrideSeconds;
-    overrideChangeCount_ = changeCount;
-    overrideTargetPid_ = frontPid;
-    const Kind held = *kind;
-    post([this, held] { services_.get<SanitizerHUD>().flash(held); });
-    return KeyDisposition::swallow;
+    waiting_.push_back(std::move(press));
+    return KeyDisposition::later;
 }
 
 void ClipboardSanitizer::publish(State state) {

@@ -3,10 +3,12 @@
 #include "core/AppState.h"
 #include "platform/Date.h"
 #include "platform/KeyEvents.h"
+#include "platform/Pasteboard.h"
 #include "platform/RunLoop.h"
 #include "protections/ClipboardSensitivity.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,7 +17,6 @@
 namespace qc {
 
 class Accessibility;
-class Pasteboard;
 class Services;
 class Workspace;
 
@@ -32,12 +33,19 @@ class Workspace;
 //
 // The clipboard's text is read only to be classified, is wiped right after, and is never logged, kept
 // or shown: only its kind is kept, keyed by the clipboard's change count.
+//
+// Where the clipboard's text must be asked of another program, which may send a huge text, send it
+// slowly or never answer, the pasteboard reads and classifies it off the main thread (of a huge text
+// it keeps only the ends the classifier looks at). The paste key then waits, kept by the tap, and so
+// does every paste key pressed after it; they are decided in order once the verdict comes, while the
+// main thread goes on.
 class ClipboardSanitizer final {
 public:
     using Kind = ClipboardSensitivity::Kind;
     using State = AppState::PasteGuardState;
-    // Judges a clipboard text; tests count the calls.
-    using Classifier = std::function<std::optional<Kind>(std::string_view)>;
+    // Judges a clipboard text, whole or kept by its ends; tests count the calls. It may run on a thread
+    // other than the main one.
+    using Classifier = std::function<std::optional<Kind>(const PasteboardExcerpt&)>;
 
     // A held paste passes when repeated within this time.
     static constexpr double overrideSeconds = 4.0;
@@ -68,6 +76,8 @@ public:
     std::int64_t classifiedChangeCount() const { return classifiedChangeCount_; }
     // A held paste is waiting to be repeated.
     bool overrideOpen() const { return overrideUntil_.has_value(); }
+    // Paste keys kept until the clipboard they wait for is judged.
+    std::size_t pastesWaiting() const { return waiting_.size(); }
 
 private:
     bool wanted();
@@ -75,8 +85,22 @@ private:
     void stop();
     void startHealthChecks();
     void checkHealth();
+    // A paste key as it was pressed; `decide` is set while the tap keeps it.
+    struct Press {
+        bool isAutorepeat = false;
+        Date at;
+        std::int32_t frontPid = 0;
+        std::int64_t changeCount = 0;
+        KeyDecision decide;
+    };
     KeyDisposition handle(const KeyEvent& event);
-    std::optional<Kind> classification(std::int64_t changeCount);
+    // The disposition of a press, or none while the clipboard it needs is being judged.
+    std::optional<KeyDisposition> dispose(const Press& press);
+    // Starts judging the clipboard of this change count; the verdict may be in when it returns.
+    void classify(std::int64_t changeCount);
+    void classified(std::int64_t changeCount, std::optional<Kind> kind);
+    // Decides the kept presses in order, as far as the verdicts in allow.
+    void decideWaiting();
     void publish(State state);
     void post(std::function<void()> fn);
 
@@ -95,6 +119,10 @@ private:
     std::int32_t overrideTargetPid_ = 0; // the front application at the held paste; 0 for none
     std::int64_t classifiedChangeCount_ = -1;
     std::optional<Kind> classifiedKind_;
+    std::deque<Press> waiting_;
+    // Verdicts of reads begun before the guard last stopped are dropped.
+    std::uint64_t generation_ = 0;
+    bool classifying_ = false; // inside classify(): a verdict that comes at once is taken by the caller
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -385,6 +385,58 @@ std::optional<ClipboardSensitivity::Kind> ClipboardSensitivity::classify(std::st
 }
 
 // The bounding on a text converted whole.
+std::optional<ClipboardSensitivity::Kind> ClipboardSensitivity::classifyExcerpt(std::string_view head,
+                                                                                std::string_view tail) {
+    ScanSteps steps;
+    return classifyExcerpt(head, tail, steps);
+}
+
+// As classify() judges a text over the limit, with only its ends at hand.
+std::optional<ClipboardSensitivity::Kind>
+ClipboardSensitivity::classifyExcerpt(std::string_view head, std::string_view tail, ScanSteps& steps) {
+    {
+        std::size_t bytesRead = 0;
+        const Utf16Text start = utf16FromUtf8(head, wholeTextLimit + 1, bytesRead);
+        steps.add(start.size());
+        const std::size_t headEnd = graphemeClustersPrefixEnd(start.view(), boundedPartCharacters, steps);
+        if (headEnd < start.size()) {
+            if (const auto kind = classifyText(start.view().substr(0, headEnd), steps)) return kind;
+        } else {
+            // Characters so long that the head does not end within the start: all the kept head is
+            // converted, up to a point between two sequences, so that a sequence cut by the end of what was
+            // kept is not read as another character.
+            const std::size_t cut = utf8SequenceStartAtOrBefore(head, head.size() < 4 ? 0 : head.size() - 4);
+            const Utf16Text whole = utf16FromUtf8(head.substr(0, cut));
+            steps.add(whole.size());
+            const std::size_t end = graphemeClustersPrefixEnd(whole.view(), boundedPartCharacters, steps);
+            if (const auto kind = classifyText(whole.view().substr(0, end), steps)) return kind;
+        }
+    }
+    // The tail as classify() finds it, within the kept bytes: it starts past a point between two
+    // sequences, since the kept bytes may begin inside one.
+    for (std::size_t stretch = 4 * (boundedPartCharacters + 64);; stretch *= 2) {
+        const bool all = stretch + 3 >= tail.size();
+        std::size_t from = 0;
+        if (!all) {
+            from = utf8SequenceStartAtOrBefore(tail, tail.size() - stretch);
+        } else {
+            // A byte that is no continuation byte starts a sequence, and so does one after three of them.
+            while (from < 3 && from < tail.size() && (static_cast<unsigned char>(tail[from]) & 0xc0) == 0x80)
+                ++from;
+        }
+        const Utf16Text converted = utf16FromUtf8(tail.substr(from));
+        steps.add(converted.size());
+        const std::u16string_view view = converted.view();
+        if (const auto tailStart = graphemeClustersSuffixStartInTail(view, boundedPartCharacters, steps))
+            return classifyText(view.substr(*tailStart), steps);
+        // Fewer characters than a tail in all that was kept: those after the first, which may have begun
+        // before the kept bytes.
+        if (all)
+            return view.empty() ? std::nullopt
+                                : classifyText(view.substr(graphemeClusterEnd(view, 0)), steps);
+    }
+}
+
 std::optional<ClipboardSensitivity::Kind> ClipboardSensitivity::classifyConverted(std::string_view text,
                                                                                   ScanSteps& steps) {
     const Utf16Text utf16 = utf16FromUtf8(text);

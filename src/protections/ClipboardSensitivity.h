@@ -42,6 +42,21 @@ public:
     static constexpr std::size_t wholeTextLimit = 1'000'000; // UTF-16 code units
     static constexpr std::size_t boundedPartCharacters = 256'000;
 
+    // What a reader must keep of a huge text for it to be judged as the whole would be, so that it need
+    // not hold the whole: a text of more than excerptHeadBytes + excerptTailBytes bytes may be handed
+    // over as its first excerptHeadBytes and its last excerptTailBytes (classifyExcerpt). Such a text is
+    // over wholeTextLimit whatever it holds, as a UTF-16 code unit takes at most three bytes. Its first
+    // boundedPartCharacters characters lie within the head unless they average more than eleven bytes,
+    // its last ones within the tail unless they average more than sixteen; past that (long runs of
+    // combining marks) only the characters the kept bytes hold are judged.
+    static constexpr std::size_t excerptHeadBytes = 3 * (wholeTextLimit + 1) + 4;
+    static constexpr std::size_t excerptTailBytes = 16 * (boundedPartCharacters + 64);
+    // A text of which only the first bytes (head) and the last (tail) were kept, the bytes between left
+    // out; the text was longer than both together. Either may end or start inside a UTF-8 sequence.
+    static std::optional<Kind> classifyExcerpt(std::string_view head, std::string_view tail);
+    static std::optional<Kind> classifyExcerpt(std::string_view head, std::string_view tail,
+                                               ScanSteps& steps);
+
     // The patterns, in ICU syntax, matched case-sensitively over the UTF-16 code units of the trimmed text.
     // The classifier runs the linear scanners of SensitivityScanners.h, which find exactly what these find
     // (tests hold the two against each other); ICU's engine backtracks too much on some of them.

@@ -257,5 +257,42 @@ TEST_F(X11Keys, ASwallowedPasteGoesNowhereAndOneThatPassesReachesTheFocusedWindo
     EXPECT_TRUE(tap->isEnabled()) << "grabbed again after the replay";
 }
 
+TEST_F(X11Keys, AKeptPasteIsDroppedOrTypedAgainWhenDecidedAfterItsKeysAreUp) {
+    ChildProcess field(QC_TEST_FIELD, {"plain words"},
+                       {"DISPLAY=" + screen->display(), "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8",
+                        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
+    ASSERT_TRUE(field.waitForLine("field: ready", 20s)) << field.output();
+    const auto window = xdotool({"search", "--sync", "--name", "^Quietcurtain test field$"});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window->substr(0, window->find('\n'))}));
+
+    auto ours = connect();
+    X11KeyEvents keys(*ours);
+    std::vector<KeyDecision> kept;
+    KeyTap* keeping = nullptr;
+    auto tap = keys.tapKeyDowns([&](const KeyEvent&) {
+        kept.push_back(keeping->holdCurrentEvent());
+        return KeyDisposition::later;
+    });
+    ASSERT_TRUE(tap);
+    keeping = tap.get();
+    tap->setEnabled(true);
+    ASSERT_TRUE(tap->isEnabled());
+
+    // Each press is decided once its keys are up again, as after a verdict that took a while.
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+    ASSERT_TRUE(readUntil(*ours, [&] { return kept.size() == 1; }));
+    ASSERT_TRUE(kept[0]) << "the press could not be kept";
+    kept[0](KeyDisposition::swallow);
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+    ASSERT_TRUE(readUntil(*ours, [&] { return kept.size() == 2; }));
+    kept[1](KeyDisposition::pass);
+    kept[1](KeyDisposition::pass); // a second decision counts for nothing
+    // The first change of the field is the paste that passed: the dropped one never arrived.
+    EXPECT_TRUE(field.waitForLine("field: pasted", 10s)) << field.output();
+    EXPECT_EQ(field.output().find("field: other"), std::string::npos) << field.output();
+    EXPECT_TRUE(tap->isEnabled()) << "grabbed again after the replay";
+}
+
 } // namespace
 } // namespace qc::test

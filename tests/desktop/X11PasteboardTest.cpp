@@ -2,8 +2,10 @@
 // it as in the program: another application takes the clipboard and, at once, a paste key is pressed.
 // The press must be judged against the new clipboard, whichever of the program's two connections the
 // server wrote to first.
+#include "ClipboardOwner.h"
 #include "QtOnVirtualDisplay.h"
 
+#include "adapters/posix/ThreadBackground.h"
 #include "adapters/qt/QtPasteboard.h"
 #include "adapters/x11input/X11Connection.h"
 #include "adapters/x11input/X11KeyEvents.h"
@@ -14,8 +16,8 @@
 #include <gtest/gtest.h>
 #include <xcb/xtest.h>
 
-#include <atomic>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <poll.h>
 #include <thread>
@@ -33,156 +35,32 @@ std::string tokenOf(char fill) {
     return "ghp_" + std::string(36, fill);
 }
 
-// Another application: owns the clipboard with a text and answers requests for it on a thread of its
-// own. It offers the text as UTF-8, as UTF-8 in parts (the INCR protocol of large texts), as ISO
-// Latin-1 only (an older program), or answers nothing at all.
-class OtherApplication {
+using OtherApplication = ClipboardOwner;
+
+// The program's main loop as far as the pasteboard needs it: tasks posted from any thread (a worker's
+// verdicts), run on the test's thread when it turns.
+class PostedTasks final : public RunLoop {
 public:
-    enum class Offers { utf8, utf8InParts, latin1Only, nothing };
-
-    explicit OtherApplication(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
-        if (xcb_connection_has_error(c_)) return;
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        window_ = xcb_generate_id(c_);
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        clipboard_ = atom("CLIPBOARD");
-        utf8_ = atom("UTF8_STRING");
-        targets_ = atom("TARGETS");
-        incr_ = atom("INCR");
-        serving_ = std::thread([this] { serve(); });
+    Date now() const override { return Date::since1970(0); }
+    Timer every(double, std::function<void()>) override { return {}; }
+    Timer after(double, std::function<void()>) override { return {}; }
+    void post(std::function<void()> fn) override {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(fn));
     }
-    ~OtherApplication() {
-        stop_ = true;
-        if (serving_.joinable()) serving_.join();
-        xcb_disconnect(c_);
-    }
-    OtherApplication(const OtherApplication&) = delete;
-    OtherApplication& operator=(const OtherApplication&) = delete;
-
-    bool connected() const { return serving_.joinable(); }
-
-    // Takes the clipboard with text and, on the same connection right after it, types Control and the
-    // key: the server handles the two back to back, with nothing to wait for between them.
-    void copyThenPaste(const std::string& text, Offers offers, std::uint8_t control, std::uint8_t key) {
+    void runPosted() {
+        std::deque<std::function<void()>> tasks;
         {
             std::lock_guard lock(mutex_);
-            text_ = text;
-            offers_ = offers;
+            tasks.swap(tasks_);
         }
-        xcb_set_selection_owner(c_, window_, clipboard_, XCB_CURRENT_TIME);
-        for (auto [type, code] : {std::pair{XCB_KEY_PRESS, control},
-                                  {XCB_KEY_PRESS, key},
-                                  {XCB_KEY_RELEASE, key},
-                                  {XCB_KEY_RELEASE, control}})
-            xcb_test_fake_input(c_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(c_);
+        for (auto& task : tasks)
+            task();
     }
 
 private:
-    xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return found;
-    }
-
-    void serve() {
-        while (!stop_) {
-            pollfd readable{xcb_get_file_descriptor(c_), POLLIN, 0};
-            ::poll(&readable, 1, 20);
-            while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
-                    answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
-                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
-                    sendPart(*reinterpret_cast<xcb_property_notify_event_t*>(event));
-                std::free(event);
-            }
-            if (xcb_connection_has_error(c_)) return;
-        }
-    }
-
-    void answer(const xcb_selection_request_event_t& request) {
-        std::lock_guard lock(mutex_);
-        if (offers_ == Offers::nothing) return;
-        const xcb_atom_t textTarget = offers_ == Offers::latin1Only ? xcb_atom_t{XCB_ATOM_STRING} : utf8_;
-        xcb_atom_t property = request.property;
-        if (request.target == targets_) {
-            const xcb_atom_t offered[] = {targets_, textTarget};
-            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2,
-                                offered);
-        } else if (request.target == textTarget && offers_ == Offers::utf8InParts) {
-            // The requestor's deletion of each part asks for the next.
-            const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-            xcb_change_window_attributes(c_, request.requestor, XCB_CW_EVENT_MASK, &events);
-            const auto size = static_cast<std::uint32_t>(text_.size());
-            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, incr_, 32, 1, &size);
-            inParts_ = {request.requestor, property, 0};
-        } else if (request.target == textTarget) {
-            std::string bytes = text_;
-            if (offers_ == Offers::latin1Only) bytes = latin1Of(text_);
-            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, textTarget, 8,
-                                static_cast<std::uint32_t>(bytes.size()), bytes.data());
-        } else {
-            property = XCB_ATOM_NONE;
-        }
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = property;
-        xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
-        xcb_flush(c_);
-    }
-
-    // Next part of a text sent in parts, once the last was taken; an empty part ends it.
-    void sendPart(const xcb_property_notify_event_t& notify) {
-        std::lock_guard lock(mutex_);
-        if (!inParts_ || notify.window != inParts_->requestor || notify.atom != inParts_->property ||
-            notify.state != XCB_PROPERTY_DELETE)
-            return;
-        constexpr std::size_t kPart = 4096;
-        const std::size_t bytes = std::min(kPart, text_.size() - inParts_->sent);
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, inParts_->requestor, inParts_->property, utf8_, 8,
-                            static_cast<std::uint32_t>(bytes), text_.data() + inParts_->sent);
-        inParts_->sent += bytes;
-        if (bytes == 0) inParts_.reset();
-        xcb_flush(c_);
-    }
-
-    // The UTF-8 text's characters below U+0100, one byte each.
-    static std::string latin1Of(const std::string& utf8) {
-        std::string out;
-        for (std::size_t i = 0; i < utf8.size(); ++i) {
-            const auto b = static_cast<unsigned char>(utf8[i]);
-            if (b < 0x80 || i + 1 == utf8.size()) {
-                out.push_back(static_cast<char>(b));
-                continue;
-            }
-            out.push_back(
-                static_cast<char>(((b & 0x1f) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3f)));
-        }
-        return out;
-    }
-
-    xcb_connection_t* c_;
-    xcb_window_t window_ = 0;
-    xcb_atom_t clipboard_ = 0, utf8_ = 0, targets_ = 0, incr_ = 0;
-    struct InParts {
-        xcb_window_t requestor;
-        xcb_atom_t property;
-        std::size_t sent;
-    };
-    std::optional<InParts> inParts_;
     std::mutex mutex_;
-    std::string text_;
-    Offers offers_ = Offers::utf8;
-    std::atomic<bool> stop_ = false;
-    std::thread serving_;
+    std::deque<std::function<void()>> tasks_;
 };
 
 class X11PasteboardTest : public QtOnVirtualDisplay {
@@ -208,7 +86,7 @@ protected:
             [base = setup->resource_id_base, mask = setup->resource_id_mask](std::uint32_t w) {
                 return (w & ~mask) == base;
             },
-            answerLimit);
+            reads, answerLimit);
     }
 
     // What the pasteboard said while the tap held a press.
@@ -243,6 +121,8 @@ protected:
     }
 
     SimRunLoop runLoop;
+    PostedTasks mainTasks;
+    ThreadBackground reads{mainTasks, 1};
     std::unique_ptr<X11Connection> keys;
     std::unique_ptr<OtherApplication> other;
     std::unique_ptr<QtPasteboard> qt;
@@ -294,6 +174,89 @@ TEST_F(X11PasteboardTest, AnOwnerThatNeverAnswersLeavesTheClipboardUnjudged) {
     const auto answered = copyThenPaste(tokenOf('a'), OtherApplication::Offers::utf8, *pasteboard);
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->text, tokenOf('a')) << "the next read asks again";
+}
+
+// What a judge was handed, and where it ran.
+struct Judged {
+    bool text = false;
+    bool clipped = false;
+    std::size_t headBytes = 0;
+    std::size_t tailBytes = 0;
+    bool endsWithToken = false;
+    bool offTheMainThread = false;
+};
+
+TEST_F(X11PasteboardTest, AnOwnersHugeTextEndlessPartsOrSilenceAreJudgedOffTheMainThreadWithinOneDeadline) {
+    using Offers = ClipboardOwner::Offers;
+    const std::string token = tokenOf('z');
+    const std::string huge = std::string(std::size_t{50} << 20, 'x') + " " + token;
+    // Bounds of the test's own, well below the text: only so much of it is kept.
+    const ExcerptBounds bounds{std::size_t{1} << 20, std::size_t{1} << 20};
+    struct Case {
+        const char* name;
+        Offers offers;
+        std::size_t partBytes;
+        std::chrono::milliseconds answerLimit; // the budget the test gives the owner
+        bool read;
+    };
+    const std::vector<Case> cases{
+        {"a 50 MB text set whole", Offers::utf8, 0, 10s, true},
+        {"a 50 MB text in parts", Offers::utf8InParts, std::size_t{256} << 10, 10s, true},
+        // Parts as fast as they are taken, for ever: the read's deadline ends it all the same.
+        {"an owner that sends parts for ever", Offers::endlessParts, 1, 200ms, false},
+        {"an owner that never answers", Offers::nothing, 0, 200ms, false},
+    };
+    const auto mainThread = std::this_thread::get_id();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pasteboard = pasteboardOnKeys(c.answerLimit);
+        const std::int64_t beforeCopy = pasteboard->changeCount();
+        other->copy(huge, c.offers, c.partBytes);
+        const auto heard = std::chrono::steady_clock::now() + 10s;
+        while (pasteboard->changeCount() == beforeCopy && std::chrono::steady_clock::now() < heard) {
+            pollfd readable{keys->fd(), POLLIN, 0};
+            ::poll(&readable, 1, 5);
+            keys->dispatchPending();
+        }
+        const std::int64_t before = pasteboard->changeCount();
+        ASSERT_GT(before, beforeCopy) << "the copy was never heard";
+
+        std::optional<Judged> judged;
+        const bool atOnce = pasteboard->judgeText(
+            bounds, [&](const std::optional<PasteboardExcerpt>& text) -> std::function<void()> {
+                Judged j;
+                j.offTheMainThread = std::this_thread::get_id() != mainThread;
+                if (text) {
+                    j.text = true;
+                    j.clipped = text->clipped;
+                    j.headBytes = text->head.size();
+                    j.tailBytes = text->tail.size();
+                    j.endsWithToken = text->tail.ends_with(" " + token);
+                }
+                return [&judged, j] { judged = j; };
+            });
+        EXPECT_FALSE(atOnce) << "read on the calling thread";
+        // The main loop turns meanwhile; a read that never ends fails here rather than hanging.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!judged && std::chrono::steady_clock::now() < deadline) {
+            mainTasks.runPosted();
+            QCoreApplication::processEvents();
+            keys->dispatchPending();
+            pollfd readable{keys->fd(), POLLIN, 0};
+            ::poll(&readable, 1, 5);
+        }
+        ASSERT_TRUE(judged) << "the read never ended";
+        EXPECT_TRUE(judged->offTheMainThread);
+        EXPECT_EQ(judged->text, c.read);
+        if (c.read) {
+            EXPECT_TRUE(judged->clipped);
+            EXPECT_EQ(judged->headBytes, bounds.headBytes) << "no more is kept than the bounds ask";
+            EXPECT_EQ(judged->tailBytes, bounds.tailBytes);
+            EXPECT_TRUE(judged->endsWithToken) << "the tail is the text's end";
+        } else {
+            EXPECT_GT(pasteboard->changeCount(), before) << "a verdict on nothing would be kept";
+        }
+    }
 }
 
 } // namespace

@@ -30,10 +30,10 @@ class GuardTest : public ProtectionTest {
 protected:
     GuardTest()
         : guard_(services.put<ClipboardSanitizer>(
-              std::make_unique<ClipboardSanitizer>(services, [this](std::string_view text) {
+              std::make_unique<ClipboardSanitizer>(services, [this](const PasteboardExcerpt& text) {
                   ++classifications;
-                  seen.assign(text);
-                  return ClipboardSensitivity::classify(text);
+                  seen.assign(text.head);
+                  return ClipboardSensitivity::classify(text.head);
               }))) {
         editor = sim.workspace.launch(RunningApplication{0, "org.example.editor", "Editor"});
         sim.workspace.activate(editor);
@@ -288,6 +288,66 @@ TEST_F(GuardTest, TheClipboardTextIsNeitherKeptNorShown) {
             EXPECT_EQ(std::string(bytes->begin(), bytes->end()).find("qqqq"), std::string::npos);
         }
     }
+}
+
+// Where the clipboard is asked of another program, the read is answered later (as off the main thread).
+class GuardAnsweredLaterTest : public GuardTest {
+protected:
+    GuardAnsweredLaterTest() { sim.pasteboard.answerLater = true; }
+    const std::vector<KeyDisposition>& decided() { return sim.keyEvents.lateDecisions(); }
+};
+
+constexpr KeyDisposition kLater = KeyDisposition::later;
+
+TEST_F(GuardAnsweredLaterTest, KeptPastesAreDecidedInTheirOrderOnceTheClipboardIsJudged) {
+    engage();
+    copy(token('a'));
+    EXPECT_EQ(press(), kLater);
+    EXPECT_EQ(press(), kLater) << "a second press waits behind the first";
+    EXPECT_EQ(press(key(kCmd, "v", 9, true)), kLater);
+    EXPECT_EQ(guard().pastesWaiting(), 3u);
+    EXPECT_EQ(sim.pasteboard.readsWaiting(), 1u) << "one read for the three";
+    EXPECT_EQ(notices(), 0u);
+
+    sim.pasteboard.answerReads();
+    sim.runLoop.runUntilIdle();
+    EXPECT_EQ(decided(), (std::vector{kSwallow, kPass, kSwallow}))
+        << "held, then let through by the override the first opened, then a repeat held silently";
+    EXPECT_EQ(notices(), 1u);
+    EXPECT_EQ(classifications, 1);
+    EXPECT_EQ(guard().pastesWaiting(), 0u);
+
+    EXPECT_EQ(press(), kSwallow) << "the verdict is kept for this clipboard: no read";
+    EXPECT_EQ(sim.pasteboard.readsWaiting(), 0u);
+}
+
+TEST_F(GuardAnsweredLaterTest, APressAfterACopyWaitsForItsOwnClipboard) {
+    engage();
+    copy(token('a'));
+    EXPECT_EQ(press(), kLater);
+    copy("plain words");
+    EXPECT_EQ(press(), kLater);
+    sim.pasteboard.answerReads(); // reads the clipboard as it is now, for the first press's count
+    sim.runLoop.runUntilIdle();
+    EXPECT_EQ(decided(), std::vector{kPass});
+    EXPECT_EQ(sim.pasteboard.readsWaiting(), 1u) << "the second press asks again";
+    copy(token('b'));
+    sim.pasteboard.answerReads();
+    EXPECT_EQ(decided(), (std::vector{kPass, kSwallow}));
+}
+
+TEST_F(GuardAnsweredLaterTest, SwitchingOffLetsKeptPastesGoAndDropsTheVerdictStillToCome) {
+    engage();
+    copy(token('a'));
+    EXPECT_EQ(press(), kLater);
+    release();
+    EXPECT_EQ(decided(), std::vector{kPass});
+    EXPECT_EQ(guard().pastesWaiting(), 0u);
+    sim.pasteboard.answerReads();
+    sim.runLoop.runUntilIdle();
+    EXPECT_EQ(guard().classifiedChangeCount(), -1) << "a read begun before the stop is not kept";
+    EXPECT_EQ(decided().size(), 1u);
+    EXPECT_EQ(notices(), 0u);
 }
 
 } // namespace

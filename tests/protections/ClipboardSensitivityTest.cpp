@@ -251,6 +251,50 @@ TEST(ClipboardSensitivity, LongTextsAreJudgedByTheirHeadAndTail) {
     }
 }
 
+// What a reader keeps of a huge text: its first and its last bytes, cut wherever the counts fall.
+std::optional<Kind> judgedByItsEnds(const std::string& text) {
+    constexpr std::size_t kHead = ClipboardSensitivity::excerptHeadBytes;
+    constexpr std::size_t kTail = ClipboardSensitivity::excerptTailBytes;
+    EXPECT_GT(text.size(), kHead + kTail) << "the whole text would be kept";
+    const std::string_view all(text);
+    return ClipboardSensitivity::classifyExcerpt(all.substr(0, kHead), all.substr(all.size() - kTail));
+}
+
+TEST(ClipboardSensitivity, AHugeTextKeptByItsEndsIsJudgedAsTheWholeIs) {
+    constexpr std::size_t kPart = ClipboardSensitivity::boundedPartCharacters;
+    constexpr std::size_t kMarker = 22;
+    constexpr std::size_t kBig =
+        ClipboardSensitivity::excerptHeadBytes + ClipboardSensitivity::excerptTailBytes + 1000;
+    const std::string emoji = "\U0001F600";
+    const std::string ideograph = "\u4E2D";
+    const std::string longCharacter = "a\u0301\u0301\u0301\u0301"; // six bytes, five code units
+    const std::string filler(kBig, 'a');
+    const std::vector<Case> cases = {
+        {"a key that ends the head", letterTextWithKey(kBig, kPart - kMarker), Kind::privateKey},
+        {"a key one character past the head", letterTextWithKey(kBig, kPart - kMarker + 1), std::nullopt},
+        {"a key that starts the tail", letterTextWithKey(kBig, kBig - kPart), Kind::privateKey},
+        {"a key one character before the tail", letterTextWithKey(kBig, kBig - kPart - 1), std::nullopt},
+        {"a key in the middle", letterTextWithKey(kBig, kBig / 2), std::nullopt},
+        {"a head of four-byte characters", times(emoji, 200'000) + " " + kJwt + " " + times(emoji, 2'000'000),
+         Kind::jwt},
+        // The kept tail starts inside a three-byte sequence, at each of its bytes.
+        {"a tail cut inside a character", times(ideograph, 2'400'000) + " " + kJwt, Kind::jwt},
+        {"a tail cut one byte further", times(ideograph, 2'400'000) + "  " + kJwt, Kind::jwt},
+        {"a tail cut two bytes further", times(ideograph, 2'400'000) + "   " + kJwt, Kind::jwt},
+        {"a tail of long characters holding the token",
+         filler + " " + kJwt + " " + times(longCharacter, kPart - 1 - kJwt.size()), Kind::jwt},
+        {"a tail of long characters missing the token's first character",
+         filler + " " + kJwt + " " + times(longCharacter, kPart - kJwt.size()), std::nullopt},
+        {"a head of long characters",
+         times(longCharacter, 210'000) + " " + kJwt + times(longCharacter, 90'000) + filler, Kind::jwt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ClipboardSensitivity::classify(c.text), c.kind);
+        EXPECT_EQ(judgedByItsEnds(c.text), c.kind);
+    }
+}
+
 TEST(ClipboardSensitivity, WorkStaysLinearOnShapesThatMakeBacktrackingSlow) {
     // Each shape repeated to 300,000 bytes; the steps count what every scan looked at, so a scan that went
     // back over the text for each position would exceed the budget many times over.

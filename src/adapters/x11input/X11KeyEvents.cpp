@@ -35,6 +35,10 @@ public:
         auto owner = owner_.lock();
         return owner && *owner && state_->enabled && (*owner)->connection_.usable();
     }
+    KeyDecision holdCurrentEvent() override {
+        auto owner = owner_.lock();
+        return owner && *owner ? (*owner)->holdCurrentEvent(*state_) : KeyDecision{};
+    }
 
 private:
     std::weak_ptr<X11KeyEvents*> owner_;
@@ -139,17 +143,46 @@ bool X11KeyEvents::heard(const XKeyPress& press) {
     const std::optional<KeyEvent> event = translate(press);
     if (!event) return false;
     // A copy: a handler may make or drop taps while it runs.
-    const auto taps = taps_;
-    for (const auto& tap : taps) {
+    offer(press, *event, taps_, 0);
+    return true;
+}
+
+void X11KeyEvents::offer(const XKeyPress& press, const KeyEvent& event, const Taps& taps, std::size_t from) {
+    for (std::size_t i = from; i < taps.size(); ++i) {
+        const auto& tap = taps[i];
         if (!tap->enabled) continue;
         Handler handler = tap->handler;
-        if (handler(*event) == KeyDisposition::swallow) return true;
+        // Saved and put back: a decision made inside a handler may offer another press.
+        auto outer = std::exchange(offered_, Offered{tap.get(), press, event, taps, i + 1, false});
+        const KeyDisposition disposition = handler(event);
+        const bool held = offered_ && offered_->held;
+        offered_ = std::move(outer);
+        if (disposition == KeyDisposition::swallow) return;
+        if (disposition == KeyDisposition::later && held) return;
     }
+    deliver(press);
+}
+
+KeyDecision X11KeyEvents::holdCurrentEvent(const TapState& tap) {
+    if (!offered_ || offered_->tap != &tap || offered_->held) return {};
+    offered_->held = true;
+    auto decided = std::make_shared<bool>(false);
+    return [weak = std::weak_ptr<X11KeyEvents*>(self_), press = offered_->press, event = offered_->event,
+            taps = offered_->taps, next = offered_->next, decided](KeyDisposition disposition) {
+        auto self = weak.lock();
+        if (!self || !*self || *decided) return;
+        *decided = true;
+        if (disposition == KeyDisposition::swallow) return;
+        (*self)->offer(press, event, taps, next);
+    };
+}
+
+void X11KeyEvents::deliver(const XKeyPress& press) {
     if (grabs_.empty()) {
         // The last tap went off while the press waited: nothing is grabbed any more, so the key is only
         // typed again.
         connection_.replay(press, {});
-        return true;
+        return;
     }
     if (!connection_.replay(press, grabs_)) {
         // Another client took a paste key while it was let go: the taps no longer see every paste.
@@ -157,7 +190,6 @@ bool X11KeyEvents::heard(const XKeyPress& press) {
         for (const auto& tap : taps_)
             tap->enabled = false;
     }
-    return true;
 }
 
 } // namespace qc

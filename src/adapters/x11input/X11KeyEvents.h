@@ -18,6 +18,10 @@ namespace qc {
 //
 // Enabling fails (the tap stays off) when another client holds one of the keys; a tap is refused
 // outright where the server cannot replay keys, since every paste that passes would be lost there.
+//
+// A tap may keep a press (holdCurrentEvent) and decide later: the press then waits, and is typed again
+// or dropped when the decision comes, while the main loop goes on. Until the key is let go, the grab
+// that the press started sends the keyboard here, as it does while a handler runs.
 class X11KeyEvents final : public KeyEvents {
 public:
     explicit X11KeyEvents(X11Connection& connection);
@@ -40,6 +44,11 @@ private:
     void setEnabled(TapState& tap, bool enabled);
     void remove(const std::shared_ptr<TapState>& tap);
     bool heard(const XKeyPress& press);
+    using Taps = std::vector<std::shared_ptr<TapState>>;
+    // Offers the press to taps[from...], then types it again unless one swallowed or kept it.
+    void offer(const XKeyPress& press, const KeyEvent& event, const Taps& taps, std::size_t from);
+    KeyDecision holdCurrentEvent(const TapState& tap);
+    void deliver(const XKeyPress& press);
     void releaseGrabs();
     std::vector<XKeyGrab> pasteGrabs() const;
     void keyboardMapChanged();
@@ -49,6 +58,16 @@ private:
     int mapListener_ = 0;
     std::vector<std::shared_ptr<TapState>> taps_; // the newest first
     std::vector<XKeyGrab> grabs_;                 // held while any tap is enabled
+    // The press a handler is deciding on, while it runs.
+    struct Offered {
+        const TapState* tap = nullptr;
+        XKeyPress press;
+        KeyEvent event;
+        Taps taps;
+        std::size_t next = 0; // the taps still to ask when it passes
+        bool held = false;
+    };
+    std::optional<Offered> offered_;
     std::shared_ptr<X11KeyEvents*> self_ = std::make_shared<X11KeyEvents*>(this);
 };
 

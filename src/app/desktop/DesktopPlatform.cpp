@@ -63,8 +63,13 @@ X11Pasteboard::ToolkitWindow qtWindows() {
 // The paste keys and the clipboard's changes come on it, so the guard judges a paste in the server's order.
 struct DesktopPlatform::X11Keyboard {
     X11Keyboard(RunLoop& runLoop, Pasteboard& toolkitPasteboard)
-        : connection(runLoop), pasteboard(connection, toolkitPasteboard, qtWindows()) {}
+        : connection(runLoop), clipboardReads(runLoop, 1),
+          pasteboard(connection, toolkitPasteboard, qtWindows(), clipboardReads) {}
     X11Connection connection;
+    // The clipboard's owner is another program, which may take seconds to answer or never do: its text
+    // is read on a worker of its own, so that the other jobs never wait behind a read. Destroyed after
+    // the pasteboard, which ends a read under way.
+    ThreadBackground clipboardReads;
     X11HotKeys hotKeys{connection};
     X11KeyEvents keyEvents{connection};
     X11Pasteboard pasteboard;

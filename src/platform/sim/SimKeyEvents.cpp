@@ -14,6 +14,7 @@ public:
 
     void setEnabled(bool enabled) override { state_->enabled = enabled && !owner_.refuseEnabling; }
     bool isEnabled() const override { return state_->enabled; }
+    KeyDecision holdCurrentEvent() override { return owner_.holdCurrentEvent(); }
 
 private:
     SimKeyEvents& owner_;
@@ -34,12 +35,31 @@ void SimKeyEvents::remove(const std::shared_ptr<TapState>& tap) {
     std::erase(taps_, tap);
 }
 
+KeyDecision SimKeyEvents::holdCurrentEvent() {
+    if (!handling_) return {};
+    held_ = true;
+    return [weak = std::weak_ptr<SimKeyEvents*>(self_),
+            decided = std::make_shared<bool>(false)](KeyDisposition disposition) {
+        auto self = weak.lock();
+        if (!self || !*self || *decided) return;
+        *decided = true;
+        (*self)->lateDecisions_.push_back(disposition == KeyDisposition::swallow ? KeyDisposition::swallow
+                                                                                 : KeyDisposition::pass);
+    };
+}
+
 KeyDisposition SimKeyEvents::press(const KeyEvent& event) {
     // A handler may remove taps (its own too) while the event travels: work on a snapshot.
     const auto snapshot = taps_;
     for (const auto& tap : snapshot) {
         if (tap->removed || !tap->enabled) continue;
-        if (tap->handler(event) == KeyDisposition::swallow) return KeyDisposition::swallow;
+        handling_ = true;
+        held_ = false;
+        const KeyDisposition disposition = tap->handler(event);
+        handling_ = false;
+        if (disposition == KeyDisposition::swallow) return KeyDisposition::swallow;
+        // A kept event goes no further until its decision (later taps are not asked again).
+        if (disposition == KeyDisposition::later && held_) return KeyDisposition::later;
     }
     return KeyDisposition::pass;
 }

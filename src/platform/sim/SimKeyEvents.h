@@ -14,14 +14,18 @@ namespace qc {
 class SimKeyEvents final : public KeyEvents {
 public:
     SimKeyEvents() = default;
+    ~SimKeyEvents() { *self_ = nullptr; }
     SimKeyEvents(const SimKeyEvents&) = delete;
     SimKeyEvents& operator=(const SimKeyEvents&) = delete;
 
     std::unique_ptr<KeyTap> tapKeyDowns(Handler handler) override;
 
     // A key-down from the user's keyboard: every enabled tap sees it, the newest first (each is
-    // inserted at the head), until one swallows it. With no enabled tap it simply passes.
+    // inserted at the head), until one swallows it. With no enabled tap it simply passes. `later` when a
+    // tap kept it: its decision lands in lateDecisions.
     KeyDisposition press(const KeyEvent& event);
+    // The decisions on kept key events, in the order they were made.
+    const std::vector<KeyDisposition>& lateDecisions() const { return lateDecisions_; }
     // The system switches every tap off and tells each one why, as after a callback that took too long
     // (tapDisabledByTimeout) or after secure input (tapDisabledByUserInput).
     void disableTaps(KeyEvent::Type why);
@@ -47,6 +51,13 @@ private:
         bool removed = false;
     };
     void remove(const std::shared_ptr<TapState>& tap);
+    KeyDecision holdCurrentEvent();
+
+    // Set while a handler runs: whether it kept the event.
+    bool handling_ = false;
+    bool held_ = false;
+    std::vector<KeyDisposition> lateDecisions_;
+    std::shared_ptr<SimKeyEvents*> self_ = std::make_shared<SimKeyEvents*>(this);
 
     std::vector<std::shared_ptr<TapState>> taps_; // the newest first
     std::size_t made_ = 0;
