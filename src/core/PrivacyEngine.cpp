@@ -45,16 +45,21 @@ void PrivacyEngine::reconcile(bool active) {
     auto& state = this->state();
     Applied target;
     target.active = active;
-    if (active) {
+    // The desktop cover and the backdrop lie below ordinary windows; a desktop that cannot keep them
+    // there gets neither (they would stand over every window), and every other protection still runs.
+    const bool below = services_.platform().panels.keepsBelowWindows();
+    if (active && below) {
         if (state.get(Settings::hideWidgets)) {
             target.desktopMask = DesktopMask::iconsAndWidgets;
         } else if (state.get(Settings::hideDesktopIcons)) {
             target.desktopMask = DesktopMask::iconsOnly;
         }
+        target.backdrop = state.get(Settings::changeWallpaper);
+    }
+    if (active) {
         bool block = state.get(Settings::blockNotificationsWhileSharing);
         target.focus = state.get(Settings::enableDoNotDisturb) || block;
         target.notificationTracking = block;
-        target.backdrop = state.get(Settings::changeWallpaper);
         target.pasteGuard = state.get(Settings::blockSensitivePaste);
     }
 

@@ -107,6 +107,10 @@ public:
     virtual ~Panels() = default;
     // A new panel with an empty frame, not shown.
     virtual std::unique_ptr<Panel> makePanel(const PanelStyle& style, const PanelContent& content) = 0;
+    // Whether a panel of a level below 0 (the desktop cover, the backdrop) stays under every ordinary
+    // window here. Where nothing keeps it there, a full-screen panel would stand over the user's windows
+    // and the application's own, so none of that band is shown at all.
+    virtual bool keepsBelowWindows() const { return true; }
 };
 
 // Where a picture of the given size is drawn to fill bounds: scaled by the larger of the two ratios and

@@ -39,9 +39,10 @@ std::string longestSummaryFromHere(const AppState& state) {
 Node MasterStatusCard(Binding<bool> isActive, const AppState& state) {
     const bool active = isActive.get();
     const Color accent = active ? Color::green : Color::primary;
-    std::string subtitle = active ? state.protectionSummary()
-                                  : "Toggle or press " + state.shownKeys(Settings::globalHotkeyDisplay) +
-                                        " to protect your screen.";
+    std::string subtitle =
+        active ? state.protectionSummary()
+               : desktopText("Toggle or press " + state.shownKeys(Settings::globalHotkeyDisplay) +
+                             " to protect your screen.");
 
     Node badge = ZStack(
         {Circle().fill(active ? Color::green.opacity(0.18) : Color::primary.opacity(0.06)).frame(40, 40),

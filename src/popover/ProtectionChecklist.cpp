@@ -25,8 +25,8 @@ Node ProtectionChecklist(AppState& state) {
     Binding<bool> desktopIcons{
         [&state] { return state.get(Settings::hideDesktopIcons) || state.get(Settings::hideWidgets); },
         [&state](bool value) { state.set(Settings::hideDesktopIcons, value); }};
-    Node iconsRow =
-        PrivacyToggleRow("desktopcomputer", Color::blue, "Hide Desktop Icons", std::move(desktopIcons));
+    Node iconsRow = PrivacyToggleRow("desktopcomputer", Color::blue, desktopText("Hide Desktop Icons"),
+                                     std::move(desktopIcons));
     iconsRow.disabled(widgetsHidden).help(widgetsHidden ? desktopText(kHiddenWithWidgetsTip) : "");
 
     std::vector<Node> rows =
@@ -36,7 +36,7 @@ Node ProtectionChecklist(AppState& state) {
                              settingBinding(state, Settings::hideWidgets)),
             PrivacyToggleRow("moon.fill", Color::indigo, "Enable Do Not Disturb",
                              settingBinding(state, Settings::enableDoNotDisturb)),
-            PrivacyToggleRow("photo.on.rectangle.angled", Color::teal, "Studio Backdrop",
+            PrivacyToggleRow("photo.on.rectangle.angled", Color::teal, desktopText("Studio Backdrop"),
                              settingBinding(state, Settings::changeWallpaper)),
             PrivacyToggleRow("eye.slash.fill", Color::purple, "Blur Listed Apps",
                              settingBinding(state, Settings::blurConfidentialApps)),

@@ -32,6 +32,7 @@ void DesktopHider::reapplyIfActive() {
 void DesktopHider::showDesktopMasks(bool /*hideIcons*/, bool hideWidgets) {
     removeDesktopMasks();
     Platform& platform = services_.platform();
+    if (!platform.panels.keepsBelowWindows()) return;
     AppState& state = services_.get<AppState>();
     // Over the widgets means just behind ordinary windows; otherwise in front of the icons at their
     // own level.

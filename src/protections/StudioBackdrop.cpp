@@ -13,6 +13,7 @@ StudioBackdrop& StudioBackdrop::shared() {
 void StudioBackdrop::show() {
     hide();
     Platform& platform = services_.platform();
+    if (!platform.panels.keepsBelowWindows()) return;
     const PanelStyle style{
         .level = platform.windowServer.windowLevel(DesktopLevel::wallpaper) + 1,
         .shownInCaptures = true,

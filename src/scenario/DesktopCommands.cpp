@@ -215,6 +215,13 @@ std::string windowsUnavailable(ScenarioRunner& r, const Words& w) {
     return "";
 }
 
+std::string panelsBelowWindows(ScenarioRunner& r, const Words& w) {
+    auto v = w.size() == 1 ? parseBool(w[0]) : std::nullopt;
+    if (!v) return "usage: panels below windows BOOL";
+    r.sim().panels.setKeepsBelowWindows(*v);
+    return "";
+}
+
 // --- Files and desktop pictures ---
 
 std::string fileAdd(ScenarioRunner& r, const Words& w) {
@@ -394,6 +401,7 @@ void registerDesktopCommands(ScenarioRunner& runner) {
     runner.addCommand("window raise", with(desktop, windowRaise));
     runner.addCommand("window close", with(desktop, windowClose));
     runner.addCommand("windows unavailable", windowsUnavailable);
+    runner.addCommand("panels below windows", panelsBelowWindows);
     runner.addCommand("file add", fileAdd);
     runner.addCommand("wallpaper set", wallpaperSet);
     runner.addCommand("desktop dump", with(desktop, desktopDump));

@@ -87,9 +87,8 @@ Node HotkeySettingsView::body() {
     };
     Node master =
         SettingsCard("Master Toggle",
-                     "Press this shortcut anywhere to turn Privacy Mode on or off. Click the shortcut to "
-                     "change it, then press "
-                     "the keys you want \u2014 esc cancels.",
+                     desktopText("Press this shortcut anywhere to turn Privacy Mode on or off. Click the "
+                                 "shortcut to change it, then press the keys you want \u2014 esc cancels."),
                      {Embed<HotkeyRecorder>("toggle", std::string("Toggle Privacy Mode"),
                                             state_.shownKeys(Settings::globalHotkeyDisplay), toggle,
                                             problem(Shortcut::togglePrivacy), std::ref(recorders_))});

@@ -67,7 +67,7 @@ Node ProtectionSettingsView::body() {
         [state] { return state->get(Settings::hideDesktopIcons) || state->get(Settings::hideWidgets); },
         [state](bool on) { state->set(Settings::hideDesktopIcons, on); }};
     Node iconsRow = SettingsToggleRow(
-        "desktopcomputer", Color::blue, "Hide Desktop Icons",
+        "desktopcomputer", Color::blue, desktopText("Hide Desktop Icons"),
         widgets ? std::optional<std::string>(desktopText("Hidden anyway while Hide Mac Widgets is on"))
                 : std::nullopt,
         icons, true);
@@ -75,7 +75,7 @@ Node ProtectionSettingsView::body() {
 
     Node overrides = SettingsCard(
         "Global Overrides",
-        "Each switch takes effect straight away \u2014 including while Privacy Mode is on.",
+        desktopText("Each switch takes effect straight away \u2014 including while Privacy Mode is on."),
         {std::move(iconsRow),
          SettingsToggleRow(
              "rectangle.3.group", Color::purple, desktopText("Hide Mac Widgets"),
@@ -84,8 +84,9 @@ Node ProtectionSettingsView::body() {
          SettingsToggleRow("moon.fill", Color::indigo, "Enable Do Not Disturb",
                            desktopText("Requires the Quietcurtain DND On / Off Shortcuts \u2014 see General"),
                            setting(state_, Settings::enableDoNotDisturb), true),
-         SettingsToggleRow("photo.on.rectangle.angled", Color::teal, "Cover Wallpaper with Studio Backdrop",
-                           "Drawn over your wallpaper \u2014 your own picture is never changed",
+         SettingsToggleRow("photo.on.rectangle.angled", Color::teal,
+                           desktopText("Cover Wallpaper with Studio Backdrop"),
+                           desktopText("Drawn over your wallpaper \u2014 your own picture is never changed"),
                            setting(state_, Settings::changeWallpaper), true),
          SettingsToggleRow("eye.slash.fill", Color::purple, "Blur Confidential Apps", std::nullopt,
                            setting(state_, Settings::blurConfidentialApps), false)});

@@ -2,8 +2,10 @@
 #include "adapters/qt/SingleInstance.h"
 #include "app/Composition.h"
 #include "core/AppState.h"
+#include "core/PrivacyEngine.h"
 #include "core/PrivacyHistory.h"
 #include "core/Services.h"
+#include "desktop/ScopedEnvironment.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <future>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -67,6 +70,46 @@ TEST(DesktopPlatform, TheProgramStartsOnATemporaryConfigFolderAndKeepsWhatItWrot
         Composition::registerServices(services);
         Composition::launch(services);
         EXPECT_EQ(PrivacyHistory::shared().sessions().size(), 1u);
+    }
+    fs::remove_all(folder);
+}
+
+// A Wayland session is known by its plugin or, for Qt through XWayland, by the session's variables: there
+// nothing keeps the desktop cover and the backdrop under the windows (no layer shell is built in), so
+// Privacy Mode switches on without them and runs the rest.
+TEST(DesktopPlatform, OnAWaylandSessionPrivacyModeRunsWithoutTheCoverAndTheBackdrop) {
+    using Lower = DesktopPlatform::LowerPanels;
+    struct Case {
+        const char* name;
+        std::optional<std::string> sessionType, waylandDisplay;
+        Lower expected;
+    };
+    const fs::path folder = fs::temp_directory_path() / ("qc-wayland-" + std::to_string(::getpid()));
+    for (const Case& c : {Case{"an X11 session", "x11", std::nullopt, Lower::x11Stacking},
+                          Case{"no session named", std::nullopt, std::nullopt, Lower::x11Stacking},
+                          Case{"a Wayland session", "wayland", std::nullopt, Lower::none},
+                          Case{"a compositor's socket", std::nullopt, "wayland-0", Lower::none}}) {
+        SCOPED_TRACE(c.name);
+        const test::ScopedEnvironment session(
+            {{"XDG_SESSION_TYPE", c.sessionType}, {"WAYLAND_DISPLAY", c.waylandDisplay}});
+        EXPECT_EQ(DesktopPlatform::lowerPanels(), c.expected);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        DesktopPlatform desktop(folder.string());
+        Services services(desktop.platform());
+        Composition::registerServices(services);
+        Composition::launch(services);
+        auto& state = AppState::shared();
+        state.toggleMasterState();
+        spin();
+        EXPECT_TRUE(state.isPrivacyActive());
+        EXPECT_EQ(desktop.platform().panels.keepsBelowWindows(), c.expected != Lower::none);
+        EXPECT_EQ(PrivacyEngine::shared().applied().desktopMask.has_value(), c.expected != Lower::none);
+        EXPECT_EQ(PrivacyEngine::shared().applied().backdrop, c.expected != Lower::none);
+        EXPECT_TRUE(PrivacyEngine::shared().applied().focus) << "the other protections run";
+        state.toggleMasterState();
+        spin();
+        EXPECT_FALSE(state.isPrivacyActive());
     }
     fs::remove_all(folder);
 }

@@ -102,6 +102,15 @@ private:
 
     // Every card, under each outcome of the do-not-disturb and a share both long and short.
     void popover(AppState& state) {
+        {
+            // Off, its status line offers the switch (and the hot key where there is one).
+            state.isPrivacyActive = false;
+            PopoverView off(state);
+            SimHost host(sim.runLoop);
+            host.show(off);
+            settle();
+            take(host);
+        }
         const Date now = sim.runLoop.now();
         state.isPrivacyActive = true;
         state.pauseAutoArm(3600);
@@ -200,12 +209,14 @@ TEST(LinuxWordingTest, NoViewSpeaksOfTheOtherPlatformOnAnyLinuxDesktop) {
         const char* name;
         bool x11;
         std::optional<std::string> doNotDisturb;
+        bool covers = true;
     };
     for (const Case& c : {Case{"X11 with dunst", true, "dunst"}, Case{"X11 with no do-not-disturb", true, {}},
-                          Case{"Wayland with GNOME", false, "GNOME"}}) {
+                          Case{"Wayland with GNOME", false, "GNOME", false},
+                          Case{"Wayland with layer shell and mako", false, "mako", true}}) {
         SCOPED_TRACE(c.name);
         LinuxWording words(
-            {c.x11, [&c] { return c.doNotDisturb; }, "/home/u/.config/quietcurtain/shortcuts"});
+            {c.x11, [&c] { return c.doNotDisturb; }, "/home/u/.config/quietcurtain/shortcuts", c.covers});
         EveryText program(&words, c.doNotDisturb.has_value());
         const std::vector<std::string> seen = program.read();
         for (const std::string& word : kOtherPlatform) {
@@ -222,6 +233,19 @@ TEST(LinuxWordingTest, NoViewSpeaksOfTheOtherPlatformOnAnyLinuxDesktop) {
         }
         EXPECT_TRUE(anyContains(seen, c.x11 ? "Another program already holds that shortcut on this display"
                                             : "This desktop gives programs no global hot keys"));
+        // No view promises a key where none can be held, nor a cover where none is shown.
+        EXPECT_EQ(anyContains(seen, "Press this shortcut anywhere"), c.x11);
+        EXPECT_EQ(anyContains(seen, "no shortcut turns Privacy Mode on or off here"), !c.x11);
+        for (const char* row :
+             {"Hide Desktop Icons (not on this desktop)", "Hide Desktop Widgets (not on this desktop)",
+              "Studio Backdrop (not on this desktop)",
+              "Cover Wallpaper with Studio Backdrop (not on this desktop)",
+              "the desktop icons and the wallpaper are not covered here", "Not drawn on this desktop",
+              "the studio backdrop are never shown here"})
+            EXPECT_EQ(anyContains(seen, row), !c.covers) << row;
+        EXPECT_EQ(anyContains(seen, "Drawn over your wallpaper"), c.covers);
+        EXPECT_EQ(anyContains(seen, "Toggle or press "), c.x11);
+        EXPECT_EQ(anyContains(seen, "Toggle to protect your screen."), !c.x11);
         // The login item's own reason, the calendar service's own answer, kept inside the words around them.
         EXPECT_TRUE(
             anyContains(seen, "The calendar service did not answer: The calendar service is not running."));
@@ -232,15 +256,26 @@ TEST(LinuxWordingTest, TheSimulatedDesktopKeepsTheTextsAsWritten) {
     EveryText program(nullptr, true);
     const std::vector<std::string> seen = program.read();
     for (const char* written :
-         {"What macOS must allow, and what happens if it doesn't", "Hide Mac Widgets",
-          "macOS hasn't allowed it yet \u2014 tap to fix", "Access is turned off in System Settings.",
-          "Open System Settings", "Show privacy badge in menu bar", "Startup, menu bar and sound behavior",
-          "Press \u2318\u21E74 while the problem is on screen", "Adds your Mac model",
+         {"What macOS must allow, and what happens if it doesn't",
+          "Hide Mac Widgets",
+          "macOS hasn't allowed it yet \u2014 tap to fix",
+          "Access is turned off in System Settings.",
+          "Open System Settings",
+          "Show privacy badge in menu bar",
+          "Startup, menu bar and sound behavior",
+          "Press \u2318\u21E74 while the problem is on screen",
+          "Adds your Mac model",
           "macOS only lets apps toggle Focus through Shortcuts.",
           "macOS refused: The calendar service is not running.",
-          "macOS or another app already uses that shortcut", "Kept on this Mac only",
+          "macOS or another app already uses that shortcut",
+          "Kept on this Mac only",
           "Open Notification Center (click the date & time in the menu bar) to review them.",
-          "It asks CoreAudio which processes are running input", "macOS lights one indicator for both"}) {
+          "It asks CoreAudio which processes are running input",
+          "macOS lights one indicator for both",
+          "Toggle or press ",
+          "Press this shortcut anywhere to turn Privacy Mode on or off.",
+          "Studio Backdrop",
+          "Drawn over your wallpaper \u2014 your own picture is never changed"}) {
         EXPECT_TRUE(anyContains(seen, written)) << written;
     }
 }

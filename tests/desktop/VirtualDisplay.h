@@ -12,7 +12,8 @@ namespace qc::test {
 
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    // A screen of width × height pixels, 24 bits deep.
+    explicit VirtualDisplay(int width = 1280, int height = 800);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -100,6 +100,23 @@ TEST_F(DesktopHiderTest, TheBackdropSettingChoosesTheContentWhenTheCoverIsBuilt)
     EXPECT_EQ(shown()[0]->content, StudioBackdrop::pictureContent());
 }
 
+TEST_F(DesktopHiderTest, ADesktopThatKeepsNoPanelBelowItsWindowsGetsNoCoverNorBackdropAndLosesAShownOne) {
+    state().isPrivacyActive = true;
+    StudioBackdrop& backdrop = services.get<StudioBackdrop>();
+    hider.setDesktopHidden(true, true, true);
+    backdrop.show();
+    ASSERT_EQ(shown().size(), 2u);
+
+    sim.panels.setKeepsBelowWindows(false);
+    hider.reapplyIfActive();
+    backdrop.show();
+    EXPECT_TRUE(shown().empty());
+    hider.setDesktopHidden(true, true, false);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_TRUE(hider.overlayWindows().empty());
+    EXPECT_FALSE(backdrop.isShown());
+}
+
 TEST_F(DesktopHiderTest, NoScreenNoCover) {
     sim.windowServer.screenList.clear();
     hider.setDesktopHidden(true, true, true);

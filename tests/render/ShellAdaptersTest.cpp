@@ -17,10 +17,12 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace qc::test {
 namespace {
@@ -231,44 +233,48 @@ TEST(QtStatusItem, TheShieldAndItsCountdownShowOnDarkAndLightPanels) {
     }
 }
 
-TEST(SingleInstance, ALaterLaunchAsksTheFirstToComeForward) {
+TEST(SingleInstance, ALaterLaunchAsksTheFirstToComeForwardPassingOnItsActivationToken) {
     const QString key = QStringLiteral("test-") + QString::number(QCoreApplication::applicationPid());
     SingleInstance first(key);
     ASSERT_EQ(first.claim(0), SingleInstance::Role::first);
-    int reopened = 0;
-    ASSERT_TRUE(first.listen([&] { ++reopened; }));
+    std::vector<std::string> reopened;
+    ASSERT_TRUE(first.listen([&](const std::string& token) { reopened.push_back(token); }));
 
-    // The later launch runs elsewhere (a thread here) while this loop answers it.
-    std::atomic<int> role{-1};
-    std::atomic<bool> strangerDone{false};
-    std::atomic<bool> strangerAnswered{false};
+    // The later launches run elsewhere (a thread here) while this loop answers them.
+    std::atomic<bool> done{false};
+    std::vector<int> roles;
+    std::vector<bool> strangersAnswered;
     std::thread later([&] {
-        {
-            // A peer that says something else is let go unanswered.
+        // Peers that say something else, or pass on what is no token, are let go unanswered.
+        for (const char* text : {"open everything\n", "reopen two words\n", "reopen \n"}) {
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::strncpy(address.sun_path, first.socketPath().c_str(), sizeof address.sun_path - 1);
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            bool answered = false;
             if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-                const char text[] = "open everything\n";
-                ::send(fd, text, sizeof text - 1, MSG_NOSIGNAL);
+                ::send(fd, text, std::strlen(text), MSG_NOSIGNAL);
                 char reply[8];
-                strangerAnswered = ::recv(fd, reply, sizeof reply, 0) > 0;
+                answered = ::recv(fd, reply, sizeof reply, 0) > 0;
             }
             ::close(fd);
-            strangerDone = true;
+            strangersAnswered.push_back(answered);
         }
-        SingleInstance second(key);
-        role = static_cast<int>(second.claim(5000));
+        // A launch with a token, one without, and one whose token is not one (it goes without).
+        for (const std::string token : {"wlroots-7f3a_1.2", "", "two words"}) {
+            SingleInstance second(key);
+            roles.push_back(static_cast<int>(second.claim(5000, token)));
+        }
+        done = true;
     });
     const QDeadlineTimer deadline(10000);
-    while (role.load() < 0 && !deadline.hasExpired())
+    while (!done.load() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     later.join();
-    EXPECT_TRUE(strangerDone);
-    EXPECT_FALSE(strangerAnswered);
-    EXPECT_EQ(role.load(), static_cast<int>(SingleInstance::Role::forwarded));
-    EXPECT_EQ(reopened, 1);
+    EXPECT_EQ(strangersAnswered, (std::vector<bool>{false, false, false}));
+    const int forwarded = static_cast<int>(SingleInstance::Role::forwarded);
+    EXPECT_EQ(roles, (std::vector<int>{forwarded, forwarded, forwarded}));
+    EXPECT_EQ(reopened, (std::vector<std::string>{"wlroots-7f3a_1.2", "", ""}));
 }
 
 } // namespace

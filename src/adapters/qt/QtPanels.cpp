@@ -122,6 +122,10 @@ public:
         if (wasShown) orderFront();
     }
     void orderFront() override {
+        if (level_ < 0) {
+            if (owner_.lowerBand_ == QtPanels::LowerBand::withheld) return;
+            if (owner_.lowerBand_ == QtPanels::LowerBand::placed) owner_.placeLower_(*widget_, level_);
+        }
         order_ = ++owner_.nextOrder_;
         widget_->show();
         owner_.restack();
@@ -331,7 +335,7 @@ void QtPanels::restack() {
     // lowest level up leaves them in level order, the last ordered in front within a level.
     std::vector<QtPanel*> lower;
     for (QtPanel* panel : live_) {
-        if (panel->shown() && panel->level() < 0) lower.push_back(panel);
+        if (panel->shown() && panel->level() < 0 && lowerBand_ == LowerBand::stacked) lower.push_back(panel);
     }
     std::sort(lower.begin(), lower.end(), [](const QtPanel* a, const QtPanel* b) {
         return a->level() != b->level() ? a->level() < b->level() : a->order() < b->order();

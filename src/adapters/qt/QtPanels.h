@@ -75,6 +75,26 @@ public:
     // show black, and the shape leaves its corners out of the window.
     void shapeRoundedPanels(std::function<bool()> composited) { composited_ = std::move(composited); }
 
+    // How the windows of the lower band (levels below 0: the desktop cover, the backdrop) are kept
+    // under every window. Qt's stacking keeps them there on X11 only: a Wayland compositor ignores a
+    // window's wish to stay below and puts a new full-screen window on top of all others.
+    enum class LowerBand {
+        stacked,  // by stacking: Qt's stay-on-bottom hint and the raises here, or the X11 adapter's
+        placed,   // by the placement given to placeLowerBandWith (a compositor's background layer)
+        withheld, // by nothing: no window of that band is shown, and keepsBelowWindows() says so
+    };
+    LowerBand lowerBand() const { return lowerBand_; }
+    bool keepsBelowWindows() const override { return lowerBand_ != LowerBand::withheld; }
+    void withholdLowerBand() { lowerBand_ = LowerBand::withheld; }
+    // `place` puts the window of a lower-band panel under every window (on the compositor's background
+    // or bottom layer, by its level) each time just before that window is shown; the panels of that band
+    // are then never raised from here.
+    using LowerBandPlacement = std::function<void(QWidget& window, int level)>;
+    void placeLowerBandWith(LowerBandPlacement place) {
+        lowerBand_ = LowerBand::placed;
+        placeLower_ = std::move(place);
+    }
+
 private:
     friend class QtPanel;
     void restack();
@@ -86,6 +106,8 @@ private:
     std::uint64_t nextOrder_ = 0;
     bool stacks_ = true;
     std::function<bool()> composited_;
+    LowerBand lowerBand_ = LowerBand::stacked;
+    LowerBandPlacement placeLower_;
 };
 
 } // namespace qc

@@ -156,6 +156,12 @@ QtStandardWindow::~QtStandardWindow() {
 }
 
 void QtStandardWindow::orderFront() {
+    // A Wayland compositor lets no program raise its own window, and grants activation only to a token
+    // it gave (XDG_ACTIVATION_TOKEN, which Qt hands over at activateWindow) where it offers the
+    // protocol at all. What compositors do (weston, sway) is put a newly mapped window in front: a shown
+    // window that is not the active one is mapped again.
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (wayland && window_->isVisible() && !window_->isActiveWindow()) window_->hide();
     if (!host_.isVisible()) host_.show(root_);
     window_->show();
     window_->raise();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,9 +18,11 @@ namespace qc {
 
 namespace {
 
-constexpr char kRequest[] = "reopen\n";
+// "reopen\n", or "reopen TOKEN\n" with an activation token.
+constexpr char kRequest[] = "reopen";
 constexpr char kReply[] = "ok\n";
-constexpr std::size_t kLongestRequest = 64;
+constexpr std::size_t kLongestToken = 255;
+constexpr std::size_t kLongestRequest = sizeof kRequest + 1 + kLongestToken;
 
 std::string folder() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -42,16 +45,16 @@ int milliseconds(std::chrono::steady_clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Asks the program listening on path to come forward; true when it said it did.
-bool askToComeForward(const std::string& path, std::chrono::steady_clock::time_point deadline) {
+// Asks the program listening on path to come forward with the request; true when it said it did.
+bool askToComeForward(const std::string& path, const std::string& request,
+                      std::chrono::steady_clock::time_point deadline) {
     sockaddr_un address{};
     if (!addressFor(path, address)) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     bool answered = false;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(sizeof kRequest - 1)) {
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
         std::string reply;
         pollfd p{fd, POLLIN, 0};
         while (reply.size() < sizeof kReply - 1 && ::poll(&p, 1, milliseconds(deadline)) > 0) {
@@ -96,7 +99,15 @@ void SingleInstance::release() {
     locked_ = false;
 }
 
-SingleInstance::Role SingleInstance::claim(int timeoutMilliseconds) {
+bool SingleInstance::isActivationToken(const std::string& text) {
+    if (text.empty() || text.size() > kLongestToken) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
+}
+
+SingleInstance::Role SingleInstance::claim(int timeoutMilliseconds, const std::string& activationToken) {
+    std::string request = kRequest;
+    if (isActivationToken(activationToken)) request += " " + activationToken;
+    request += "\n";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     if (lockFd_ < 0) lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     // Without a lock file there is no telling another program apart: this one runs on its own.
@@ -106,7 +117,7 @@ SingleInstance::Role SingleInstance::claim(int timeoutMilliseconds) {
             locked_ = true;
             return Role::first;
         }
-        if (askToComeForward(socketPath_, deadline)) return Role::forwarded;
+        if (askToComeForward(socketPath_, request, deadline)) return Role::forwarded;
         if (milliseconds(deadline) == 0) return Role::unreachable;
         // The running program may still be opening its socket.
         pollfd none{-1, 0, 0};
@@ -114,7 +125,7 @@ SingleInstance::Role SingleInstance::claim(int timeoutMilliseconds) {
     }
 }
 
-bool SingleInstance::listen(std::function<void()> onReopen) {
+bool SingleInstance::listen(std::function<void(const std::string&)> onReopen) {
     onReopen_ = std::move(onReopen);
     sockaddr_un address{};
     if (!addressFor(socketPath_, address)) return false;
@@ -172,10 +183,17 @@ void SingleInstance::readFrom(int fd) {
         if (received.size() > kLongestRequest) drop(fd);
         return;
     }
-    const bool reopen = received.substr(0, end + 1) == kRequest;
+    const std::string line = received.substr(0, end);
+    const std::string prefix = std::string(kRequest) + " ";
+    std::string token;
+    bool reopen = line == kRequest;
+    if (!reopen && line.starts_with(prefix)) {
+        token = line.substr(prefix.size());
+        reopen = isActivationToken(token);
+    }
     if (reopen) ::send(fd, kReply, sizeof kReply - 1, MSG_NOSIGNAL);
     drop(fd);
-    if (reopen && onReopen_) onReopen_();
+    if (reopen && onReopen_) onReopen_(token);
 }
 
 void SingleInstance::drop(int fd) {

@@ -15,7 +15,9 @@ namespace qc {
 // by the system when the process ends, however it ends) and answers on a local socket beside it; a
 // later launch finds the lock taken, asks the running program to come forward and ends. Both live in
 // the user's runtime folder ($XDG_RUNTIME_DIR, which only the user can enter), else in the temporary
-// folder with the user's id in their names; the socket is open to the user only.
+// folder with the user's id in their names; the socket is open to the user only. A later launch passes
+// on the activation token its launcher gave it (XDG_ACTIVATION_TOKEN on Wayland), with which the running
+// program may ask the compositor to bring its window forward.
 class SingleInstance {
 public:
     // key names the instance (a digest of the defaults file's path, say).
@@ -30,11 +32,16 @@ public:
         unreachable // another holds the lock but did not answer within the time limit
     };
     // Takes the lock, or asks the program that holds it to come forward, waiting at most
-    // timeoutMilliseconds for it to answer (it may still be starting).
-    Role claim(int timeoutMilliseconds = 3000);
-    // Answers later launches: each calls onReopen on this thread's event loop. False when the socket
-    // cannot be opened (later launches then find no answer).
-    bool listen(std::function<void()> onReopen);
+    // timeoutMilliseconds for it to answer (it may still be starting). activationToken goes with the
+    // request when it is one (see isActivationToken); otherwise the request goes without.
+    Role claim(int timeoutMilliseconds = 3000, const std::string& activationToken = {});
+    // Answers later launches: each calls onReopen on this thread's event loop, with the activation token
+    // the launch passed on (empty for none). False when the socket cannot be opened (later launches then
+    // find no answer).
+    bool listen(std::function<void(const std::string& activationToken)> onReopen);
+    // Whether text can be passed on as an activation token: 1 to 255 printable ASCII characters, no
+    // space. Anything else is none (the compositor is never handed what another program made up).
+    static bool isActivationToken(const std::string& text);
     // Lets go of the lock and stops answering, at once: a launch from now on starts a program of its
     // own. The quit calls it before it waits for anything.
     void release();
@@ -58,7 +65,7 @@ private:
         std::string received;
     };
     std::map<int, Peer> peers_;
-    std::function<void()> onReopen_;
+    std::function<void(const std::string&)> onReopen_;
 };
 
 } // namespace qc

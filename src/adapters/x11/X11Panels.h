@@ -37,6 +37,9 @@ public:
     X11Panels& operator=(const X11Panels&) = delete;
 
     std::unique_ptr<Panel> makePanel(const PanelStyle& style, const PanelContent& content) override;
+    // As the drawing panels say: X11 stacks them among X windows only, which keeps them under every
+    // window only where no Wayland compositor puts its own windows above (XWayland).
+    bool keepsBelowWindows() const override { return drawing_.keepsBelowWindows(); }
 
     // Whether this window is one of the panels' windows, shown (see X11WindowList::knowOwnPanels).
     bool isShownPanel(xcb_window_t window) const { return shownWindows_.count(window) != 0; }

@@ -125,12 +125,6 @@ std::unique_ptr<X11Desktop> DesktopPlatform::openX11() {
         }
         return desktop;
     }
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        std::fprintf(stderr,
-                     "quietcurtain: on Wayland other applications' windows cannot be seen, so they are "
-                     "not covered, the desktop cover and the backdrop stay behind every window, and "
-                     "hot keys and held pastes do not work; the other protections run.\n");
-    }
     return nullptr;
 }
 
@@ -146,6 +140,45 @@ shortcuts::SettingsQuery DesktopPlatform::settingsQuery(Processes& processes) {
         const auto result = child->result();
         return result && result->succeeded();
     };
+}
+
+DesktopPlatform::LowerPanels DesktopPlatform::lowerPanels() {
+    const bool waylandPlugin = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    // Qt through XWayland on a Wayland session: the X server is one client of the compositor, which
+    // puts a newly mapped full-screen X window above its own windows, whatever X stacking says.
+    const bool waylandSession = waylandPlugin || qgetenv("XDG_SESSION_TYPE") == "wayland" ||
+                                !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!waylandSession) return LowerPanels::x11Stacking;
+    if (waylandPlugin && layerShellPlacement()) return LowerPanels::layerShell;
+    return LowerPanels::none;
+}
+
+QtPanels::LowerBandPlacement DesktopPlatform::layerShellPlacement() {
+    // No layer-shell client is built into this program yet: no compositor is known to keep a window of
+    // its under the others.
+    return {};
+}
+
+void DesktopPlatform::sayWhatRuns() const {
+    const QString platform = QGuiApplication::platformName();
+    std::string line;
+    if (platform.startsWith(QLatin1String("wayland")))
+        line = "on Wayland other applications' windows cannot be seen, so they are not covered, and hot "
+               "keys and held pastes do not work; ";
+    else if (platform == QLatin1String("xcb") && lowerPanels_ == LowerPanels::none)
+        line = "this is a Wayland session seen through XWayland: windows of other Wayland programs cannot "
+               "be seen, so they are not covered, and hot keys and held pastes work only while an X11 "
+               "program has the keyboard; ";
+    else
+        return;
+    if (lowerPanels_ == LowerPanels::layerShell)
+        line += "the desktop cover and the backdrop lie on the compositor's background layer, under every "
+                "window; ";
+    else
+        line += "the compositor cannot keep a window under the others, so the desktop cover and the "
+                "backdrop are not shown; ";
+    line += "Privacy Mode and the other protections run.";
+    std::fprintf(stderr, "quietcurtain: %s\n", line.c_str());
 }
 
 LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background, shortcuts::SettingsQuery query) {
@@ -189,7 +222,7 @@ LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background, shor
         return probe->name;
     };
     return {QGuiApplication::platformName() == QLatin1String("xcb"), std::move(doNotDisturb),
-            shortcuts::ActionsFolder::defaultPath()};
+            shortcuts::ActionsFolder::defaultPath(), lowerPanels() != LowerPanels::none};
 }
 
 std::string DesktopPlatform::shortcutsTool() {
@@ -205,6 +238,17 @@ DesktopPlatform::DesktopPlatform(const std::string& configFolder)
         x11Events_ = std::make_unique<QSocketNotifier>(x11_->eventDescriptor(), QSocketNotifier::Read);
         QObject::connect(x11Events_.get(), &QSocketNotifier::activated, [this] { x11_->dispatchEvents(); });
     }
+    switch (lowerPanels_) {
+    case LowerPanels::x11Stacking:
+        break;
+    case LowerPanels::layerShell:
+        qtPanels_.placeLowerBandWith(layerShellPlacement());
+        break;
+    case LowerPanels::none:
+        qtPanels_.withholdLowerBand();
+        break;
+    }
+    sayWhatRuns();
     hotKeys_.refuseHandler = true;
     keyEvents_.refuseTaps = true;
     // Another writer's change to the defaults file (a second copy, an editor) is taken in once per turn

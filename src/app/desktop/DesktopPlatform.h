@@ -58,7 +58,9 @@ namespace qc {
 //
 // Where Qt runs on X11, other applications' windows, the running applications and the covers' stacking
 // come from the X server (X11Desktop); elsewhere (Wayland) the program says once which protections
-// cannot act and runs the rest.
+// cannot act and runs the rest. On a Wayland session the desktop cover and the backdrop are shown only
+// where the compositor keeps them under every window (lowerPanels()); the switch and every other
+// protection work either way.
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
@@ -91,6 +93,21 @@ public:
     // quietcurtain-shortcuts in the folder of the running program; empty when that is not known.
     static std::string shortcutsTool();
 
+    // How the panels below ordinary windows (the desktop cover, the backdrop) are kept under every window
+    // on this desktop. This one answer decides whether they are shown at all (see QtPanels::LowerBand)
+    // and what the texts and the launch line say of them.
+    enum class LowerPanels {
+        // An X server alone stacks windows: the X11 adapter keeps the panels just above the desktop.
+        x11Stacking,
+        // A Wayland compositor with layer shell puts them on its background and bottom layers.
+        layerShell,
+        // A Wayland session without layer shell for this program (Qt on weston or GNOME, or Qt on
+        // XWayland, whose windows the compositor stacks among its own): nothing keeps a window under the
+        // others, so the panels are not shown.
+        none,
+    };
+    static LowerPanels lowerPanels();
+
     // What the texts name on this desktop: key grabs where Qt runs on X11, the do-not-disturb that
     // quietcurtain-shortcuts switches (asked on `background`, which must outlive the result, with
     // settings commands run by `query`), the folder of the user's own actions.
@@ -102,6 +119,11 @@ public:
 
 private:
     std::unique_ptr<X11Desktop> openX11();
+    // What puts a lower-band panel's window on the compositor's background or bottom layer; empty where
+    // the compositor offers no layer shell to this program.
+    static QtPanels::LowerBandPlacement layerShellPlacement();
+    // Says once at the launch what this desktop lets the program do and not do.
+    void sayWhatRuns() const;
 
     QtRunLoop runLoop_;
     ThreadBackground background_{runLoop_};
@@ -122,6 +144,7 @@ private:
     QtPasteboard pasteboard_;
     // The desktop's calendar service, opened on a thread of its own while the launch goes on.
     CalendarServiceStore eventStore_{runLoop_};
+    const LowerPanels lowerPanels_ = lowerPanels();
     QtPanels qtPanels_;
     // The Shortcuts tool is our own quietcurtain-shortcuts, installed beside the program.
     PosixProcesses processes_{runLoop_, {{NotificationShield::toolPath, shortcutsTool()}}};

@@ -30,6 +30,8 @@ LinuxWording::LinuxWording(Desktop desktop) : desktop_(std::move(desktop)) {
     addPermissions();
     addDoNotDisturb();
     addCalendar();
+    addCovers();
+    addHotKeys();
     addOthers();
 }
 
@@ -77,8 +79,12 @@ void LinuxWording::addPermissions() {
     add("macOS grants each of these separately, and Quietcurtain keeps working without any of them \u2014 "
         "only "
         "the feature named in each row stops.",
-        "Each of these comes from a different part of this desktop, and Quietcurtain keeps working without "
-        "any of them \u2014 only the feature named in each row stops.");
+        std::string("Each of these comes from a different part of this desktop, and Quietcurtain keeps "
+                    "working without any of them \u2014 only the feature named in each row stops.") +
+            (desktop_.desktopCovers
+                 ? ""
+                 : " Nothing on this desktop keeps a window under the others (Wayland), so the desktop "
+                   "cover and the studio backdrop are never shown here; every other protection runs."));
     add("It asks CoreAudio which processes are running input \u2014 a list of names, never audio. No "
         "microphone entitlement, no recording, no TCC prompt.",
         "It asks the sound server (PulseAudio or PipeWire) which programs are recording \u2014 a list of "
@@ -285,6 +291,35 @@ void LinuxWording::addCalendar() {
     add(CalendarAutoArm::kAskingNote, "Asking the calendar service\u2026", Match::inside);
     add(CalendarAutoArm::kRefusedNotePrefix, "The calendar service did not answer: ", Match::inside);
     add(CalendarAutoArm::kUnaskedNote, "The calendar service returned no answer \u2014 please Report a Bug.");
+}
+
+// Where nothing keeps a window under the others (a Wayland compositor without layer shell, or XWayland),
+// the desktop cover and the backdrop are not shown: a full-screen panel there would stand over every
+// window. The switches stay, for a session where they work, and say so.
+void LinuxWording::addCovers() {
+    if (desktop_.desktopCovers) return;
+    constexpr const char* kNotHere = " (not on this desktop)";
+    add("Hide Desktop Icons", std::string("Hide Desktop Icons") + kNotHere);
+    add("Hide Mac Widgets", std::string("Hide Desktop Widgets") + kNotHere);
+    add("Studio Backdrop", std::string("Studio Backdrop") + kNotHere);
+    add("Cover Wallpaper with Studio Backdrop",
+        std::string("Cover Wallpaper with Studio Backdrop") + kNotHere);
+    add("Each switch takes effect straight away \u2014 including while Privacy Mode is on.",
+        "Each switch takes effect straight away \u2014 including while Privacy Mode is on. This desktop "
+        "(Wayland) keeps no window under the others, so the desktop icons and the wallpaper are not covered "
+        "here: a cover would stand over every window, this one included.");
+    add("Drawn over your wallpaper \u2014 your own picture is never changed",
+        "Not drawn on this desktop \u2014 nothing keeps it under your windows");
+}
+
+// Without global hot keys (Wayland) no shortcut turns Privacy Mode on or off: the texts offer the switch.
+void LinuxWording::addHotKeys() {
+    if (desktop_.keyGrabs) return;
+    add("Toggle or press ", "Toggle to protect your screen.", Match::beginning);
+    add("Press this shortcut anywhere to turn Privacy Mode on or off. Click the shortcut to change it, then "
+        "press the keys you want \u2014 esc cancels.",
+        "This desktop gives programs no global hot keys (Wayland), so no shortcut turns Privacy Mode on or "
+        "off here: use the switch in the popover or in this window.");
 }
 
 void LinuxWording::addOthers() {

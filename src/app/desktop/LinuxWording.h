@@ -25,6 +25,9 @@ public:
         std::function<std::optional<std::string>()> doNotDisturb;
         // The folder of the user's own actions, which "Open Shortcuts" opens.
         std::string actionsFolder;
+        // Whether the desktop cover and the studio backdrop can be kept under every window (X11, or a
+        // Wayland compositor with layer shell); where not, they are never shown.
+        bool desktopCovers = true;
     };
 
     explicit LinuxWording(Desktop desktop);
@@ -51,6 +54,8 @@ private:
     void addPermissions();
     void addDoNotDisturb();
     void addCalendar();
+    void addCovers();
+    void addHotKeys();
     void addOthers();
 
     Desktop desktop_;

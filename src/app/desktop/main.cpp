@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
 
     const std::string defaultsPath = qc::FileDefaults::defaultPath();
     qc::SingleInstance instance(instanceKey(defaultsPath));
-    switch (instance.claim()) {
+    // The token the launcher gave this launch (Wayland's activation) goes to the copy that runs.
+    switch (instance.claim(3000, qgetenv("XDG_ACTIVATION_TOKEN").toStdString())) {
     case qc::SingleInstance::Role::first:
         break;
     case qc::SingleInstance::Role::forwarded:
@@ -180,7 +181,14 @@ int main(int argc, char** argv) {
     qc::AppDelegate delegate(services, windows);
     shell.setMainMenu(qc::AppDelegate::makeMainMenu(desktop.platform().environment.processName()));
     shell.watchTerminationSignals();
-    instance.listen([&shell] { shell.reopen(); });
+    instance.listen([&shell](const std::string& activationToken) {
+        // Qt's Wayland plugin asks the compositor to activate a window with the token it finds here,
+        // and takes it out once used; one that was not used (no window was shown) goes with the reopen.
+        if (!activationToken.empty())
+            qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
+        shell.reopen();
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    });
     // The quit: a new launch may begin at once, so the lock goes before anything is waited for; and the
     // whole end is bounded from here.
     auto quitBegan = std::chrono::steady_clock::now();

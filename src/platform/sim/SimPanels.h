@@ -33,6 +33,9 @@ public:
     SimPanels& operator=(const SimPanels&) = delete;
 
     std::unique_ptr<Panel> makePanel(const PanelStyle& style, const PanelContent& content) override;
+    bool keepsBelowWindows() const override { return keepsBelowWindows_; }
+    // A desktop that keeps no window under the others (see Panels::keepsBelowWindows).
+    void setKeepsBelowWindows(bool keeps) { keepsBelowWindows_ = keeps; }
 
     // Every panel that exists, shown or not, by window number.
     const std::map<std::uint32_t, Record>& all() const { return records_; }
@@ -58,6 +61,7 @@ private:
     SimWindowServer& windowServer_;
     std::int32_t ownerPid_;
     std::string ownerName_;
+    bool keepsBelowWindows_ = true;
     std::map<std::uint32_t, Record> records_;
     std::size_t calls_ = 0;
 };
