@@ -62,8 +62,9 @@ public:
 
     // The picture of a resource name: a picture compiled into the application (":/pictures/<name>").
     static QImage loadPicture(const std::string& name) { return PanelPictures::load(name); }
-    // The pictures its panels draw.
+    // The pictures its panels draw, and the appearance they draw in.
     PanelPictures& pictures() { return pictures_; }
+    Appearance appearance() const { return appearance_; }
     // The widget of a panel made here (for tests and tools).
     static PanelWidget& widgetOf(Panel& panel);
     // Leaves the stacking to whoever stacks the panels' windows itself (the X11 adapter): a panel shown

@@ -102,6 +102,17 @@ Accessibility& DesktopPlatform::accessibilityPort() {
     return accessibility_;
 }
 
+Panels& DesktopPlatform::panelsPort() {
+    if (x11_) return x11_->panels();
+    if (layerShell_) return *layerShell_;
+    return qtPanels_;
+}
+
+std::unique_ptr<LayerShellPanels> DesktopPlatform::openLayerShell() {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return nullptr;
+    return LayerShellPanels::open(qtPanels_);
+}
+
 std::unique_ptr<X11Desktop> DesktopPlatform::openX11() {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

@@ -18,6 +18,7 @@
 #include "adapters/qt/QtShell.h"
 #include "adapters/qt/QtWindowServer.h"
 #include "adapters/qt/QtWorkspace.h"
+#include "adapters/wayland/LayerShellPanels.h"
 #include "adapters/x11/X11Desktop.h"
 #include "app/desktop/CalendarService.h"
 #include "app/desktop/LinuxWording.h"
@@ -94,6 +95,7 @@ public:
 
 private:
     std::unique_ptr<X11Desktop> openX11();
+    std::unique_ptr<LayerShellPanels> openLayerShell();
 
     QtRunLoop runLoop_;
     ThreadBackground background_{runLoop_};
@@ -121,10 +123,13 @@ private:
                              {{ShortcutsAppLauncher::bundleId, shortcuts::ActionsFolder::defaultPath()}}};
     std::unique_ptr<X11Desktop> x11_ = openX11();
     std::unique_ptr<QSocketNotifier> x11Events_;
+    // Where Qt runs on Wayland and the compositor offers the layer shell, the panels below ordinary
+    // windows (the desktop cover, the backdrop) lie under every window there; none elsewhere.
+    std::unique_ptr<LayerShellPanels> layerShell_ = openLayerShell();
     QMetaObject::Connection everyTurn_;
     WindowServer& windowServer_ = x11_ ? x11_->windowServer() : qtWindowServer_;
     Workspace& workspace_ = x11_ ? x11_->workspace() : qtWorkspace_;
-    Panels& panels_ = x11_ ? x11_->panels() : qtPanels_;
+    Panels& panels_ = panelsPort();
     XdgSystemSettings systemSettings_{workspace_, XdgLoginItems::defaultFolder()};
     // Without X11 there are no global hot keys: both hot keys show as unavailable.
     SimHotKeys hotKeys_;
@@ -140,6 +145,7 @@ private:
     struct X11Keyboard;
     static std::unique_ptr<X11Keyboard> openX11Keyboard(RunLoop& runLoop, Pasteboard& toolkitPasteboard);
     std::unique_ptr<X11Keyboard> x11Keyboard_;
+    Panels& panelsPort();
     HotKeys& hotKeysPort();
     KeyEvents& keyEventsPort();
     Pasteboard& pasteboardPort();
