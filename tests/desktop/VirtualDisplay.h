@@ -12,7 +12,9 @@ namespace qc::test {
 
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    // openToEveryUser: any local user's clients may connect (a compositor that refuses to run as root
+    // draws into a window here as another user); else the server's usual access control holds.
+    explicit VirtualDisplay(bool openToEveryUser = false);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
