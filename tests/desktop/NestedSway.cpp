@@ -45,9 +45,10 @@ NestedSway::NestedSway(const std::string& config) {
             problem_ = "sway refuses root, and there is no user nobody or no setpriv to run it as another";
             return;
         }
+        bool given = ::chown(runtime_.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
         for (const auto& entry : fs::recursive_directory_iterator(runtime_))
-            ::chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid);
-        if (::chown(runtime_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+            given = ::chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) == 0 && given;
+        if (!given) {
             problem_ = "the runtime folder cannot be given to nobody";
             return;
         }

@@ -58,7 +58,8 @@ namespace qc {
 //
 // Where Qt runs on X11, other applications' windows, the running applications and the covers' stacking
 // come from the X server (X11Desktop); elsewhere (Wayland) the program says once which protections
-// cannot act and runs the rest.
+// cannot act and runs the rest. Where Qt runs on Wayland and the compositor offers the layer shell, the
+// desktop cover and the backdrop lie under every window as layer surfaces (LayerShellPanels).
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
