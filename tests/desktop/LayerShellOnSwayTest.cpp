@@ -140,6 +140,18 @@ protected:
 
     std::uint32_t pixel(int x, int y) const { return screenPixel(probe, x, y); }
 
+    // Clicks the Privacy Mode pill at the foot of the settings window's sidebar. The pointer goes there
+    // first, and the click follows once the pill shows the pointer over it (its fill darkens): a click
+    // that reaches a window before the pointer has entered it may be lost.
+    bool clickThePill(const Box& window) const {
+        const int x = window.x + 106, y = window.y + window.height - 35;
+        const int fillX = window.x + 17;
+        const std::uint32_t before = pixel(fillX, y);
+        if (!xdotoolOn(sway->xDisplay(), {"mousemove", std::to_string(x), std::to_string(y)})) return false;
+        waitFor([&] { return pixel(fillX, y) != before; }, [] { ::poll(nullptr, 0, 100); }, -1, 10s);
+        return xdotoolOn(sway->xDisplay(), {"click", "1"}).has_value();
+    }
+
     std::unique_ptr<NestedSway> sway;
     fs::path home;
     xcb_connection_t* probe = nullptr;
@@ -176,19 +188,14 @@ TEST_F(LayerShellOnSway, PrivacyModePutsTheBackdropUnderAnotherApplicationsWindo
     ASSERT_TRUE(eventually([&] { return near(pixel(emptyX, emptyY), kWallpaper); }))
         << "the desktop shows sway's background before Privacy Mode";
 
-    // The Privacy Mode pill at the foot of the sidebar.
-    const auto clickThePill = [&] {
-        return xdotoolOn(sway->xDisplay(), {"mousemove", std::to_string(window.x + 106),
-                                            std::to_string(window.y + window.height - 35), "click", "1"});
-    };
-    ASSERT_TRUE(clickThePill());
+    ASSERT_TRUE(clickThePill(window));
     EXPECT_TRUE(eventually([&] { return !near(pixel(emptyX, emptyY), kWallpaper); }))
         << "the backdrop shows where no window is\n"
         << program.output();
     EXPECT_TRUE(near(pixel(field.x + 160, field.y + 100), kOther)) << "the other window stays in front";
     EXPECT_EQ(windowsOf(program.pid()).size(), 1u) << "the backdrop is no window in sway's layout";
 
-    ASSERT_TRUE(clickThePill());
+    ASSERT_TRUE(clickThePill(window));
     EXPECT_TRUE(eventually([&] { return near(pixel(emptyX, emptyY), kWallpaper); }))
         << "switched off, the backdrop goes\n"
         << program.output();
@@ -216,8 +223,7 @@ TEST_F(LayerShellOnSway, TheBackdropFollowsOutputsThatComeAndGo) {
         window = settings[0];
         return window.x == 360 && near(pixel(100, 400), kWallpaper);
     })) << program.output();
-    ASSERT_TRUE(xdotoolOn(sway->xDisplay(), {"mousemove", std::to_string(window.x + 106),
-                                             std::to_string(window.y + window.height - 35), "click", "1"}));
+    ASSERT_TRUE(clickThePill(window));
     ASSERT_TRUE(eventually([&] { return !near(pixel(100, 400), kWallpaper); })) << "Privacy Mode is on";
 
     // The new output's window on the X display lies over the first one's: both are read through grim.
@@ -234,8 +240,11 @@ TEST_F(LayerShellOnSway, TheBackdropFollowsOutputsThatComeAndGo) {
     EXPECT_TRUE(shows("X11-1", true)) << "the first output keeps it";
     EXPECT_FALSE(program.waitForExit(0ms)) << "the program runs on\n" << program.output();
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.waitForExit(20s), 0) << program.output();
+    // The compositor goes with the backdrop shown: the program ends as Qt ends it, by no signal.
+    sway->end();
+    const auto status = program.waitForExit(20s);
+    ASSERT_TRUE(status.has_value()) << program.output();
+    EXPECT_GE(*status, 0) << "ended by signal " << -*status << "\n" << program.output();
 }
 
 } // namespace

@@ -76,16 +76,19 @@ NestedSway::NestedSway(const std::string& config) {
 }
 
 NestedSway::~NestedSway() {
-    if (sway_) {
-        sway_->signal(SIGTERM);
-        sway_->waitForExit(5s);
-        sway_.reset();
-    }
+    end();
     x_.reset();
     if (!runtime_.empty()) {
         std::error_code ignored;
         fs::remove_all(runtime_, ignored);
     }
+}
+
+void NestedSway::end() {
+    if (!sway_) return;
+    sway_->signal(SIGTERM);
+    sway_->waitForExit(5s);
+    sway_.reset();
 }
 
 std::optional<std::string> NestedSway::message(const std::vector<std::string>& args) const {

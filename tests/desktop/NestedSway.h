@@ -31,6 +31,8 @@ public:
     const std::string& xDisplay() const { return x_->display(); }
     // WAYLAND_DISPLAY for its clients: the socket's full path.
     const std::string& waylandDisplay() const { return socket_; }
+    // Ends sway as a compositor that goes would, leaving the X display.
+    void end();
     // swaymsg with args against it; its output, none when it failed.
     std::optional<std::string> message(const std::vector<std::string>& args) const;
 
