@@ -11,7 +11,7 @@ namespace qc::test {
 
 using namespace std::chrono_literals;
 
-VirtualDisplay::VirtualDisplay(int width, int height) {
+VirtualDisplay::VirtualDisplay(int width, int height, bool openToEveryUser) {
     const std::string xvfb = onPath("Xvfb");
     if (xvfb.empty()) {
         problem_ = "Xvfb is not installed (scripts/setup installs it)";
@@ -25,12 +25,11 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
     // Xvfb picks a free display and writes its number to the descriptor we give it. It keeps running
     // between clients (-noreset): a server that resets when its last client leaves refuses the next one
     // for a moment.
-    server_ = std::make_unique<ChildProcess>(
-        xvfb,
-        std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
-                                 "tcp", "-noreset"},
-        std::vector<std::string>{}, false, fds[1]);
+    std::vector<std::string> args{"-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                  std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
+                                  "tcp", "-noreset"};
+    if (openToEveryUser) args.push_back("-ac");
+    server_ = std::make_unique<ChildProcess>(xvfb, args, std::vector<std::string>{}, false, fds[1]);
     ::close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};

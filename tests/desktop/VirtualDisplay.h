@@ -12,8 +12,10 @@ namespace qc::test {
 
 class VirtualDisplay {
 public:
-    // A screen of width × height pixels, 24 bits deep.
-    explicit VirtualDisplay(int width = 1280, int height = 800);
+    // A screen of width × height pixels, 24 bits deep. openToEveryUser: any local user's clients may
+    // connect (a compositor that refuses to run as root draws into a window here as another user); else
+    // the server's usual access control holds.
+    explicit VirtualDisplay(int width = 1280, int height = 800, bool openToEveryUser = false);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

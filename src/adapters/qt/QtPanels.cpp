@@ -122,10 +122,7 @@ public:
         if (wasShown) orderFront();
     }
     void orderFront() override {
-        if (level_ < 0) {
-            if (owner_.lowerBand_ == QtPanels::LowerBand::withheld) return;
-            if (owner_.lowerBand_ == QtPanels::LowerBand::placed) owner_.placeLower_(*widget_, level_);
-        }
+        if (level_ < 0 && owner_.lowerBand_ == QtPanels::LowerBand::withheld) return;
         order_ = ++owner_.nextOrder_;
         widget_->show();
         owner_.restack();

@@ -62,8 +62,9 @@ public:
 
     // The picture of a resource name: a picture compiled into the application (":/pictures/<name>").
     static QImage loadPicture(const std::string& name) { return PanelPictures::load(name); }
-    // The pictures its panels draw.
+    // The pictures its panels draw, and the appearance they draw in.
     PanelPictures& pictures() { return pictures_; }
+    Appearance appearance() const { return appearance_; }
     // The widget of a panel made here (for tests and tools).
     static PanelWidget& widgetOf(Panel& panel);
     // Leaves the stacking to whoever stacks the panels' windows itself (the X11 adapter): a panel shown
@@ -80,20 +81,11 @@ public:
     // window's wish to stay below and puts a new full-screen window on top of all others.
     enum class LowerBand {
         stacked,  // by stacking: Qt's stay-on-bottom hint and the raises here, or the X11 adapter's
-        placed,   // by the placement given to placeLowerBandWith (a compositor's background layer)
         withheld, // by nothing: no window of that band is shown, and keepsBelowWindows() says so
     };
     LowerBand lowerBand() const { return lowerBand_; }
     bool keepsBelowWindows() const override { return lowerBand_ != LowerBand::withheld; }
     void withholdLowerBand() { lowerBand_ = LowerBand::withheld; }
-    // `place` puts the window of a lower-band panel under every window (on the compositor's background
-    // or bottom layer, by its level) each time just before that window is shown; the panels of that band
-    // are then never raised from here.
-    using LowerBandPlacement = std::function<void(QWidget& window, int level)>;
-    void placeLowerBandWith(LowerBandPlacement place) {
-        lowerBand_ = LowerBand::placed;
-        placeLower_ = std::move(place);
-    }
 
 private:
     friend class QtPanel;
@@ -107,7 +99,6 @@ private:
     bool stacks_ = true;
     std::function<bool()> composited_;
     LowerBand lowerBand_ = LowerBand::stacked;
-    LowerBandPlacement placeLower_;
 };
 
 } // namespace qc

@@ -108,6 +108,17 @@ Accessibility& DesktopPlatform::accessibilityPort() {
     return accessibility_;
 }
 
+Panels& DesktopPlatform::panelsPort() {
+    if (x11_) return x11_->panels();
+    if (layerShell_) return *layerShell_;
+    return qtPanels_;
+}
+
+std::unique_ptr<LayerShellPanels> DesktopPlatform::openLayerShell() {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return nullptr;
+    return LayerShellPanels::open(qtPanels_);
+}
+
 std::unique_ptr<X11Desktop> DesktopPlatform::openX11() {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -142,21 +153,15 @@ shortcuts::SettingsQuery DesktopPlatform::settingsQuery(Processes& processes) {
     };
 }
 
-DesktopPlatform::LowerPanels DesktopPlatform::lowerPanels() {
+DesktopPlatform::LowerPanels DesktopPlatform::lowerPanels(bool layerShell) {
     const bool waylandPlugin = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     // Qt through XWayland on a Wayland session: the X server is one client of the compositor, which
     // puts a newly mapped full-screen X window above its own windows, whatever X stacking says.
     const bool waylandSession = waylandPlugin || qgetenv("XDG_SESSION_TYPE") == "wayland" ||
                                 !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (!waylandSession) return LowerPanels::x11Stacking;
-    if (waylandPlugin && layerShellPlacement()) return LowerPanels::layerShell;
+    if (waylandPlugin && layerShell) return LowerPanels::layerShell;
     return LowerPanels::none;
-}
-
-QtPanels::LowerBandPlacement DesktopPlatform::layerShellPlacement() {
-    // No layer-shell client is built into this program yet: no compositor is known to keep a window of
-    // its under the others.
-    return {};
 }
 
 void DesktopPlatform::sayWhatRuns() const {
@@ -172,7 +177,7 @@ void DesktopPlatform::sayWhatRuns() const {
     else
         return;
     if (lowerPanels_ == LowerPanels::layerShell)
-        line += "the desktop cover and the backdrop lie on the compositor's background layer, under every "
+        line += "the desktop cover and the backdrop lie on the compositor's bottom layer, under every "
                 "window; ";
     else
         line += "the compositor cannot keep a window under the others, so the desktop cover and the "
@@ -181,7 +186,8 @@ void DesktopPlatform::sayWhatRuns() const {
     std::fprintf(stderr, "quietcurtain: %s\n", line.c_str());
 }
 
-LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background, shortcuts::SettingsQuery query) {
+LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background, shortcuts::SettingsQuery query,
+                                                    LowerPanels lower) {
     // Which do-not-disturb the desktop has is asked of the session bus (and of gsettings or xfconf where
     // no notification server answers): a server or bus that does not answer would hold up whoever asks
     // for seconds. So a worker asks, when a text first wants the answer and again when the answer is a
@@ -222,7 +228,7 @@ LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background, shor
         return probe->name;
     };
     return {QGuiApplication::platformName() == QLatin1String("xcb"), std::move(doNotDisturb),
-            shortcuts::ActionsFolder::defaultPath(), lowerPanels() != LowerPanels::none};
+            shortcuts::ActionsFolder::defaultPath(), lower != LowerPanels::none};
 }
 
 std::string DesktopPlatform::shortcutsTool() {
@@ -238,16 +244,7 @@ DesktopPlatform::DesktopPlatform(const std::string& configFolder)
         x11Events_ = std::make_unique<QSocketNotifier>(x11_->eventDescriptor(), QSocketNotifier::Read);
         QObject::connect(x11Events_.get(), &QSocketNotifier::activated, [this] { x11_->dispatchEvents(); });
     }
-    switch (lowerPanels_) {
-    case LowerPanels::x11Stacking:
-        break;
-    case LowerPanels::layerShell:
-        qtPanels_.placeLowerBandWith(layerShellPlacement());
-        break;
-    case LowerPanels::none:
-        qtPanels_.withholdLowerBand();
-        break;
-    }
+    if (lowerPanels_ == LowerPanels::none) qtPanels_.withholdLowerBand();
     sayWhatRuns();
     hotKeys_.refuseHandler = true;
     keyEvents_.refuseTaps = true;

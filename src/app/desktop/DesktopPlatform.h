@@ -18,6 +18,7 @@
 #include "adapters/qt/QtShell.h"
 #include "adapters/qt/QtWindowServer.h"
 #include "adapters/qt/QtWorkspace.h"
+#include "adapters/wayland/LayerShellPanels.h"
 #include "adapters/x11/X11Desktop.h"
 #include "app/desktop/CalendarService.h"
 #include "app/desktop/LinuxWording.h"
@@ -59,8 +60,9 @@ namespace qc {
 // Where Qt runs on X11, other applications' windows, the running applications and the covers' stacking
 // come from the X server (X11Desktop); elsewhere (Wayland) the program says once which protections
 // cannot act and runs the rest. On a Wayland session the desktop cover and the backdrop are shown only
-// where the compositor keeps them under every window (lowerPanels()); the switch and every other
-// protection work either way.
+// where the compositor keeps them under every window (lowerPanels()): where Qt runs on Wayland and the
+// compositor offers the layer shell, they lie under every window as layer surfaces (LayerShellPanels);
+// the switch and every other protection work either way.
 class DesktopPlatform {
 public:
     // configFolder: where defaults.json lives; empty for $XDG_CONFIG_HOME/quietcurtain.
@@ -106,31 +108,36 @@ public:
         // others, so the panels are not shown.
         none,
     };
-    static LowerPanels lowerPanels();
+    // layerShell: whether a layer-shell client of this program's own has opened on the compositor.
+    static LowerPanels lowerPanels(bool layerShell = false);
 
     // What the texts name on this desktop: key grabs where Qt runs on X11, the do-not-disturb that
     // quietcurtain-shortcuts switches (asked on `background`, which must outlive the result, with
     // settings commands run by `query`), the folder of the user's own actions.
     static LinuxWording::Desktop linuxDesktop(Background& background,
-                                              shortcuts::SettingsQuery query = shortcuts::querySettings);
+                                              shortcuts::SettingsQuery query = shortcuts::querySettings,
+                                              LowerPanels lower = lowerPanels());
     // Runs a desktop's settings command as a child of this program's own work (ended at the quit), within
     // its time limit.
     static shortcuts::SettingsQuery settingsQuery(Processes& processes);
 
 private:
     std::unique_ptr<X11Desktop> openX11();
-    // What puts a lower-band panel's window on the compositor's background or bottom layer; empty where
-    // the compositor offers no layer shell to this program.
-    static QtPanels::LowerBandPlacement layerShellPlacement();
+    std::unique_ptr<LayerShellPanels> openLayerShell();
     // Says once at the launch what this desktop lets the program do and not do.
     void sayWhatRuns() const;
 
     QtRunLoop runLoop_;
     ThreadBackground background_{runLoop_};
     FileDefaults defaults_;
+    QtPanels qtPanels_;
+    // Where Qt runs on Wayland and the compositor offers the layer shell, the panels below ordinary
+    // windows (the desktop cover, the backdrop) lie under every window there; none elsewhere.
+    std::unique_ptr<LayerShellPanels> layerShell_ = openLayerShell();
+    const LowerPanels lowerPanels_ = lowerPanels(layerShell_ != nullptr);
     // The program's texts as they are true on this desktop.
     // Its settings commands are children of the program's own work (processes_ serves them once made).
-    LinuxWording wording_{linuxDesktop(background_, settingsQuery(processes_))};
+    LinuxWording wording_{linuxDesktop(background_, settingsQuery(processes_), lowerPanels_)};
     PosixEnvironment environment_{&wording_};
     CanberraSounds sounds_;
     QtWindowServer qtWindowServer_;
@@ -144,8 +151,6 @@ private:
     QtPasteboard pasteboard_;
     // The desktop's calendar service, opened on a thread of its own while the launch goes on.
     CalendarServiceStore eventStore_{runLoop_};
-    const LowerPanels lowerPanels_ = lowerPanels();
-    QtPanels qtPanels_;
     // The Shortcuts tool is our own quietcurtain-shortcuts, installed beside the program.
     PosixProcesses processes_{runLoop_, {{NotificationShield::toolPath, shortcutsTool()}}};
     // "Open Shortcuts" opens the folder of the user's own actions.
@@ -156,7 +161,7 @@ private:
     QMetaObject::Connection everyTurn_;
     WindowServer& windowServer_ = x11_ ? x11_->windowServer() : qtWindowServer_;
     Workspace& workspace_ = x11_ ? x11_->workspace() : qtWorkspace_;
-    Panels& panels_ = x11_ ? x11_->panels() : qtPanels_;
+    Panels& panels_ = panelsPort();
     XdgSystemSettings systemSettings_{workspace_, XdgLoginItems::defaultFolder()};
     // Without X11 there are no global hot keys: both hot keys show as unavailable.
     SimHotKeys hotKeys_;
@@ -172,6 +177,7 @@ private:
     struct X11Keyboard;
     static std::unique_ptr<X11Keyboard> openX11Keyboard(RunLoop& runLoop, Pasteboard& toolkitPasteboard);
     std::unique_ptr<X11Keyboard> x11Keyboard_;
+    Panels& panelsPort();
     HotKeys& hotKeysPort();
     KeyEvents& keyEventsPort();
     Pasteboard& pasteboardPort();
