@@ -76,8 +76,7 @@ TEST(DesktopPlatform, TheProgramStartsOnATemporaryConfigFolderAndKeepsWhatItWrot
 
 // A Wayland session is known by its plugin or, for Qt through XWayland, by the session's variables: there
 // nothing keeps the desktop cover and the backdrop under the windows (the offscreen plugin opens no layer
-// shell), so
-// Privacy Mode switches on without them and runs the rest.
+// shell), so Privacy Mode switches on without them and runs the rest.
 TEST(DesktopPlatform, OnAWaylandSessionPrivacyModeRunsWithoutTheCoverAndTheBackdrop) {
     using Lower = DesktopPlatform::LowerPanels;
     struct Case {
