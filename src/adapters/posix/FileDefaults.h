@@ -68,7 +68,8 @@ class FileDefaults final : public Defaults {
 
 public:
     explicit FileDefaults(std::string path, FileDefaultsOptions options = {});
-    // Writes what is pending, waiting at most a few seconds.
+    // Writes what is pending, waiting at most a few seconds; changes held for a file that does not
+    // parse stay unwritten (only flushAtQuit writes over such a file).
     ~FileDefaults() override;
     FileDefaults(const FileDefaults&) = delete;
     FileDefaults& operator=(const FileDefaults&) = delete;
