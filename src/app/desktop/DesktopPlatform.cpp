@@ -206,8 +206,9 @@ bool DesktopPlatform::endWork(std::chrono::milliseconds limit) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const bool written = defaults_.flushAtQuit(std::max(left, std::chrono::milliseconds(0)));
-    // The calendar service's opening cannot be cancelled; it ends within its own limit.
-    return background_.waitUntilIdle(deadline) && eventStore_.waitUntilOpened(deadline) && written;
+    // The calendar service's reads are cancelled, and its objects let go, within the same deadline.
+    const bool calendarsEnded = eventStore_.endWork(deadline);
+    return background_.waitUntilIdle(deadline) && calendarsEnded && written;
 }
 
 DesktopPlatform::~DesktopPlatform() {
