@@ -23,8 +23,8 @@
 #include "detection/CalendarScan.h"
 #include "platform/sim/SimPlatform.h"
 
-#include <type_traits>
 #include <libecal/libecal.h>
+#include <type_traits>
 
 #include <benchmark/benchmark.h>
 
@@ -92,19 +92,22 @@ struct Fixture {
         for (int i = 0; i < 40 && meetings->problem().empty(); ++i) {
             const std::time_t start = kNow - 7 * 86400 + i * 8 * 3600;
             meetings->add(vevent("pass-" + std::to_string(i), start,
-                                 i % 3 == 0 ? "LOCATION:https://acme.zoom.us/j/88" + std::to_string(i) + "\r\n"
-                                            : "DESCRIPTION:Agenda\r\n"));
+                                 i % 3 == 0
+                                     ? "LOCATION:https://acme.zoom.us/j/88" + std::to_string(i) + "\r\n"
+                                     : "DESCRIPTION:Agenda\r\n"));
         }
         heavy = std::make_unique<qc::test::CalendarWriter>("bench-heavy", "Invitations");
-        heavy->add(vevent("minutely", kNow - 8 * 86400,
-                          "RRULE:FREQ=MINUTELY\r\nDESCRIPTION:" + std::string(4 * 1024 * 1024, 'a') + "\r\n"));
+        heavy->add(
+            vevent("minutely", kNow - 8 * 86400,
+                   "RRULE:FREQ=MINUTELY\r\nDESCRIPTION:" + std::string(4 * 1024 * 1024, 'a') + "\r\n"));
         if (!meetings->problem().empty() || !heavy->problem().empty()) {
             problem = meetings->problem() + heavy->problem();
             return;
         }
         program = std::make_unique<Program>(sim.platformWith({.runLoop = &loop, .eventStore = store.get()}));
         // The heavy calendar is the other benchmark's.
-        program->services.get<qc::AppState>().set(qc::Settings::calendarExcludedIDsRaw, std::string("bench-heavy"));
+        program->services.get<qc::AppState>().set(qc::Settings::calendarExcludedIDsRaw,
+                                                  std::string("bench-heavy"));
         // The floor's store holds what the service's holds.
         for (const auto& calendar : settle([&] { return store->calendars(); })) {
             if (calendar.identifier != "bench-pass") continue;
@@ -266,12 +269,14 @@ void BM_MinutelyEventWithA4MBDescription(benchmark::State& bench) {
     }
     double peak = 0;
     double floorPeak = 0;
+    int round = 0;
     for (auto _ : bench) {
         floorPeak = std::max(floorPeak, peakMegabytes([&] { benchmark::DoNotOptimize(once()); }));
-        // A new read each time: the calendar is opened again, and read from the service.
-        f.store->reset();
+        // A new read each time: a fortnight past what was read before, read from the service.
+        const auto later = qc::surroundingWindow(kNowDate + 60.0 * 86400 * ++round);
+        auto readLater = [&] { return f.store->events(later.from, later.to, {"bench-heavy"}); };
         const auto start = Clock::now();
-        peak = std::max(peak, peakMegabytes([&] { benchmark::DoNotOptimize(f.settle(read)); }));
+        peak = std::max(peak, peakMegabytes([&] { benchmark::DoNotOptimize(f.settle(readLater)); }));
         bench.SetIterationTime(seconds(Clock::now() - start));
     }
     bench.counters["peak_MB"] = peak;

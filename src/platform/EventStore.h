@@ -4,6 +4,7 @@
 #include "platform/SharedText.h"
 #include "platform/Signal.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -106,6 +107,10 @@ public:
     // that must first reach a service runs it when the service has answered, or has not in time; reads
     // made before then see no access and no calendars.
     virtual void whenReady(std::function<void()> ready) { ready(); }
+    // At the end of the process: cancels the store's work and waits for what is left of it until the
+    // deadline at most; whether it all ended. A store that works on the main thread alone has nothing
+    // to end.
+    virtual bool endWork(std::chrono::steady_clock::time_point) { return true; }
 
     // Sent on the main thread after the calendars or their events changed (here or in another application).
     Signal<> changed;

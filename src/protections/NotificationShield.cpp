@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qc {
 
@@ -116,7 +119,8 @@ std::optional<std::string> NotificationShield::shortcutAddress(const std::string
     return address;
 }
 
-NotificationShield::Outcome NotificationShield::outcomeOf(const ProcessResult& result, const std::string& name) {
+NotificationShield::Outcome NotificationShield::outcomeOf(const ProcessResult& result,
+                                                          const std::string& name) {
     switch (result.kind) {
     case ProcessResult::Kind::failedToStart:
         return Outcome::failed("Couldn't start Shortcuts: " + result.error);
@@ -171,8 +175,9 @@ void NotificationShield::start(bool turnOn) {
         auto address = shortcutAddress(name);
         bool opened = address && services_.platform().workspace.openURL(*address);
         // The request cannot be checked, so a made request counts; one that could not be made does not.
-        scheduleFinish(turnOn, opened ? Outcome::unverified()
-                                      : Outcome::failed("Couldn't open Shortcuts to run " + quotedName(name) + "."));
+        scheduleFinish(turnOn,
+                       opened ? Outcome::unverified()
+                              : Outcome::failed("Couldn't open Shortcuts to run " + quotedName(name) + "."));
         return;
     }
     if (!processes_.isExecutable(toolPath)) {
@@ -181,11 +186,11 @@ void NotificationShield::start(bool turnOn) {
     }
     ProcessOptions options;
     options.timeLimitSeconds = runTimeLimitSeconds;
-    auto process = processes_.run(toolPath, {"run", name}, options,
-                                  [this, weak = std::weak_ptr<bool>(alive_), turnOn, name](const ProcessResult& r) {
-                                      if (auto alive = weak.lock(); alive && *alive)
-                                          finish(turnOn, outcomeOf(r, name));
-                                  });
+    auto process =
+        processes_.run(toolPath, {"run", name}, options,
+                       [this, weak = std::weak_ptr<bool>(alive_), turnOn, name](const ProcessResult& r) {
+                           if (auto alive = weak.lock(); alive && *alive) finish(turnOn, outcomeOf(r, name));
+                       });
     inFlight_ = Run{std::move(process), turnOn, std::nullopt};
 }
 
@@ -248,22 +253,39 @@ void NotificationShield::relinquishBeforeQuit() {
     }
 }
 
+namespace {
+
+// The callers of isConfigured() waiting for the listing under way: one that asks meanwhile (the
+// permissions model and the set-up card both ask at launch) is answered by it rather than a listing of
+// its own, which is as fresh.
+struct ShortcutListing {
+    explicit ShortcutListing(Services&) {}
+    std::shared_ptr<std::vector<std::function<void(bool)>>> waiting =
+        std::make_shared<std::vector<std::function<void(bool)>>>();
+};
+
+} // namespace
+
 void NotificationShield::isConfigured(Services& services, std::function<void(bool)> done) {
     auto& platform = services.platform();
     if (AppState::isSandboxed() || !platform.processes.isExecutable(toolPath)) {
         platform.runLoop.post([done] { done(false); });
         return;
     }
+    auto waiting = services.get<ShortcutListing>().waiting;
+    waiting->push_back(std::move(done));
+    if (waiting->size() > 1) return;
     ProcessOptions options;
     options.captureOutput = true;
     options.timeLimitSeconds = listTimeLimitSeconds;
-    platform.processes.run(toolPath, {"list"}, options, [done](const ProcessResult& result) {
+    platform.processes.run(toolPath, {"list"}, options, [waiting](const ProcessResult& result) {
         bool on = false, off = false;
         for (const auto& name : parseShortcutList(result.output)) {
             on = on || name == onShortcutName;
             off = off || name == offShortcutName;
         }
-        done(on && off);
+        for (auto& answer : std::exchange(*waiting, {}))
+            answer(on && off);
     });
 }
 
@@ -278,7 +300,8 @@ void NotificationShield::testShortcuts(Services& services, std::function<void(bo
         }
         ProcessOptions options;
         options.timeLimitSeconds = runTimeLimitSeconds;
-        processes.run(toolPath, {"run", name}, options, [then](const ProcessResult& r) { then(r.succeeded()); });
+        processes.run(toolPath, {"run", name}, options,
+                      [then](const ProcessResult& r) { then(r.succeeded()); });
     };
     auto pause = std::make_shared<Timer>();
     runOne(onShortcutName, [runOne, pause, &loop, done](bool turnedOn) {

@@ -7,8 +7,19 @@
 #include <QDBusVariant>
 #include <QVariant>
 
+#include <cstddef>
+#include <string_view>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace qc::shortcuts {
 
@@ -28,6 +39,79 @@ bool serviceOwned(const QDBusConnection& bus) {
     const QDBusMessage reply = bus.call(owned, QDBus::Block, kCallTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
            reply.arguments().constFirst().toBool();
+}
+
+// The socket of the session bus's first Unix address ("unix:path=" or "unix:abstract="), or of the
+// runtime folder's bus where no address is set; none for an address of another kind.
+std::optional<sockaddr_un> busSocket() {
+    sockaddr_un socketAddress{};
+    socketAddress.sun_family = AF_UNIX;
+    auto fill = [&](std::string_view path, bool abstract) -> std::optional<sockaddr_un> {
+        const std::size_t offset = abstract ? 1 : 0;
+        if (path.empty() || path.size() + offset >= sizeof(socketAddress.sun_path)) return std::nullopt;
+        std::memcpy(socketAddress.sun_path + offset, path.data(), path.size());
+        return socketAddress;
+    };
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address || !*address) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) return std::nullopt;
+        return fill(std::string(runtime) + "/bus", false);
+    }
+    const std::string_view first = std::string_view(address).substr(0, std::string_view(address).find(';'));
+    if (!first.starts_with("unix:")) return std::nullopt;
+    for (std::string_view rest = first.substr(5); !rest.empty();) {
+        const std::string_view entry = rest.substr(0, rest.find(','));
+        rest = entry.size() < rest.size() ? rest.substr(entry.size() + 1) : std::string_view{};
+        // An escaped value is left to the bus library to read.
+        if (entry.find('%') != std::string_view::npos) return std::nullopt;
+        if (entry.starts_with("path=")) return fill(entry.substr(5), false);
+        if (entry.starts_with("abstract=")) return fill(entry.substr(9), true);
+    }
+    return std::nullopt;
+}
+
+// Whether the session bus answers the first word of a connection within the calls' timeout. The bus
+// library's own connection waits 25 seconds for a bus that accepts and never answers (one that is
+// stopped, or hangs), with no way to say less; so a bus that would not answer is not connected to.
+bool busAnswers() {
+    const auto socketAddress = busSocket();
+    if (!socketAddress) return true;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    const socklen_t length = socketAddress->sun_path[0] == '\0'
+                                 ? static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
+                                                          std::strlen(socketAddress->sun_path + 1))
+                                 : static_cast<socklen_t>(sizeof(sockaddr_un));
+    bool answers = false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*socketAddress), length) == 0) {
+        // The authentication the bus expects first: a nul byte, then this user's number in hex.
+        std::string uid = std::to_string(::getuid());
+        std::string hex;
+        for (const char c : uid) {
+            static const char digits[] = "0123456789abcdef";
+            hex += digits[(static_cast<unsigned char>(c) >> 4) & 0xf];
+            hex += digits[static_cast<unsigned char>(c) & 0xf];
+        }
+        const std::string hello = std::string(1, '\0') + "AUTH EXTERNAL " + hex + "\r\n";
+        if (::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(hello.size())) {
+            // A signal (a child that ended) may end a wait early: the rest of the time is waited.
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(kCallTimeoutMs);
+            for (;;) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                pollfd ready{fd, POLLIN, 0};
+                const int polled = ::poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+                if (polled < 0 && errno == EINTR) continue;
+                char reply[64];
+                answers = polled == 1 && ::recv(fd, reply, sizeof reply, 0) > 0;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return answers;
 }
 
 // A connection to the session bus of one question's own, closed with it. The process's shared
@@ -53,6 +137,7 @@ private:
 // that the bus could start on demand is not started), or when the bus or the server does not answer in
 // time.
 std::optional<std::string> notificationServerName() {
+    if (!busAnswers()) return std::nullopt;
     const OwnConnection connection;
     const QDBusConnection& bus = connection.bus();
     if (!bus.isConnected() || !serviceOwned(bus)) return std::nullopt;

@@ -221,5 +221,18 @@ TEST_F(FileDefaultsTornTest, HoldersOfEditsAreToldWhenTheFileReadsAgainAndAtQuit
     }
 }
 
+// A broken file whose modification time lies ahead of the clock (copied from a machine whose clock runs
+// ahead) is at rest as much as one saved a while ago: not waited for beyond the quick re-reads.
+TEST_F(FileDefaultsTornTest, AFileBrokenWithAModificationTimeAheadOfTheClockIsNotWaitedFor) {
+    using namespace std::chrono_literals;
+    writeText(file, R"({"hideWidgets": true,})");
+    fs::last_write_time(file, fs::file_time_type::clock::now() + 1h);
+    std::chrono::milliseconds waitedInAll{0};
+    FileDefaults store(file.string(),
+                       counting([&](std::chrono::milliseconds waited) { waitedInAll = waited; }));
+    EXPECT_FALSE(store.isReadable());
+    EXPECT_EQ(waitedInAll, 300ms);
+}
+
 } // namespace
 } // namespace qc

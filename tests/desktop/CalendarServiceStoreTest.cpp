@@ -105,6 +105,21 @@ TEST_F(CalendarServiceStoreTest, AServiceThatDidNotAnswerAtLaunchIsFollowedUntil
     }
 }
 
+// At the quit the main loop no longer hands results over: a service's store opened meanwhile is ended
+// by the end of the work, there and then, rather than left in the loop's queue to be let go after the
+// loop it posts to; handed over later, it is gone.
+TEST_F(CalendarServiceStoreTest, AStoreOpenedAfterTheLoopStoppedIsEndedWithTheWork) {
+    CalendarServiceStore store(loop);
+    ASSERT_TRUE(store.waitUntilOpened(std::chrono::steady_clock::now() + 60s));
+    EXPECT_TRUE(store.endWork(std::chrono::steady_clock::now() + 20s));
+    loop.deliver();
+    EXPECT_FALSE(store.answering());
+    EXPECT_TRUE(store.calendars().empty());
+    std::optional<CalendarAccessAnswer> answer;
+    store.requestFullAccess([&](CalendarAccessAnswer a) { answer = a; });
+    EXPECT_FALSE(loop.deliver(100ms)) << "nothing is opened again after the end";
+}
+
 TEST_F(CalendarServiceStoreTest, TheFirstWindowDoesNotWaitForAServiceThatDoesNotAnswer) {
     VirtualDisplay screen;
     if (!screen.problem().empty()) GTEST_SKIP() << "no virtual display: " << screen.problem();

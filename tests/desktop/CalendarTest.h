@@ -76,6 +76,17 @@ protected:
         return read();
     }
 
+    // Settled reads until one hands over what `wanted` accepts: with a short limit, a busy machine may
+    // take longer than it over a call, and the read is then made again.
+    template <class Read, class Wanted> bool settlesTo(EdsEventStore& store, Read read, Wanted wanted) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (wanted(settled(store, read))) return true;
+            // What the service says meanwhile (a change its view reports) is handed over.
+            loop.deliver(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
     static inline std::unique_ptr<CalendarService> service;
     DefaultMainContext toolkit;
     SimRunLoop clock;

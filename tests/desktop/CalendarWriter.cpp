@@ -3,6 +3,7 @@
 #include <libecal/libecal.h>
 #include <libedataserver/libedataserver.h>
 
+#include <algorithm>
 #include <chrono>
 #include <poll.h>
 
@@ -111,6 +112,34 @@ bool CalendarWriter::add(const std::string& vevent) {
                           g_free(uid);
                           return done;
                       });
+}
+
+bool CalendarWriter::addAll(const std::vector<std::string>& vevents) {
+    ECalClient* client = handles_->client;
+    if (!client) return false;
+    for (std::size_t first = 0; first < vevents.size(); first += 1000) {
+        GSList* components = nullptr;
+        for (std::size_t i = first; i < std::min(vevents.size(), first + 1000); ++i) {
+            ICalComponent* component = i_cal_component_new_from_string(vevents[i].c_str());
+            if (!component) {
+                g_slist_free_full(components, g_object_unref);
+                problem_ = "not an event: " + vevents[i];
+                return false;
+            }
+            components = g_slist_prepend(components, component);
+        }
+        GError* error = nullptr;
+        GSList* uids = nullptr;
+        const bool done = e_cal_client_create_objects_sync(client, components, E_CAL_OPERATION_FLAG_NONE,
+                                                           &uids, nullptr, &error);
+        g_slist_free_full(uids, g_free);
+        g_slist_free_full(components, g_object_unref);
+        if (!done) {
+            problem_ = "the events were refused: " + message(error);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CalendarWriter::changeOccurrence(const std::string& vevent) {

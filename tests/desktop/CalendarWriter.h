@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qc::test {
 
@@ -23,6 +24,8 @@ public:
     const std::string& problem() const { return problem_; }
     // Adds one event from its iCalendar text (a VEVENT); false, with problem() set, when refused.
     bool add(const std::string& vevent);
+    // Adds many events in a few calls, a thousand at a time.
+    bool addAll(const std::vector<std::string>& vevents);
     // Stores one occurrence of a repeating event apart (a VEVENT with its RECURRENCE-ID).
     bool changeOccurrence(const std::string& vevent);
     // Switches the whole calendar off, as the user does in the calendar application.

@@ -13,9 +13,7 @@
 namespace qc {
 // How a failed comparison shows an event.
 void PrintTo(const CalendarEvent& e, std::ostream* out) {
-    auto text = [](const SharedText& t) {
-        return t ? "\"" + *t + "\"" : std::string("none");
-    };
+    auto text = [](const SharedText& t) { return t ? "\"" + *t + "\"" : std::string("none"); };
     auto when = [](const std::optional<Date>& d) {
         return d ? std::to_string(static_cast<long long>(d->secondsSince1970())) : std::string("none");
     };
@@ -65,7 +63,8 @@ CalendarAttendee attendee(bool me, ParticipantStatus status) {
 
 std::vector<CalendarEvent> byStart(std::vector<CalendarEvent> events) {
     std::sort(events.begin(), events.end(), [](const CalendarEvent& a, const CalendarEvent& b) {
-        return std::make_tuple(a.start, a.title.value_or("")) < std::make_tuple(b.start, b.title.value_or(""));
+        return std::make_tuple(a.start, a.title.value_or("")) <
+               std::make_tuple(b.start, b.title.value_or(""));
     });
     return events;
 }
@@ -153,8 +152,8 @@ TEST_F(CalendarStore, EventsComeBackWithTheirFieldsAndRepeatsExpanded) {
         newYork,
         expect("weekly", "Weekly sync (moved)", utc(2030, 3, 13, 16), utc(2030, 3, 13, 16, 30)),
     };
-    const auto read =
-        byStart(settled(*store, [&] { return store->events(utc(2030, 3, 4), utc(2030, 3, 18), {"qc-work"}); }));
+    const auto read = byStart(
+        settled(*store, [&] { return store->events(utc(2030, 3, 4), utc(2030, 3, 18), {"qc-work"}); }));
     ASSERT_EQ(read.size(), wanted.size()) << ::testing::PrintToString(read);
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         SCOPED_TRACE(*wanted[i].title);
@@ -165,8 +164,9 @@ TEST_F(CalendarStore, EventsComeBackWithTheirFieldsAndRepeatsExpanded) {
     EXPECT_TRUE(settled(*store, [&] {
                     return store->events(utc(2030, 3, 4), utc(2030, 3, 18), {"no-such-calendar"});
                 }).empty());
-    EXPECT_TRUE(
-        settled(*store, [&] { return store->events(utc(2030, 5, 1), utc(2030, 5, 8), {"qc-work"}); }).empty());
+    EXPECT_TRUE(settled(*store, [&] {
+                    return store->events(utc(2030, 5, 1), utc(2030, 5, 8), {"qc-work"});
+                }).empty());
 }
 
 TEST_F(CalendarStore, CalendarsAreTheEnabledSourcesWithTheirAccounts) {
@@ -245,8 +245,16 @@ TEST_F(CalendarStore, WithTheServiceStoppedAccessIsRefusedAndReadsAreEmpty) {
 }
 
 // Short limits, so that a call the service never answers is given up, and a service that went away is
-// asked for again, well within the tests' deadlines.
-constexpr EdsOptions kImpatient{std::chrono::milliseconds(300), std::chrono::milliseconds(200), {}};
+// asked for again, well within the tests' deadlines. Opening the service and a calendar, which may take
+// long on a busy machine, keeps its usual limit.
+constexpr EdsOptions kImpatient{.callLimit = std::chrono::milliseconds(300),
+                                .retryInterval = std::chrono::milliseconds(200),
+                                .expansion = {}};
+// Limits no call reaches while a test runs: a call the service does not answer holds its thread.
+constexpr EdsOptions kPatient{.callLimit = std::chrono::minutes(2),
+                              .openLimit = std::chrono::minutes(2),
+                              .retryInterval = std::chrono::seconds(10),
+                              .expansion = {}};
 
 TEST_F(CalendarStore, AFrozenServiceHoldsNoCallAndTheLastReadStands) {
     auto store = openStore(kImpatient);
@@ -256,20 +264,29 @@ TEST_F(CalendarStore, AFrozenServiceHoldsNoCallAndTheLastReadStands) {
     ASSERT_TRUE(work.add(vevent("UID:held\r\nSUMMARY:Held\r\nDTSTART:20300603T090000Z\r\n"
                                 "DTEND:20300603T100000Z\r\n")));
     auto read = [&] { return store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-frozen"}); };
-    ASSERT_EQ(settled(*store, read).size(), 1u);
+    // On a busy machine a call may take longer than the short limit: read again until one was not.
+    ASSERT_TRUE(settlesTo(*store, read, [](const auto& events) { return events.size() == 1; }));
 
     service->freezeCalendars(true);
     for (int pass = 0; pass < 3; ++pass) {
         SCOPED_TRACE(pass);
-        // Each pass answers at once with the last completed read; the read it asks for is given up.
-        EXPECT_EQ(settled(*store, read).size(), 1u);
+        // Each pass answers at once with the last completed read; the read it asks for, of a range past
+        // what was read, is given up, and what it found (nothing) changes nothing.
+        const Date later = utc(2030, 7, 1) + 7.0 * 86400 * pass;
+        EXPECT_EQ(settled(*store,
+                          [&] {
+                              store->events(later, later + 86400.0, {"qc-frozen"});
+                              return read();
+                          })
+                      .size(),
+                  1u);
         EXPECT_TRUE(store->calendars().size() > 0) << "the calendars stay listed";
     }
     service->freezeCalendars(false);
     // The reads given up were cancelled: the next is served again, and finds what was added since.
     ASSERT_TRUE(work.add(vevent("UID:later\r\nSUMMARY:Later\r\nDTSTART:20300603T110000Z\r\n"
                                 "DTEND:20300603T113000Z\r\n")));
-    EXPECT_TRUE(loop.deliverUntil([&] { return settled(*store, read).size() == 2; }));
+    EXPECT_TRUE(settlesTo(*store, read, [](const auto& events) { return events.size() == 2; }));
 }
 
 TEST_F(CalendarStore, AServiceThatComesBackIsOpenedAgainWithoutBeingAsked) {
@@ -280,21 +297,19 @@ TEST_F(CalendarStore, AServiceThatComesBackIsOpenedAgainWithoutBeingAsked) {
     ASSERT_TRUE(work.add(vevent("UID:kept\r\nSUMMARY:Kept\r\nDTSTART:20300603T090000Z\r\n"
                                 "DTEND:20300603T100000Z\r\n")));
     auto read = [&] { return store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-restarted"}); };
-    ASSERT_EQ(settled(*store, read).size(), 1u);
+    ASSERT_TRUE(settlesTo(*store, read, [](const auto& events) { return events.size() == 1; }));
     int changes = 0;
     auto connection = store->changed.connect([&] { ++changes; });
 
     service->stop();
     // Going away is a change, and so is coming back.
-    ASSERT_TRUE(loop.deliverUntil([&] {
-        return store->authorizationStatus() == CalendarAuthorization::notDetermined && changes > 0;
-    }));
+    ASSERT_TRUE(loop.deliverUntil(
+        [&] { return store->authorizationStatus() == CalendarAuthorization::notDetermined && changes > 0; }));
     const int gone = changes;
     ASSERT_TRUE(service->start()) << service->problem();
-    ASSERT_TRUE(loop.deliverUntil([&] {
-        return store->authorizationStatus() == CalendarAuthorization::fullAccess && changes > gone;
-    }));
-    EXPECT_EQ(settled(*store, read).size(), 1u);
+    ASSERT_TRUE(loop.deliverUntil(
+        [&] { return store->authorizationStatus() == CalendarAuthorization::fullAccess && changes > gone; }));
+    EXPECT_TRUE(settlesTo(*store, read, [](const auto& events) { return events.size() == 1; }));
 
     // A request refused while the registry stalled is not the last word either.
     service->freezeRegistry(true);
@@ -304,8 +319,8 @@ TEST_F(CalendarStore, AServiceThatComesBackIsOpenedAgainWithoutBeingAsked) {
     EXPECT_FALSE(answer->granted);
     EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::notDetermined);
     service->freezeRegistry(false);
-    EXPECT_TRUE(loop.deliverUntil(
-        [&] { return store->authorizationStatus() == CalendarAuthorization::fullAccess; }));
+    EXPECT_TRUE(
+        loop.deliverUntil([&] { return store->authorizationStatus() == CalendarAuthorization::fullAccess; }));
 }
 
 TEST_F(CalendarStore, ARunawayRuleCostsOnlyItsOwnEventAndOccurrencesShareTheirTexts) {
@@ -322,7 +337,8 @@ TEST_F(CalendarStore, ARunawayRuleCostsOnlyItsOwnEventAndOccurrencesShareTheirTe
         vevent("UID:counted\r\nSUMMARY:Counted\r\nDTSTART:20300602T000000Z\r\nDURATION:PT1S\r\n"
                "RRULE:FREQ=SECONDLY;COUNT=200000\r\n"),
         vevent("UID:minutely\r\nSUMMARY:Minutely\r\nDTSTART:20300603T080000Z\r\nDURATION:PT1M\r\n"
-               "RRULE:FREQ=MINUTELY\r\nDESCRIPTION:" + longText + "\r\n"),
+               "RRULE:FREQ=MINUTELY\r\nDESCRIPTION:" +
+               longText + "\r\n"),
         vevent("UID:beside\r\nSUMMARY:Beside\r\nDTSTART:20300603T090000Z\r\nDTEND:20300603T100000Z\r\n"),
     };
     for (const auto& text : stored)
@@ -361,15 +377,14 @@ TEST_F(CalendarStore, ASessionBusThatClosesEndsNothingAndOneThatComesBackIsReadA
                                     "DTEND:20300603T100000Z\r\n")));
     }
     auto read = [&] { return store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-bus"}); };
-    ASSERT_EQ(settled(*store, read).size(), 1u);
+    ASSERT_TRUE(settlesTo(*store, read, [](const auto& events) { return events.size() == 1; }));
     int changes = 0;
     auto connection = store->changed.connect([&] { ++changes; });
 
     // GLib's shared connection ends the process here (SIGTERM), unless it was told not to.
     service->killBus();
-    ASSERT_TRUE(loop.deliverUntil([&] {
-        return store->authorizationStatus() == CalendarAuthorization::notDetermined && changes > 0;
-    }));
+    ASSERT_TRUE(loop.deliverUntil(
+        [&] { return store->authorizationStatus() == CalendarAuthorization::notDetermined && changes > 0; }));
     EXPECT_TRUE(store->calendars().empty());
     EXPECT_TRUE(read().empty());
 
@@ -379,7 +394,7 @@ TEST_F(CalendarStore, ASessionBusThatClosesEndsNothingAndOneThatComesBackIsReadA
     ASSERT_TRUE(service->start()) << service->problem();
     ASSERT_TRUE(
         loop.deliverUntil([&] { return store->authorizationStatus() == CalendarAuthorization::fullAccess; }));
-    EXPECT_TRUE(loop.deliverUntil([&] { return settled(*store, read).size() == 1; }));
+    EXPECT_TRUE(settlesTo(*store, read, [](const auto& events) { return events.size() == 1; }));
     EXPECT_FALSE(store->calendars().empty());
 }
 
@@ -395,6 +410,88 @@ TEST_F(CalendarStore, ARequestNotAnsweredInTimeIsRefused) {
     // The late answer finds the request answered already.
     loop.deliver();
     EXPECT_EQ(answers.size(), 1u);
+}
+
+// A read stands while the calendar's view reports no change and the range asked for lies within what
+// was read (which reaches ahead of the range): the passes of a day ask the service nothing, a reset
+// keeps it, and the calendar's client stays open.
+TEST_F(CalendarStore, AReadStandsUntilItsViewReportsAChangeOrTheRangeMovesPastIt) {
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    CalendarWriter work("qc-standing", "Standing");
+    ASSERT_EQ(work.problem(), "");
+    ASSERT_TRUE(work.add(vevent("UID:first\r\nSUMMARY:First\r\nDTSTART:20300603T090000Z\r\n"
+                                "DTEND:20300603T100000Z\r\n")));
+    auto window = [&](Date from) {
+        return [&store, from] { return store->events(from, from + 4 * 3600.0, {"qc-standing"}); };
+    };
+    ASSERT_EQ(settled(*store, window(utc(2030, 6, 3, 8))).size(), 1u);
+    struct Case {
+        const char* name;
+        Date from;
+        bool reads;
+    };
+    const std::vector<Case> cases = {
+        {"the same window", utc(2030, 6, 3, 8), false},
+        {"a window twenty seconds on, after a reset", utc(2030, 6, 3, 8) + 20.0, false},
+        {"a window that ends within what was read ahead", utc(2030, 6, 3, 11), false},
+        {"a window past what was read", utc(2030, 6, 3, 13), true},
+        {"that window again", utc(2030, 6, 3, 13), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->reset();
+        const auto events = window(c.from)();
+        loop.sim.runUntilIdle();
+        EXPECT_EQ(store->reading(), c.reads);
+        if (!c.reads) {
+            EXPECT_EQ(events.size(), c.from < utc(2030, 6, 3, 10) ? 1u : 0u);
+        }
+        settled(*store, window(c.from));
+    }
+
+    // Another application's change is reported by the view: the next pass reads again, and finds it.
+    ASSERT_TRUE(work.add(vevent("UID:second\r\nSUMMARY:Second\r\nDTSTART:20300603T140000Z\r\n"
+                                "DTEND:20300603T143000Z\r\n")));
+    ASSERT_TRUE(loop.deliverUntil([&] {
+        window(utc(2030, 6, 3, 13))();
+        loop.sim.runUntilIdle();
+        return store->reading();
+    })) << "the view's report lets the read go";
+    const auto after = settled(*store, window(utc(2030, 6, 3, 13)));
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].title, "Second");
+}
+
+// A read that the frozen calendar factory holds for as long as its limit allows: a request for access is
+// answered meanwhile, and at the end the read is cancelled first, so that the store ends within the time
+// it is given.
+TEST_F(CalendarStore, AReadThatHangsHoldsNoRequestAndIsCancelledAtTheEnd) {
+    auto store = openStore(kPatient);
+    ASSERT_TRUE(store);
+    CalendarWriter work("qc-hanging", "Hanging");
+    ASSERT_EQ(work.problem(), "");
+    ASSERT_TRUE(work.add(vevent("UID:kept\r\nSUMMARY:Kept\r\nDTSTART:20300603T090000Z\r\n"
+                                "DTEND:20300603T100000Z\r\n")));
+    auto read = [&] { return store->events(utc(2030, 6, 3), utc(2030, 6, 4), {"qc-hanging"}); };
+    ASSERT_EQ(settled(*store, read).size(), 1u);
+
+    service->freezeCalendars(true);
+    // A range past what was read: its read waits for the factory.
+    store->events(utc(2030, 9, 1), utc(2030, 9, 2), {"qc-hanging"});
+    loop.sim.runUntilIdle();
+    ASSERT_TRUE(store->reading());
+
+    std::optional<CalendarAccessAnswer> answer;
+    store->requestFullAccess([&](CalendarAccessAnswer a) { answer = a; });
+    ASSERT_TRUE(loop.deliverUntil([&] { return answer.has_value(); })) << "answered while the read hangs";
+    EXPECT_EQ(*answer, (CalendarAccessAnswer{true, std::nullopt}));
+    EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::fullAccess);
+    EXPECT_EQ(read().size(), 1u) << "the last read stands";
+
+    EXPECT_TRUE(store->endWork(std::chrono::steady_clock::now() + 10s))
+        << "the hanging read is cancelled first";
+    service->freezeCalendars(false);
 }
 
 } // namespace

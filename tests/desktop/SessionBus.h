@@ -22,6 +22,8 @@ public:
     // "unix:path=...,guid=..."; empty when there is no bus.
     const std::string& address() const { return address_; }
     const std::string& problem() const { return problem_; }
+    // The daemon's process, to stop and go on with (SIGSTOP, SIGCONT) as a bus that hangs.
+    int pid() const { return daemon_ ? daemon_->pid() : -1; }
 
 private:
     void start(const std::string& listenAddress);

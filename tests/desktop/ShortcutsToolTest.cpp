@@ -28,10 +28,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <poll.h>
 #include <sstream>
@@ -591,6 +593,24 @@ TEST(DoNotDisturbOnTheBus, ABusStartedAgainIsAskedAfresh) {
         EXPECT_EQ(shortcuts::presentDesktop(), shortcuts::Desktop::dunst);
     }
     fs::remove_all(folder);
+}
+
+// A session bus that takes connections and never answers (stopped here) is not waited for as long as
+// the bus library would wait for it: the question ends after the calls' own short timeout, with none.
+TEST(DoNotDisturbOnTheBus, ABusThatDoesNotAnswerHoldsTheQuestionBriefly) {
+    SessionBus bus;
+    if (!bus.problem().empty()) GTEST_SKIP() << "no session bus: " << bus.problem();
+    const ScopedEnvironment env(ScopedEnvironment::Values{{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                                          {"XDG_CURRENT_DESKTOP", std::nullopt}});
+    ::kill(bus.pid(), SIGSTOP);
+    struct GoOn {
+        int pid;
+        ~GoOn() { ::kill(pid, SIGCONT); }
+    } goOn{bus.pid()};
+    auto asked = std::async(std::launch::async, [] { return shortcuts::presentDesktop(); });
+    // Well past the calls' timeout, well short of the bus library's 25 seconds.
+    ASSERT_EQ(asked.wait_for(15s), std::future_status::ready) << "the question waits for the bus";
+    EXPECT_EQ(asked.get(), std::nullopt);
 }
 
 } // namespace

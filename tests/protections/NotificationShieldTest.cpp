@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qc::test {
 namespace {
 
@@ -225,6 +227,28 @@ TEST_F(ShieldTest, TheListNamesBothShortcutsExactly) {
         settle();
         EXPECT_EQ(seen, c.configured);
     }
+}
+
+// The permissions model and the set-up card both ask at launch: a question asked while the listing
+// runs is answered by it, and one asked after its answer lists again.
+TEST_F(ShieldTest, QuestionsAskedWhileTheListRunsShareItsAnswer) {
+    auto listings = [&] {
+        return std::count_if(sim.processes.runs().begin(), sim.processes.runs().end(), [](const auto& run) {
+            return run.arguments == std::vector<std::string>{"list"};
+        });
+    };
+    std::vector<bool> answers;
+    NotificationShield::isConfigured(services, [&](bool configured) { answers.push_back(configured); });
+    NotificationShield::isConfigured(services, [&](bool configured) { answers.push_back(configured); });
+    settle();
+    EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+    EXPECT_EQ(listings(), 1);
+
+    tool.list = kOn + "\n";
+    NotificationShield::isConfigured(services, [&](bool configured) { answers.push_back(configured); });
+    settle();
+    EXPECT_EQ(answers, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(listings(), 2);
 }
 
 TEST_F(ShieldTest, TheTrialRunsOnThenOffAndReportsEach) {

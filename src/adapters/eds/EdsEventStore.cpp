@@ -34,10 +34,9 @@ void complainUnlessGivenUp(GCancellable* cancellable, const std::string& what) {
 // The well-known name the source registry answers on, found on the bus: its proxies may carry the
 // owner's unique name, which never comes back once the service has ended.
 std::string registryName(GDBusConnection* bus, GCancellable* cancellable) {
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "ListNames", nullptr,
-                                                  G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 3000,
-                                                  cancellable, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", nullptr,
+        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 3000, cancellable, nullptr);
     if (!reply) return {};
     std::string found;
     GVariantIter* names = nullptr;
@@ -60,12 +59,91 @@ bool sessionBusConfigured() {
     return runtime && *runtime && std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
 }
 
+// Runs call on a thread of GLib's pool and waits for it, unless cancellable is cancelled first: then
+// the call is left to end by itself, holding what it captured. For the client library's calls that take
+// no cancellable and may wait for a service that does not answer (its bus calls' own 25 seconds).
+bool runAbandonable(GCancellable* cancellable, std::function<void()> call) {
+    GTask* task = g_task_new(nullptr, cancellable, nullptr, nullptr);
+    g_task_set_task_data(task, new std::function<void()>(std::move(call)),
+                         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_task_set_return_on_cancel(task, TRUE);
+    g_task_run_in_thread_sync(task, [](GTask* running, gpointer, gpointer data, GCancellable*) {
+        (*static_cast<std::function<void()>*>(data))();
+        g_task_return_boolean(running, TRUE);
+    });
+    const bool ran = g_task_propagate_boolean(task, nullptr);
+    g_object_unref(task);
+    return ran;
+}
+
+// The session bus connection the client library uses, told not to end the process when it closes;
+// none when it closed or cannot be had.
+GDBusConnection* sessionBus(GCancellable* cancellable) {
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, nullptr);
+    if (!connection) return nullptr;
+    g_dbus_connection_set_exit_on_close(connection, FALSE);
+    if (g_dbus_connection_is_closed(connection)) {
+        g_object_unref(connection);
+        return nullptr;
+    }
+    return connection;
+}
+
+// The first name the bus lists (with `method`) that the source registry answers on.
+std::string sourcesName(GDBusConnection* bus, const char* method, GCancellable* cancellable) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, nullptr,
+        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, nullptr);
+    if (!reply) return {};
+    std::string found;
+    GVariantIter* names = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    const char* name = nullptr;
+    while (found.empty() && g_variant_iter_next(names, "&s", &name)) {
+        if (std::string_view(name).starts_with("org.gnome.evolution.dataserver.Sources")) found = name;
+    }
+    g_variant_iter_free(names);
+    g_variant_unref(reply);
+    return found;
+}
+
+// Whether the source registry answers on the session bus, started first where the bus knows how to.
+// Asked apart from the store's own connection to the registry, so that it holds nothing the reads use.
+bool registryAnswers(GCancellable* cancellable) {
+    GDBusConnection* bus = sessionBus(cancellable);
+    if (!bus) return false;
+    std::string name = sourcesName(bus, "ListNames", cancellable);
+    if (name.empty()) name = sourcesName(bus, "ListActivatableNames", cancellable);
+    bool answers = false;
+    if (!name.empty()) {
+        GVariant* reply =
+            g_dbus_connection_call_sync(bus, name.c_str(), "/", "org.freedesktop.DBus.Peer", "Ping", nullptr,
+                                        nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable, nullptr);
+        answers = reply != nullptr;
+        if (reply) g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    return answers;
+}
+
 template <class F> gulong connectSignal(gpointer instance, const char* name, F* handler, gpointer data) {
     return g_signal_connect_data(instance, name, reinterpret_cast<GCallback>(handler), data, nullptr,
                                  G_CONNECT_DEFAULT);
 }
 
 } // namespace
+
+// What one read of a calendar found.
+struct EdsEventStore::ReadResult {
+    // None when the calendar was not read (the last read stands).
+    std::shared_ptr<const std::vector<CalendarEvent>> events;
+    // The read found all of its range; else it was given up, and what it found is all there is only
+    // before readUntil.
+    bool complete = false;
+    std::time_t readUntil = 0;
+    bool watched = false;
+    std::uint64_t generation = 0;
+};
 
 // What the worker thread knows of the service. Only the worker touches it, but for the atomics that the
 // main thread reads.
@@ -78,13 +156,18 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
     std::atomic<bool> answering{false};
     std::atomic<bool> changePending{false};
     // Until the store has opened, nobody is told of changes: its first reads see the calendars as they are.
-    bool quiet = true;
+    std::atomic<bool> quiet{true};
 
     struct Calendar {
         Owned<ECalClient> client;
         Owned<ECalClientView> view;
         OwnAddresses own;
+        // The view started: every later change of the calendar is reported.
+        bool watched = false;
     };
+    // How many changes each calendar reported (or how often it was let go), so that the main thread
+    // can tell whether a read began after the last of them.
+    std::map<std::string, std::uint64_t> generations;
 
     // The process's session bus connection, held so that it stays the one every client of the library
     // uses, and so that its closing cannot end the process (GLib's default for a shared connection).
@@ -98,15 +181,17 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
     // The service left since the registry was made: the next use makes a new one.
     bool stale = false;
     std::map<std::string, Calendar> calendars;
-    // What the last read of each calendar found, to tell whether a new read found something else.
-    std::map<std::string, std::shared_ptr<const std::vector<CalendarEvent>>> lastReads;
     // Calendars whose failed reads were said already: said again only after one succeeded.
     std::set<std::string> failing;
     GSource* retry = nullptr;
 
     ~Service() { shutDown(); }
 
+    // Set once the store has ended: a job that comes later opens nothing again.
+    std::atomic<bool> ended{false};
+
     void shutDown() {
+        ended = true;
         close();
         dropBus();
         if (retry) {
@@ -124,6 +209,15 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
             if (!store) return;
             pending->store(false);
             (*store)->announceChange();
+        });
+    }
+
+    // Tells the main thread that a calendar changed, or is no longer watched: its last read no longer
+    // stands.
+    void calendarChanged(const std::string& uid) {
+        const std::uint64_t generation = ++generations[uid];
+        runLoop->post([owner = owner, uid, generation] {
+            if (auto store = owner.lock()) (*store)->calendarChanged(uid, generation);
         });
     }
 
@@ -147,7 +241,8 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
                 self->worker->post(
                     [self](GCancellable* cancellable) {
                         std::string ignored;
-                        const bool back = self->ensureRegistry(cancellable, &ignored) && self->ping(cancellable);
+                        const bool back =
+                            self->ensureRegistry(cancellable, &ignored) && self->ping(cancellable);
                         self->setAnswering(back);
                     },
                     self->options.callLimit);
@@ -189,6 +284,8 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
             return false;
         }
         GError* error = nullptr;
+        // Making the registry may start the service first: it has the longer limit.
+        worker->progressed(options.openLimit);
         registry.reset(e_source_registry_new_sync(cancellable, &error));
         if (!registry) {
             *problem = takeMessage(error);
@@ -207,6 +304,7 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
             return false;
         }
         setAnswering(true);
+        worker->progressed();
         return true;
     }
 
@@ -229,9 +327,9 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
         g_list_free_full(sources, g_object_unref);
         // A unique name never comes back once its owner has ended.
         if (busName.empty() || busName[0] == ':') return false;
-        watch = g_bus_watch_name_on_connection(bus.get(), busName.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                               &Service::onNameAppeared, &Service::onNameVanished, this,
-                                               nullptr);
+        watch =
+            g_bus_watch_name_on_connection(bus.get(), busName.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                           &Service::onNameAppeared, &Service::onNameVanished, this, nullptr);
         return true;
     }
 
@@ -252,6 +350,7 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
         // it is gone when it is released, without waiting for a reply.
         if (found->second.view) g_signal_handlers_disconnect_by_data(found->second.view.get(), this);
         calendars.erase(found);
+        calendarChanged(uid);
     }
 
     void dropCalendars() {
@@ -302,6 +401,9 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
         Owned<ESource> source(e_source_registry_ref_source(registry.get(), uid.c_str()));
         if (!source || !e_source_has_extension(source.get(), E_SOURCE_EXTENSION_CALENDAR)) return nullptr;
         GError* error = nullptr;
+        // Opening a calendar may start the service's process for it: it has the longer limit, until its
+        // view has started.
+        worker->progressed(options.openLimit);
         // No wait for a remote account to come on line: what it holds already is read.
         EClient* client = e_cal_client_connect_sync(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
                                                     static_cast<guint32>(-1), cancellable, &error);
@@ -316,13 +418,27 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
         ECalClientView* view = nullptr;
         if (e_cal_client_get_view_sync(entry.client.get(), "#t", &view, cancellable, nullptr) && view) {
             entry.view.reset(view);
-            // Only changes after now: what the calendar holds is read by events().
-            e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
             for (const char* name : {"objects-added", "objects-modified", "objects-removed"}) {
                 connectSignal(view, name, &Service::onObjects, this);
             }
-            e_cal_client_view_start(view, nullptr);
+            // Only changes after now: what the calendar holds is read by events(). Neither call takes a
+            // cancellable, so they run where a service that does not answer can be left waiting.
+            auto started = std::make_shared<std::atomic<bool>>(false);
+            std::shared_ptr<ECalClientView> held(E_CAL_CLIENT_VIEW(g_object_ref(view)),
+                                                 [](ECalClientView* v) { g_object_unref(v); });
+            entry.watched = runAbandonable(cancellable,
+                                           [held, started] {
+                                               GError* failure = nullptr;
+                                               e_cal_client_view_set_flags(
+                                                   held.get(), E_CAL_CLIENT_VIEW_FLAGS_NONE, &failure);
+                                               if (failure) return g_error_free(failure);
+                                               e_cal_client_view_start(held.get(), &failure);
+                                               if (failure) return g_error_free(failure);
+                                               started->store(true);
+                                           }) &&
+                            started->load();
         }
+        worker->progressed();
         return &calendars.emplace(uid, std::move(entry)).first->second;
     }
 
@@ -330,7 +446,8 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
     std::optional<std::vector<CalendarInfo>> list(GCancellable* cancellable) {
         std::string problem;
         if (!ensureRegistry(cancellable, &problem)) {
-            complainUnlessGivenUp(cancellable, "the calendar service's calendars could not be read: " + problem);
+            complainUnlessGivenUp(cancellable,
+                                  "the calendar service's calendars could not be read: " + problem);
             return std::nullopt;
         }
         std::vector<CalendarInfo> out;
@@ -357,14 +474,10 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
         return out;
     }
 
-    struct ReadResult {
-        // None when the calendar was not read (the last read stands).
-        std::shared_ptr<const std::vector<CalendarEvent>> events;
-        bool differs = false;
-    };
-
     // One calendar's occurrences between start and end.
     ReadResult read(const std::string& uid, std::time_t start, std::time_t end, GCancellable* cancellable) {
+        ReadResult result;
+        result.generation = generations[uid];
         std::string problem;
         auto failed = [&](const std::string& what) {
             const bool givenUp = g_cancellable_is_cancelled(cancellable);
@@ -377,19 +490,30 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
             }
             return ReadResult{};
         };
-        if (!ensureRegistry(cancellable, &problem)) return failed("the calendar service's events could not be read: ");
+        if (!ensureRegistry(cancellable, &problem))
+            return failed("the calendar service's events could not be read: ");
+        worker->progressed();
         std::vector<CalendarEvent> out;
         Calendar* open = calendar(uid, cancellable, &problem);
         if (!open && !problem.empty()) return failed("a calendar could not be opened: ");
-        if (open && !readOccurrences(open->client.get(), start, end, uid, open->own, cancellable, out, &problem,
-                                     options.expansion))
-            return failed("a calendar's events could not be read: ");
+        result.readUntil = end;
+        if (open && !readOccurrences(
+                        open->client.get(), start, end, uid, open->own, cancellable, out, &problem,
+                        options.expansion, [this] { worker->progressed(); }, &result.readUntil)) {
+            if (!g_cancellable_is_cancelled(cancellable))
+                return failed("a calendar's events could not be read: ");
+            // Given up: what it found before is kept, and the rest of the last read.
+            failed("");
+            result.events = std::make_shared<const std::vector<CalendarEvent>>(std::move(out));
+            result.watched = open->watched;
+            return result;
+        }
         failing.erase(uid);
-        auto events = std::make_shared<const std::vector<CalendarEvent>>(std::move(out));
-        auto& last = lastReads[uid];
-        const bool differs = !last || *last != *events;
-        last = events;
-        return {std::move(events), differs};
+        result.events = std::make_shared<const std::vector<CalendarEvent>>(std::move(out));
+        result.complete = true;
+        // A source that is not a calendar has nothing to watch, and nothing to read again.
+        result.watched = !open || open->watched;
+        return result;
     }
 
     static void onSourceEvent(ESourceRegistry*, ESource* source, gpointer data) {
@@ -399,8 +523,11 @@ struct EdsEventStore::Service : std::enable_shared_from_this<Service> {
             self->dropCalendar(e_source_get_uid(source));
         self->notifyChanged();
     }
-    static void onObjects(ECalClientView*, const GSList*, gpointer data) {
-        static_cast<Service*>(data)->notifyChanged();
+    static void onObjects(ECalClientView* view, const GSList*, gpointer data) {
+        auto* self = static_cast<Service*>(data);
+        for (const auto& [uid, calendar] : self->calendars) {
+            if (calendar.view.get() == view) return self->calendarChanged(uid);
+        }
     }
     static void onNameAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
         auto* self = static_cast<Service*>(data);
@@ -439,7 +566,8 @@ const char* EdsEventStore::notRunningDescription() {
 
 EdsEventStore::EdsEventStore(RunLoop& runLoop, EdsOptions options)
     : runLoop_(runLoop), options_(options), worker_(std::make_unique<GlibWorker>()),
-      service_(std::make_shared<Service>()), self_(std::make_shared<EdsEventStore*>(this)) {
+      requestLane_(std::make_unique<GlibWorker>()), service_(std::make_shared<Service>()),
+      self_(std::make_shared<EdsEventStore*>(this)) {
     service_->runLoop = &runLoop_;
     service_->worker = worker_.get();
     service_->options = options_;
@@ -468,7 +596,7 @@ std::unique_ptr<EdsEventStore> EdsEventStore::open(RunLoop& runLoop, EdsOptions 
             service->quiet = false;
             return out;
         },
-        options.callLimit);
+        options.openLimit);
     // A service that is down or stalled at launch is followed as one that went away later: the store
     // has no access until it answers, then sends `changed`.
     if (!opened || !opened->problem.empty()) {
@@ -481,15 +609,30 @@ std::unique_ptr<EdsEventStore> EdsEventStore::open(RunLoop& runLoop, EdsOptions 
 }
 
 EdsEventStore::~EdsEventStore() {
+    endWork(std::chrono::steady_clock::now() + options_.callLimit);
+}
+
+bool EdsEventStore::endWork(std::chrono::steady_clock::time_point deadline) {
+    if (ended_) return true;
+    ended_ = true;
     self_.reset();
-    // The service's objects go on the thread that made them.
-    worker_->call<bool>(
-        [service = service_](GCancellable*) {
-            service->shutDown();
-            return true;
-        },
-        options_.callLimit);
+    requests_.clear();
+    // What runs is cancelled first, and what waits is dropped: then the service's objects go, on the
+    // thread that made them, in what is left of the time.
+    requestLane_->cancelAll();
+    worker_->cancelAll();
+    const bool ended = worker_
+                           ->callUntil<bool>(
+                               [service = service_](GCancellable*) {
+                                   service->shutDown();
+                                   return true;
+                               },
+                               deadline)
+                           .has_value();
+    // Every call the threads make can be cancelled: they end at once.
+    requestLane_.reset();
     worker_.reset();
+    return ended;
 }
 
 CalendarAuthorization EdsEventStore::authorizationStatus() const {
@@ -503,17 +646,27 @@ void EdsEventStore::requestFullAccess(std::function<void(CalendarAccessAnswer)> 
         runLoop_.after(std::chrono::duration<double>(options_.callLimit).count(), [this, id] {
             answerRequest(id, {false, notRunningDescription()});
         });
-    worker_->post(
+    requestLane_->post(
         [service = service_, id, owner = std::weak_ptr<EdsEventStore*>(self_)](GCancellable* cancellable) {
-            std::string problem;
             // Asked each time rather than trusted from the name watch, which may not have heard yet of a
-            // service that just ended.
-            const bool answers = service->ensureRegistry(cancellable, &problem) && service->ping(cancellable);
-            service->setAnswering(answers);
+            // service that just ended; and on a lane of its own, so that no read holds the answer.
+            const bool answers = registryAnswers(cancellable);
+            if (service->ended) return;
+            // Seen at once by whoever reads the access after the answer; the worker opens the registry
+            // again, and follows the service from there.
+            if (service->answering.exchange(answers) != answers) service->notifyChanged();
+            service->worker->post(
+                [service, answers](GCancellable* reopening) {
+                    if (service->ended) return;
+                    std::string problem;
+                    service->setAnswering(answers && service->ensureRegistry(reopening, &problem));
+                },
+                service->options.openLimit);
             service->runLoop->post([owner, id, answers] {
                 if (auto store = owner.lock()) {
-                    (*store)->answerRequest(id, answers ? CalendarAccessAnswer{true, std::nullopt}
-                                                        : CalendarAccessAnswer{false, notRunningDescription()});
+                    (*store)->answerRequest(id, answers
+                                                    ? CalendarAccessAnswer{true, std::nullopt}
+                                                    : CalendarAccessAnswer{false, notRunningDescription()});
                 }
             });
         },
@@ -542,11 +695,15 @@ std::vector<CalendarEvent> EdsEventStore::events(Date from, Date to,
     const auto start = static_cast<std::time_t>(std::floor(from.secondsSince1970()));
     const auto end = static_cast<std::time_t>(std::ceil(to.secondsSince1970()));
     std::vector<CalendarEvent> out;
+    bool asked = false;
     for (const std::string& id : calendarIdentifiers) {
-        auto [wanted, added] = wanted_.try_emplace(id, start, end);
-        if (!added) {
-            wanted->second.first = std::min(wanted->second.first, start);
-            wanted->second.second = std::max(wanted->second.second, end);
+        if (!holds(id, start, end)) {
+            asked = true;
+            auto [wanted, added] = wanted_.try_emplace(id, start, end);
+            if (!added) {
+                wanted->second.first = std::min(wanted->second.first, start);
+                wanted->second.second = std::max(wanted->second.second, end);
+            }
         }
         auto read = reads_.find(id);
         if (read == reads_.end() || !read->second.events) continue;
@@ -555,13 +712,22 @@ std::vector<CalendarEvent> EdsEventStore::events(Date from, Date to,
             if (!event.start) continue;
             const double begins = event.start->secondsSince1970();
             const double ends = event.end ? std::max(event.end->secondsSince1970(), begins) : begins;
-            const bool inside = ends > begins ? begins < static_cast<double>(end) && ends > static_cast<double>(start)
-                                              : begins >= static_cast<double>(start) && begins < static_cast<double>(end);
+            const bool inside =
+                ends > begins ? begins < static_cast<double>(end) && ends > static_cast<double>(start)
+                              : begins >= static_cast<double>(start) && begins < static_cast<double>(end);
             if (inside) out.push_back(event);
         }
     }
-    askSoon();
+    if (asked) askSoon();
     return out;
+}
+
+bool EdsEventStore::holds(const std::string& calendar, std::time_t start, std::time_t end) const {
+    auto read = reads_.find(calendar);
+    if (read == reads_.end() || !read->second.lasting || read->second.start > start || read->second.end < end)
+        return false;
+    auto changes = generations_.find(calendar);
+    return changes == generations_.end() || changes->second <= read->second.generation;
 }
 
 void EdsEventStore::askSoon() const {
@@ -597,14 +763,17 @@ void EdsEventStore::startReads() {
             continue;
         }
         const std::string id = wanted->first;
-        const auto [start, end] = wanted->second;
+        // Read ahead of the range by as much again (an hour at least, a day at most): a window that
+        // moves with the clock is then read again only once it has moved that far.
+        const auto [start, asked] = wanted->second;
+        const std::time_t end = asked + std::clamp<std::time_t>(asked - start, 3600, 86400);
         wanted = wanted_.erase(wanted);
         inFlight_.insert(id);
         worker_->post(
             [service = service_, finish, id, start, end](GCancellable* cancellable) {
                 auto result = service->read(id, start, end, cancellable);
                 finish([id, start, end, result = std::move(result)](EdsEventStore& store) mutable {
-                    store.readEnded(id, start, end, std::move(result.events), result.differs);
+                    store.readEnded(id, start, end, std::move(result));
                 });
             },
             options_.callLimit);
@@ -612,12 +781,39 @@ void EdsEventStore::startReads() {
 }
 
 void EdsEventStore::readEnded(const std::string& calendar, std::time_t start, std::time_t end,
-                              std::shared_ptr<const std::vector<CalendarEvent>> events, bool differs) {
+                              ReadResult result) {
     inFlight_.erase(calendar);
-    if (events) reads_[calendar] = Read{start, end, std::move(events)};
-    if (differs) announceChange();
+    if (result.events) {
+        auto last = reads_.find(calendar);
+        std::shared_ptr<const std::vector<CalendarEvent>> events = std::move(result.events);
+        if (!result.complete && last != reads_.end() && last->second.events) {
+            // A read given up: outside the part of its range it got through, the last read stands.
+            std::vector<CalendarEvent> merged = *events;
+            std::set<std::pair<std::string, double>> found;
+            for (const CalendarEvent& event : merged) {
+                if (event.start)
+                    found.emplace(event.identifier.value_or(""), event.start->secondsSince1970());
+            }
+            for (const CalendarEvent& event : *last->second.events) {
+                const double at = event.start ? event.start->secondsSince1970() : 0;
+                if (at >= static_cast<double>(start) && at < static_cast<double>(result.readUntil)) continue;
+                if (!found.contains({event.identifier.value_or(""), at})) merged.push_back(event);
+            }
+            events = std::make_shared<const std::vector<CalendarEvent>>(std::move(merged));
+        }
+        const bool differs = last == reads_.end() || !last->second.events || *last->second.events != *events;
+        reads_[calendar] =
+            Read{start, end, std::move(events), result.generation, result.complete && result.watched};
+        if (differs) announceChange();
+    }
     // Ranges asked for while this calendar was being read.
     if (wanted_.count(calendar)) askSoon();
+}
+
+void EdsEventStore::calendarChanged(const std::string& calendar, std::uint64_t generation) {
+    auto& latest = generations_[calendar];
+    latest = std::max(latest, generation);
+    announceChange();
 }
 
 void EdsEventStore::listingEnded(std::optional<std::vector<CalendarInfo>> listed) {
@@ -645,7 +841,8 @@ bool EdsEventStore::reading() const {
 }
 
 void EdsEventStore::reset() {
-    worker_->post([service = service_](GCancellable*) { service->dropCalendars(); });
+    // Nothing to drop: a read stands only while a live view would report its calendar's changes (and
+    // the clients stay open), and every other read is made again whenever it is asked for.
 }
 
 } // namespace qc

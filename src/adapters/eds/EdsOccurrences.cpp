@@ -5,6 +5,7 @@
 #include <libecal/libecal.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -143,22 +144,25 @@ void expandBounded(ICalComponent* component, std::time_t start, std::time_t end,
     Owned<ICalTime> first(i_cal_property_get_dtstart(startProperty.get()));
     if (!first || i_cal_time_is_null_time(first.get())) return;
     ICalTimezone* zone = i_cal_time_is_utc(first.get()) ? i_cal_timezone_get_utc_timezone()
-                                                         : zoneOf(startProperty.get(), client, cancellable);
+                                                        : zoneOf(startProperty.get(), client, cancellable);
     if (!zone || i_cal_time_is_date(first.get())) zone = i_cal_time_is_utc(first.get()) ? zone : localZone;
     i_cal_time_set_timezone(first.get(), zone);
     const std::time_t firstMoment = moment(first.get(), zone, localZone);
     std::time_t duration = 0;
-    if (Owned<ICalTime> last(i_cal_component_get_dtend(component)); last && !i_cal_time_is_null_time(last.get())) {
+    if (Owned<ICalTime> last(i_cal_component_get_dtend(component));
+        last && !i_cal_time_is_null_time(last.get())) {
         Owned<ICalProperty> endProperty(i_cal_component_get_first_property(component, I_CAL_DTEND_PROPERTY));
         ICalTimezone* endZone = endProperty ? zoneOf(endProperty.get(), client, cancellable) : zone;
-        duration = std::max<std::time_t>(moment(last.get(), endZone ? endZone : zone, localZone) - firstMoment, 0);
+        duration =
+            std::max<std::time_t>(moment(last.get(), endZone ? endZone : zone, localZone) - firstMoment, 0);
     }
     std::set<std::time_t> removed;
     for (Owned<ICalProperty> property(i_cal_component_get_first_property(component, I_CAL_EXDATE_PROPERTY));
          property; property.reset(i_cal_component_get_next_property(component, I_CAL_EXDATE_PROPERTY))) {
         Owned<ICalTime> date(i_cal_property_get_exdate(property.get()));
         ICalTimezone* own = zoneOf(property.get(), client, cancellable);
-        if (date && !i_cal_time_is_null_time(date.get())) removed.insert(moment(date.get(), own ? own : zone, localZone));
+        if (date && !i_cal_time_is_null_time(date.get()))
+            removed.insert(moment(date.get(), own ? own : zone, localZone));
     }
     const gboolean isDate = i_cal_time_is_date(first.get());
     for (Owned<ICalProperty> property(i_cal_component_get_first_property(component, I_CAL_RRULE_PROPERTY));
@@ -190,17 +194,25 @@ void expandBounded(ICalComponent* component, std::time_t start, std::time_t end,
 bool readOccurrences(ECalClient* client, std::time_t start, std::time_t end,
                      const std::string& calendarIdentifier, const OwnAddresses& own,
                      GCancellable* cancellable, std::vector<CalendarEvent>& out, std::string* problem,
-                     const ExpansionLimits& limits) {
-    const std::string range =
-        "(occur-in-time-range? (make-time \"" + utcText(start) + "\") (make-time \"" + utcText(end) + "\"))";
-    // The single events in the range: "and" stops at its first false term, so the service never expands
-    // a repeating event for this query. Then the repeating events, whatever their dates, with their
-    // occurrences stored apart (which the service counts as repeating too).
-    ComponentList singles;
-    if (!query(client, "(and (not (has-recurrences?)) " + range + ")", cancellable, singles, problem))
-        return false;
+                     const ExpansionLimits& limits, const std::function<void()>& progressed,
+                     std::time_t* readUntil) {
+    auto answered = [&] {
+        if (progressed) progressed();
+    };
+    std::time_t reached = start;
+    auto finish = [&](bool ok) {
+        if (readUntil) *readUntil = ok ? end : reached;
+        if (ok && g_cancellable_is_cancelled(cancellable)) {
+            *problem = "given up: the calendar took too long";
+            ok = false;
+        }
+        return ok;
+    };
+    // The repeating events, whatever their dates, with their occurrences stored apart (which the
+    // service counts as repeating too).
     ComponentList repeating;
-    if (!query(client, "(has-recurrences?)", cancellable, repeating, problem)) return false;
+    if (!query(client, "(has-recurrences?)", cancellable, repeating, problem)) return finish(false);
+    answered();
 
     ICalTimezone* localZone = e_cal_client_get_default_timezone(client);
     Owned<ICalTime> from(
@@ -224,15 +236,19 @@ bool readOccurrences(ECalClient* client, std::time_t start, std::time_t end,
         }
         auto& exceptions = exceptionsByUid[uid];
         exceptions.parts.push_back(component);
-        if (auto when = replacedMoment(component, client, localZone, cancellable)) exceptions.replaced.insert(*when);
+        if (auto when = replacedMoment(component, client, localZone, cancellable))
+            exceptions.replaced.insert(*when);
     }
 
-    auto expand = [&](ICalComponent* component, const std::set<std::time_t>* replaced) {
+    auto expand = [&](std::vector<CalendarEvent>& into, ICalComponent* component,
+                      const std::set<std::time_t>* replaced) {
         if (g_cancellable_is_cancelled(cancellable)) return;
+        answered();
         const CalendarEvent details = eventDetails(component, calendarIdentifier, own);
-        Expansion expansion(out, details, localZone, replaced, limits);
+        Expansion expansion(into, details, localZone, replaced, limits);
         std::optional<std::time_t> first;
-        if (Owned<ICalProperty> property(i_cal_component_get_first_property(component, I_CAL_DTSTART_PROPERTY));
+        if (Owned<ICalProperty> property(
+                i_cal_component_get_first_property(component, I_CAL_DTSTART_PROPERTY));
             property) {
             Owned<ICalTime> time(i_cal_property_get_dtstart(property.get()));
             if (time && !i_cal_time_is_null_time(time.get()))
@@ -243,35 +259,62 @@ bool readOccurrences(ECalClient* client, std::time_t start, std::time_t end,
             expandBounded(component, start, end, client, localZone, expansion, limits, cancellable);
             return;
         }
-        e_cal_recur_generate_instances_sync(component, from.get(), to.get(), &Expansion::onInstance, &expansion,
-                                            e_cal_client_tzlookup_cb, client, localZone, cancellable,
-                                            nullptr);
+        e_cal_recur_generate_instances_sync(component, from.get(), to.get(), &Expansion::onInstance,
+                                            &expansion, e_cal_client_tzlookup_cb, client, localZone,
+                                            cancellable, nullptr);
     };
-    for (GSList* item = singles.items; item; item = item->next)
-        expand(static_cast<ICalComponent*>(item->data), nullptr);
+    std::vector<CalendarEvent> repeated;
     for (ICalComponent* component : events) {
         const char* uid = i_cal_component_get_uid(component);
         auto exceptions = uid ? exceptionsByUid.find(uid) : exceptionsByUid.end();
         if (exceptions == exceptionsByUid.end()) {
-            expand(component, nullptr);
+            expand(repeated, component, nullptr);
             continue;
         }
         // The event, then its exceptions that fall in the range; they are not read twice.
-        expand(component, &exceptions->second.replaced);
+        expand(repeated, component, &exceptions->second.replaced);
         for (ICalComponent* part : exceptions->second.parts)
-            expand(part, nullptr);
+            expand(repeated, part, nullptr);
         exceptionsByUid.erase(exceptions);
     }
     // Exceptions whose event is gone stand for themselves.
     for (const auto& [uid, exceptions] : exceptionsByUid) {
         for (ICalComponent* part : exceptions.parts)
-            expand(part, nullptr);
+            expand(repeated, part, nullptr);
     }
-    if (g_cancellable_is_cancelled(cancellable)) {
-        *problem = "given up: the calendar took too long";
-        return false;
+    if (g_cancellable_is_cancelled(cancellable)) return finish(false);
+    out.insert(out.end(), std::make_move_iterator(repeated.begin()), std::make_move_iterator(repeated.end()));
+
+    // The single events, slice after slice: "and" stops at its first false term, so the service never
+    // expands a repeating event for these queries. An event that spans slices comes once.
+    constexpr std::time_t kShortestSlice = 60;
+    constexpr std::size_t kFewPerSlice = 64;
+    constexpr std::size_t kManyPerSlice = 512;
+    std::time_t slice = std::min<std::time_t>(std::max<std::time_t>(end - start, 1), 3600);
+    std::set<std::string> seen;
+    for (std::time_t at = start; at < end;) {
+        const std::time_t until = std::min(end, at + slice);
+        const std::string range = "(occur-in-time-range? (make-time \"" + utcText(at) + "\") (make-time \"" +
+                                  utcText(until) + "\"))";
+        ComponentList singles;
+        if (!query(client, "(and (not (has-recurrences?)) " + range + ")", cancellable, singles, problem))
+            return finish(false);
+        answered();
+        std::size_t count = 0;
+        for (GSList* item = singles.items; item; item = item->next) {
+            auto* component = static_cast<ICalComponent*>(item->data);
+            ++count;
+            if (const char* uid = i_cal_component_get_uid(component); uid && !seen.insert(uid).second)
+                continue;
+            expand(out, component, nullptr);
+        }
+        if (g_cancellable_is_cancelled(cancellable)) return finish(false);
+        at = until;
+        reached = until;
+        if (count > kManyPerSlice) slice = std::max(kShortestSlice, slice / 2);
+        if (count < kFewPerSlice) slice *= 2;
     }
-    return true;
+    return finish(true);
 }
 
 } // namespace qc

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,17 @@ struct ExpansionLimits {
 // exception: same UID, its own RECURRENCE-ID) replaces the one it names, wherever either of them falls;
 // the occurrences removed with EXDATE are left out. The occurrences of one event share its texts.
 //
-// The service is asked for the single events that fall in the range and, apart, for the repeating ones
-// whatever their dates, so that it never expands a repeating event itself (a runaway rule would keep it
-// busy for every client). False, with problem set, when the calendar could not be read.
+// The service is asked for the repeating events whatever their dates, so that it never expands a
+// repeating event itself (a runaway rule would keep it busy for every client), and then for the single
+// events of the range, a slice of time at a time: a slice that brings many events makes the next one
+// shorter, so that no one answer is long in coming however full the calendar is. `progressed` is called
+// at every answer and every event expanded. False, with problem set, when the calendar could not be
+// read (or the read was cancelled): `out` then holds what was found, which is all there is before
+// `*readUntil` (the range's start when the repeating events were not read).
 bool readOccurrences(ECalClient* client, std::time_t start, std::time_t end,
                      const std::string& calendarIdentifier, const OwnAddresses& own,
                      GCancellable* cancellable, std::vector<CalendarEvent>& out, std::string* problem,
-                     const ExpansionLimits& limits = {});
+                     const ExpansionLimits& limits = {}, const std::function<void()>& progressed = {},
+                     std::time_t* readUntil = nullptr);
 
 } // namespace qc

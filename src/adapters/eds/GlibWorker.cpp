@@ -9,6 +9,7 @@ struct GlibWorker::Job {
     GCancellable* cancellable;
     std::function<void(GCancellable*)> run;
     std::chrono::milliseconds limit;
+    std::uint64_t number;
 };
 
 GlibWorker::GlibWorker() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
@@ -79,7 +80,12 @@ void GlibWorker::post(std::function<void(GCancellable*)> job, std::chrono::milli
 
 void GlibWorker::post(GCancellable* cancellable, std::function<void(GCancellable*)> job,
                       std::chrono::milliseconds limit) {
-    auto* held = new Job{this, G_CANCELLABLE(g_object_ref(cancellable)), std::move(job), limit};
+    std::uint64_t number = 0;
+    {
+        std::lock_guard lock(runningMutex_);
+        number = ++posted_;
+    }
+    auto* held = new Job{this, G_CANCELLABLE(g_object_ref(cancellable)), std::move(job), limit, number};
     // An idle source rather than g_main_context_invoke: a job posted from the worker itself runs later
     // too, never inside the job that posts it.
     GSource* source = g_idle_source_new();
@@ -94,10 +100,10 @@ int GlibWorker::dispatch(void* data) {
     GlibWorker& worker = *job->worker;
     {
         std::lock_guard lock(worker.runningMutex_);
-        if (worker.stopping_) return G_SOURCE_REMOVE;
+        if (worker.stopping_ || job->number < worker.droppedBelow_) return G_SOURCE_REMOVE;
         worker.running_ = job->cancellable;
-        if (job->limit.count() > 0)
-            worker.runningDeadline_ = std::chrono::steady_clock::now() + job->limit;
+        worker.runningLimit_ = job->limit;
+        if (job->limit.count() > 0) worker.runningDeadline_ = std::chrono::steady_clock::now() + job->limit;
     }
     worker.runningChanged_.notify_all();
     if (!g_cancellable_is_cancelled(job->cancellable)) job->run(job->cancellable);
@@ -108,6 +114,26 @@ int GlibWorker::dispatch(void* data) {
     }
     worker.runningChanged_.notify_all();
     return G_SOURCE_REMOVE;
+}
+
+void GlibWorker::progressed() {
+    progressed(std::chrono::milliseconds(0));
+}
+
+void GlibWorker::progressed(std::chrono::milliseconds allowance) {
+    {
+        std::lock_guard lock(runningMutex_);
+        if (!runningDeadline_ || !running_ || g_cancellable_is_cancelled(running_)) return;
+        runningDeadline_ =
+            std::chrono::steady_clock::now() + (allowance.count() > 0 ? allowance : runningLimit_);
+    }
+    runningChanged_.notify_all();
+}
+
+void GlibWorker::cancelAll() {
+    std::lock_guard lock(runningMutex_);
+    droppedBelow_ = posted_ + 1;
+    if (running_) g_cancellable_cancel(running_);
 }
 
 void GlibWorker::destroy(void* data) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,14 +29,28 @@ public:
 
     // Runs job on the worker thread later, with a cancellable that the destructor cancels.
     void post(std::function<void(GCancellable*)> job);
-    // The same, and the job's cancellable is cancelled once it has run for `limit`: a call to a service
-    // that does not answer lets go then, and the jobs behind it run.
+    // The same, and the job's cancellable is cancelled once it has gone `limit` without progress (see
+    // progressed()): a call to a service that does not answer lets go then, and the jobs behind it run,
+    // while a job that keeps getting answers runs on.
     void post(std::function<void(GCancellable*)> job, std::chrono::milliseconds limit);
+    // Called by the running job, on the worker thread, when it got an answer: its limit starts again.
+    void progressed();
+    // The same, giving the job `allowance` rather than its limit until it next says so.
+    void progressed(std::chrono::milliseconds allowance);
+
+    // Cancels the job that runs and drops every job posted so far; jobs posted afterwards run.
+    void cancelAll();
 
     // Runs job on the worker thread and waits for its result at most `limit`; none when the time ran out
     // (the job is then cancelled, and its result dropped when it comes).
     template <class T>
     std::optional<T> call(std::function<T(GCancellable*)> job, std::chrono::milliseconds limit) {
+        return callUntil<T>(std::move(job), std::chrono::steady_clock::now() + limit);
+    }
+    // The same, waiting until the deadline at most.
+    template <class T>
+    std::optional<T> callUntil(std::function<T(GCancellable*)> job,
+                               std::chrono::steady_clock::time_point deadline) {
         struct Shared {
             std::mutex mutex;
             std::condition_variable done;
@@ -50,7 +65,8 @@ public:
             shared->done.notify_all();
         });
         std::unique_lock lock(shared->mutex);
-        const bool finished = shared->done.wait_for(lock, limit, [&] { return shared->result.has_value(); });
+        const bool finished =
+            shared->done.wait_until(lock, deadline, [&] { return shared->result.has_value(); });
         if (!finished) cancel(cancellable);
         std::optional<T> out = finished ? std::move(shared->result) : std::nullopt;
         lock.unlock();
@@ -78,6 +94,10 @@ private:
     std::mutex runningMutex_;
     GCancellable* running_ = nullptr;
     std::optional<std::chrono::steady_clock::time_point> runningDeadline_;
+    std::chrono::milliseconds runningLimit_{0};
+    // Jobs posted before this one in the count are dropped (cancelAll).
+    std::uint64_t posted_ = 0;
+    std::uint64_t droppedBelow_ = 0;
     std::condition_variable runningChanged_;
     bool stopping_ = false;
     std::thread thread_;

@@ -177,14 +177,16 @@ FileRead readFile(const std::string& path) {
 }
 
 // Whether the file was modified so lately that whoever writes it may only have paused in the middle.
-// A modification time ahead of the clock counts as lately too.
+// A modification time ahead of the clock (a file copied from a machine whose clock runs ahead) says
+// nothing of when it was written: such a file counts as modified lately only while it changes, which
+// the caller sees for itself; else every start would wait the whole limit for it.
 bool modifiedLately(const FileIdentity& id, std::chrono::milliseconds quietPeriod) {
     if (id.error != 0) return false;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const auto age = std::chrono::seconds(now.tv_sec - id.modified.tv_sec) +
                      std::chrono::nanoseconds(now.tv_nsec - id.modified.tv_nsec);
-    return age < quietPeriod;
+    return age >= std::chrono::nanoseconds(0) && age < quietPeriod;
 }
 
 // Reads the file; one that does not parse is read again after each of the quick waits in turn, as it

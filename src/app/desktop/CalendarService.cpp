@@ -95,20 +95,50 @@ void CalendarServiceStore::beginOpening() {
     if (opening_.joinable()) opening_.join();
     std::promise<void> ended;
     openingEnded_ = ended.get_future().share();
-    opening_ = std::thread(
-        [&runLoop = runLoop_, self = std::weak_ptr<CalendarServiceStore*>(self_), ended = std::move(ended)]() mutable {
-            // A std::function must be copyable: the store travels in a shared holder.
-            auto service = std::make_shared<std::unique_ptr<EventStore>>(openCalendarService(runLoop));
-            runLoop.post([self, service] {
-                if (auto owner = self.lock()) (*owner)->opened(std::move(*service));
-            });
-            ended.set_value();
+    handover_ = std::make_shared<Handover>();
+    opening_ = std::thread([&runLoop = runLoop_, self = std::weak_ptr<CalendarServiceStore*>(self_),
+                            handover = handover_, ended = std::move(ended)]() mutable {
+        auto service = openCalendarService(runLoop);
+        {
+            std::lock_guard lock(handover->mutex);
+            handover->store = std::move(service);
+        }
+        runLoop.post([self, handover] {
+            auto owner = self.lock();
+            if (!owner) return;
+            std::unique_ptr<EventStore> store;
+            {
+                std::lock_guard lock(handover->mutex);
+                store = std::move(handover->store);
+            }
+            (*owner)->opened(std::move(store));
         });
+        ended.set_value();
+    });
 }
 
 CalendarServiceStore::~CalendarServiceStore() {
     self_.reset();
     if (opening_.joinable()) opening_.join();
+    // A store never handed over ends here, before the run loop it posts to.
+    if (handover_) handover_->store.reset();
+}
+
+bool CalendarServiceStore::endWork(std::chrono::steady_clock::time_point deadline) {
+    ended_ = true;
+    if (openingEnded_.valid() && !waitUntilOpened(deadline)) return false;
+    std::unique_ptr<EventStore> waiting;
+    if (handover_) {
+        std::lock_guard lock(handover_->mutex);
+        waiting = std::move(handover_->store);
+    }
+    bool ended = !waiting || waiting->endWork(deadline);
+    if (service_) {
+        forwarding_.disconnect();
+        ended = service_->endWork(deadline) && ended;
+        service_.reset();
+    }
+    return ended;
 }
 
 bool CalendarServiceStore::waitUntilOpened(std::chrono::steady_clock::time_point deadline) const {
@@ -137,6 +167,7 @@ CalendarAuthorization CalendarServiceStore::authorizationStatus() const {
 
 void CalendarServiceStore::requestFullAccess(std::function<void(CalendarAccessAnswer)> completion) {
     if (service_) return service_->requestFullAccess(std::move(completion));
+    if (ended_) return;
     requests_.push_back(std::move(completion));
     // The service did not answer when it was last opened: asked again, as the user asks again.
     if (ready_) beginOpening();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,10 @@ public:
                                       const std::vector<std::string>& calendarIdentifiers) const override;
     void reset() override;
     void whenReady(std::function<void()> ready) override;
+    // Waits for the opening to end and ends the service's store's work, both until the deadline at
+    // most; whether everything ended. The service's store is let go here, also one whose opening
+    // ended after the main loop stopped handing results over.
+    bool endWork(std::chrono::steady_clock::time_point deadline) override;
 
 private:
     void beginOpening();
@@ -58,10 +63,19 @@ private:
     std::unique_ptr<EventStore> service_;
     bool ready_ = false;
     bool openingNow_ = false;
+    // The work has ended (endWork): nothing opens the service again.
+    bool ended_ = false;
     std::vector<std::function<void()>> waiting_;
     std::vector<std::function<void(CalendarAccessAnswer)>> requests_;
     Connection forwarding_;
-    // The opening thread hands its result over through the run loop, to this store while it lives.
+    // The opening thread hands its result over through the run loop, to this store while it lives. The
+    // store itself waits in the handover, not in the posted task: a task the run loop never runs is
+    // let go after the run loop, and the store, which posts to it, must go before.
+    struct Handover {
+        std::mutex mutex;
+        std::unique_ptr<EventStore> store;
+    };
+    std::shared_ptr<Handover> handover_;
     std::shared_ptr<CalendarServiceStore*> self_;
     std::shared_future<void> openingEnded_;
     std::thread opening_;

@@ -274,8 +274,9 @@ bool DesktopPlatform::endWork(std::chrono::milliseconds limit, std::chrono::mill
     // of the user's changes has its own.
     const bool written = defaults_.flushAtQuit(left(began + writeLimit), left(deadline));
     if (!written) defaults_.quitWrites().abandon();
-    // The calendar service's opening cannot be cancelled; it ends within its own limit.
-    return background_.waitUntilIdle(deadline) && eventStore_.waitUntilOpened(deadline) && written;
+    // The calendar service's reads are cancelled, and its objects let go, within the same deadline.
+    const bool calendarsEnded = eventStore_.endWork(deadline);
+    return background_.waitUntilIdle(deadline) && calendarsEnded && written;
 }
 
 DesktopPlatform::~DesktopPlatform() {
