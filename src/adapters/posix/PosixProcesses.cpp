@@ -222,9 +222,9 @@ ProcessResult watch(pid_t pid, Fd output, const ProcessOptions& options, PosixPr
 
 } // namespace
 
-PosixProcesses::PosixProcesses(RunLoop& mainLoop, StandIns standIns)
+PosixProcesses::PosixProcesses(RunLoop& mainLoop, StandIns standIns, std::optional<double> quitWaitLimit)
     : poster_(std::make_shared<Poster>()), family_(std::make_shared<Family>()),
-      standIns_(std::move(standIns)) {
+      standIns_(std::move(standIns)), quitWaitLimit_(quitWaitLimit) {
     poster_->loop = &mainLoop;
 }
 
