@@ -60,6 +60,9 @@ public:
     std::vector<CalendarInfo> calendars() const override;
     std::vector<CalendarEvent> events(Date from, Date to,
                                       const std::vector<std::string>& calendarIdentifiers) const override;
+    // Each calendar's last completed read took in the range, give or take how far the range has moved
+    // with the clock since the pass before asked for it.
+    bool hasRead(Date from, Date to, const std::vector<std::string>& calendarIdentifiers) const override;
     // Lets the calendars be opened again at their next read.
     void reset() override;
 
