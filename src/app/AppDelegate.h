@@ -33,9 +33,9 @@ public:
     static constexpr double kBadgeIntervalSeconds = 30;
     // How long after the launch the popover opens by itself.
     static constexpr double kPopoverDelaySeconds = 0.3;
-    // How long the quit waits, at most, for the Focus to be switched off: the whole quit takes at most
-    // two seconds, whatever the Shortcuts do.
-    static constexpr double kFocusOffWaitSeconds = 1.2;
+    // How long the quit waits, at most, for the Focus to be switched off: five seconds for a run in
+    // flight and five more for the Off run.
+    static constexpr double kFocusOffWaitSeconds = 10;
 
     // Becomes the shell's delegate until destroyed. The windows are made through windows, which must
     // outlive the delegate, as must services.

@@ -35,9 +35,6 @@ std::string protectionSummary(const ProtectionSummaryInputs& in) {
         if (!line.empty()) line += " \u00B7 ";
         line += phrase;
     }
-    // The phrases are written to follow one another; whichever comes first starts the sentence. All
-    // of them begin with an ASCII letter or a digit.
-    if (line[0] >= 'a' && line[0] <= 'z') line[0] = static_cast<char>(line[0] - 'a' + 'A');
     return line + ".";
 }
 

@@ -27,9 +27,9 @@ struct ProtectionSummaryInputs {
     bool pasteGuardNotRunning = false;
 };
 
-// "Desktop hidden · wallpaper covered · notifications held." and its variants, always starting with a
-// capital ("Wallpaper covered · ..." without the desktop cover); "No protections are switched on." when
-// no phrase applies.
+// "Desktop hidden · wallpaper covered · notifications held." and its variants, the phrases as they are
+// ("wallpaper covered · ..." without the desktop cover); "No protections are switched on." when no
+// phrase applies.
 std::string protectionSummary(const ProtectionSummaryInputs& in);
 
 } // namespace qc

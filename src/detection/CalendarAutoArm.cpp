@@ -251,6 +251,10 @@ void CalendarAutoArm::evaluate() {
         around.fortnight = store_.events(fortnight.from, fortnight.to, ids);
         const auto today = earlierTodayWindow(environment_.startOfDay(now), now);
         around.earlierToday = store_.events(today.from, today.to, ids);
+        // A store that reads apart answers with what its reads have found so far.
+        around.stillReading = !store_.hasRead(window.from, window.to, ids) ||
+                              !store_.hasRead(fortnight.from, fortnight.to, ids) ||
+                              !store_.hasRead(today.from, today.to, ids);
         input.surroundings = std::move(around);
     }
     input.timeOfDay = [this](Date date) { return environment_.shortTimeOfDay(date); };

@@ -83,7 +83,7 @@ std::string emptyWindowNote(std::size_t calendars, const CalendarSurroundings& s
         note += " (";
         note += std::to_string(surroundings.fortnight.size());
         note += " events in the surrounding 14 days, so Calendar access is working.)";
-    } else {
+    } else if (!surroundings.stillReading) {
         note += " No events in the surrounding 14 days either, across ";
         note += std::to_string(calendars);
         note +=

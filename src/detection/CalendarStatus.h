@@ -38,6 +38,9 @@ struct CalendarStatusCounts {
 struct CalendarSurroundings {
     std::vector<CalendarEvent> fortnight;    // seven days either side of now, all-day events included
     std::vector<CalendarEvent> earlierToday; // from the start of today to now
+    // A read these depend on (the scan window's or the surroundings') has not ended yet: what was found
+    // so far cannot tell that access is stale.
+    bool stillReading = false;
 };
 
 // Writes a date as its time of day alone, the way the user's locale writes short times.
@@ -49,7 +52,8 @@ std::string calendarStatusLine(const CalendarStatusCounts& counts, std::string_v
 // What a meeting needs to be recognised, ending the line when attended meetings have no recognised link.
 std::string joinLinkHint();
 
-// The note for an empty scan window. A missing time format writes 24-hour UTC times.
+// The note for an empty scan window; none that calls access stale while a read is still running. A
+// missing time format writes 24-hour UTC times.
 std::string emptyWindowNote(std::size_t calendars, const CalendarSurroundings& surroundings,
                             const TimeOfDayFormat& timeOfDay);
 

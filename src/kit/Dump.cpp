@@ -265,6 +265,7 @@ void describeProps(const Node& node, Line& line) {
         line.add("fixed", std::string(p.fixedWidth ? "h" : "") + (p.fixedHeight ? "v" : ""));
     }
     if (p.textSelectable) line.add("selectable");
+    if (!p.roomFor.empty()) line.add("roomFor", quoted(p.roomFor));
     if (p.symbolRendering != SymbolRendering::monochrome) line.add("rendering", name(p.symbolRendering));
     if (p.tint) line.add("tint", describe(*p.tint));
     if (p.controlSize) line.add("size", name(*p.controlSize));

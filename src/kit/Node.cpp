@@ -90,6 +90,11 @@ Node& Node::textSelection(bool selectable) & {
     return *this;
 }
 
+Node& Node::roomFor(std::string measured) & {
+    props.roomFor = std::move(measured);
+    return *this;
+}
+
 Node& Node::symbolRendering(SymbolRendering rendering) & {
     props.symbolRendering = rendering;
     return *this;

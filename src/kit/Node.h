@@ -89,6 +89,9 @@ struct Props {
     bool fixedWidth = false;     // keeps its ideal width rather than the one offered (no wrapping)
     bool fixedHeight = false;    // keeps its ideal height (wraps onto every line it needs)
     bool textSelectable = false; // text: the user may select it and copy it
+    // Text: it takes at least the room this text would take in its place, with its font and rules; the
+    // text is measured only, never drawn nor read as the node's text. Empty for none.
+    std::string roomFor;
 
     // Images and shapes.
     std::string symbol;
@@ -197,6 +200,9 @@ struct Node {
     Node&& fixedSize() && { return std::move(fixedSize(true, true)); }
     Node& textSelection(bool selectable = true) &;
     Node&& textSelection(bool selectable = true) && { return std::move(textSelection(selectable)); }
+    // Keeps the room of another text (its longest form), so that the views around it stay in place.
+    Node& roomFor(std::string measured) &;
+    Node&& roomFor(std::string measured) && { return std::move(roomFor(std::move(measured))); }
 
     // Images and shapes.
     Node& symbolRendering(SymbolRendering rendering) &;

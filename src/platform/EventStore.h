@@ -100,6 +100,13 @@ public:
     // store's order. Which events fall in the range is the store's decision.
     virtual std::vector<CalendarEvent> events(Date from, Date to,
                                               const std::vector<std::string>& calendarIdentifiers) const = 0;
+    // Whether what events() answers for this range comes from reads that took in the whole of it; false
+    // while such a read has not ended, in a store that reads apart (its answer may still grow). Asked
+    // after events() for the same range.
+    virtual bool hasRead(Date from, Date to, const std::vector<std::string>& calendarIdentifiers) const {
+        (void)from, (void)to, (void)calendarIdentifiers;
+        return true;
+    }
     // Lets the store read the calendars afresh: the next reads (or, for a store that reads apart, the
     // reads they ask for) see the calendars as they are now.
     virtual void reset() = 0;

@@ -58,6 +58,9 @@ public:
                                                 const std::vector<std::string>& arguments,
                                                 const ProcessOptions& options,
                                                 std::function<void(const ProcessResult&)> done) = 0;
+    // How long the program's quit may wait in all for children it started, where this desktop ends a
+    // quit sooner than the waits the program sets itself; none where those waits stand.
+    virtual std::optional<double> quitWaitLimitSeconds() const { return std::nullopt; }
 };
 
 } // namespace qc

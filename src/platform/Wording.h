@@ -21,6 +21,9 @@ public:
         (void)detail;
         return std::string(written);
     }
+    // A line of phrases written to follow one another, made as the program runs ("wallpaper covered ·
+    // Focus requested."): as composed, or begun as this desktop begins a sentence.
+    virtual std::string sentence(std::string_view phrases) const { return std::string(phrases); }
 };
 
 } // namespace qc

@@ -1,5 +1,6 @@
 #include "popover/HeaderBar.h"
 
+#include "core/Services.h"
 #include "kit/Builders.h"
 #include "platform/Shell.h"
 #include "popover/BrandMark.h"
@@ -39,7 +40,7 @@ Node HeaderBar(Shell& shell) {
                    Spacer(),
                    // The application delegate answers by closing the popover and showing the settings window.
                    Embed<IconButton>("settings", std::string("slider.horizontal.3"),
-                                     std::string("Open Quietcurtain Preferences"),
+                                     desktopText("Open the Control Panel"),
                                      std::function<void()>([to] { to->sendAction("openPreferences"); })),
                    Embed<IconButton>("quit", std::string("power"), std::string("Quit Quietcurtain"),
                                      std::function<void()>([to] { to->quitConfirmingIfProtected(); }))},

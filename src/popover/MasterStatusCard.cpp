@@ -6,6 +6,7 @@
 #include "core/Protections.h"
 #include "core/Services.h"
 #include "kit/Builders.h"
+#include "platform/Platform.h"
 
 namespace qc {
 
@@ -39,8 +40,9 @@ std::string longestSummaryFromHere(const AppState& state) {
 Node MasterStatusCard(Binding<bool> isActive, const AppState& state) {
     const bool active = isActive.get();
     const Color accent = active ? Color::green : Color::primary;
+    const Wording& wording = Services::current().platform().environment.wording();
     std::string subtitle =
-        active ? state.protectionSummary()
+        active ? wording.sentence(state.protectionSummary())
                : desktopText("Toggle or press " + state.shownKeys(Settings::globalHotkeyDisplay) +
                              " to protect your screen.");
 
@@ -50,14 +52,10 @@ Node MasterStatusCard(Binding<bool> isActive, const AppState& state) {
              .font(17, Weight::semibold)
              .foreground(active ? Color::green : Color::secondary)});
     // A long status line wraps onto as many lines as it needs rather than being cut off. While Privacy
-    // Mode is on it stands in the room of the longest line the switches below can make, drawn unseen
-    // beneath it.
-    const auto line = [](std::string text) {
-        return Text(std::move(text)).font(11).foreground(Color::secondary).fixedSize(false, true);
-    };
-    Node status = active ? ZStack({line(longestSummaryFromHere(state)).opacity(0), line(std::move(subtitle))},
-                                  Alignment::topLeading)
-                         : line(std::move(subtitle));
+    // Mode is on it keeps the room of the longest line the switches below can make (measured only: the
+    // line shown is the one text there is to read).
+    Node status = Text(std::move(subtitle)).font(11).foreground(Color::secondary).fixedSize(false, true);
+    if (active) status.roomFor(wording.sentence(longestSummaryFromHere(state)));
     Node words = VStack(
         3,
         {Text(active ? "Privacy Mode Active" : "Privacy Mode Off").font(14, Weight::bold).foreground(accent),

@@ -24,13 +24,10 @@ std::string missedNotificationsDetail(const SuppressionSummary& summary) {
     // Whole minutes, halves away from zero; duration() is never negative.
     const auto minutes = static_cast<long long>(std::round(summary.duration() / 60));
     const std::string held = minutes >= 1 ? std::to_string(minutes) + " min" : "under a minute";
-    // "during the 5 min you were sharing"; a share shorter than a minute has no number to put there.
-    const std::string whileSharing = minutes >= 1 ? "during the " + held + " you were sharing"
-                                                  : "while you were sharing, for under a minute";
     std::string text;
     if (!summary.focusOutcome) {
-        text = "Quietcurtain could not confirm whether a Focus was on " + whileSharing +
-               ". Banners may have appeared.";
+        text = "Quietcurtain could not confirm whether a Focus was on during the " + held +
+               " you were sharing. Banners may have appeared.";
     } else {
         switch (summary.focusOutcome->kind) {
         case FocusOutcome::Kind::confirmed:
@@ -44,7 +41,8 @@ std::string missedNotificationsDetail(const SuppressionSummary& summary) {
                 "in Notification Center.";
             break;
         case FocusOutcome::Kind::failed:
-            text = summary.focusOutcome->message + " Banners could appear " + whileSharing + ".";
+            text = summary.focusOutcome->message + " Banners could appear during the " + held +
+                   " you were sharing.";
             break;
         }
     }

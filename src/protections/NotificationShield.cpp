@@ -215,17 +215,33 @@ void NotificationShield::restoreIfInterrupted() {
     if (!inFlight_ && turnedOnByUs()) start(false);
 }
 
+bool NotificationShield::waitAtQuit(RunningProcess& process, double seconds) {
+    const double deadline = runLoop_.now().secondsSince1970() + seconds;
+    while (!process.ended()) {
+        const double left = deadline - runLoop_.now().secondsSince1970();
+        if (left <= 0) return false;
+        process.waitFor(std::min(quitPollSeconds, left));
+    }
+    return true;
+}
+
 void NotificationShield::relinquishBeforeQuit() {
     wanted_ = false;
-    const double deadline = runLoop_.now().secondsSince1970() + quitWaitSeconds;
-    const auto left = [&] { return std::max(0.0, deadline - runLoop_.now().secondsSince1970()); };
+    const double began = runLoop_.now().secondsSince1970();
+    const std::optional<double> limit = processes_.quitWaitLimitSeconds();
+    // A wait of its own length, cut short where the desktop's limit for the whole quit comes first.
+    const auto waitOf = [&](double seconds) {
+        if (!limit) return seconds;
+        return std::clamp(began + *limit - runLoop_.now().secondsSince1970(), 0.0, seconds);
+    };
+    bool onGivenUp = false;
     if (inFlight_) {
         // A run that has ended, or ends within the wait, counts by how it ended: its own recording can no
         // longer take place. An On run that succeeded leaves the Focus ours to switch off; an Off run that
         // succeeded has switched it off already.
         std::optional<bool> succeeded;
         if (inFlight_->process) {
-            if (inFlight_->process->waitFor(left())) {
+            if (waitAtQuit(*inFlight_->process, waitOf(quitRunWaitSeconds))) {
                 auto result = inFlight_->process->result();
                 succeeded = result && result->succeeded();
             }
@@ -233,6 +249,10 @@ void NotificationShield::relinquishBeforeQuit() {
             succeeded = isSuccess(*inFlight_->pendingOutcome);
         }
         if (succeeded == true) setTurnedOnByUs(inFlight_->turnOn);
+        // An On run still going may switch the Focus on after this quit has given up on it, even after
+        // the Off run below: the record says the Focus is ours, so the next launch switches it off.
+        onGivenUp = !succeeded.has_value() && inFlight_->turnOn;
+        if (onGivenUp) setTurnedOnByUs(true);
     }
     // A run still going is left to the end of the program, which ends it; its late completion is ignored.
     inFlight_.reset();
@@ -247,9 +267,10 @@ void NotificationShield::relinquishBeforeQuit() {
     ProcessOptions options;
     options.timeLimitSeconds = runTimeLimitSeconds;
     auto off = processes_.run(toolPath, {"run", offShortcutName}, options, nullptr);
-    if (off->waitFor(left())) {
+    if (waitAtQuit(*off, waitOf(quitOffWaitSeconds))) {
         auto result = off->result();
-        if (result && result->succeeded()) setTurnedOnByUs(false);
+        // Whether it came after an On run given up on cannot be known: the record stays.
+        if (result && result->succeeded() && !onGivenUp) setTurnedOnByUs(false);
     }
 }
 

@@ -36,10 +36,12 @@ public:
     // A run that never ends must not hold every later Focus change: after these it is killed and fails.
     static constexpr double runTimeLimitSeconds = 30;
     static constexpr double listTimeLimitSeconds = 10;
-    // The quit waits this long in all, from its start, for the run in flight and then for its own Off run
-    // (which has what the first left): well inside the two seconds the whole quit may take, whatever
-    // the Shortcuts do, while a switch of the desktop's do-not-disturb takes a small part of it.
-    static constexpr double quitWaitSeconds = 1.2;
+    // The quit waits at most this long for the run in flight, then at most this long more for its own
+    // Off run, looking every quitPollSeconds whether the child has ended. A desktop that ends its quit
+    // sooner bounds the two waits together (Processes::quitWaitLimitSeconds).
+    static constexpr double quitRunWaitSeconds = 5;
+    static constexpr double quitOffWaitSeconds = 5;
+    static constexpr double quitPollSeconds = 0.05;
 
     explicit NotificationShield(Services& services, Runner runShortcut = {});
     ~NotificationShield();
@@ -65,8 +67,9 @@ public:
     void setDoNotDisturb(bool on);
     // At launch: switches off a Focus an earlier process left on.
     void restoreIfInterrupted();
-    // At quit, after Privacy Mode went off: blocks the main thread at most quitWaitSeconds in all for the
-    // run in flight and its own Off run.
+    // At quit, after Privacy Mode went off: blocks the main thread at most quitRunWaitSeconds for the run
+    // in flight and quitOffWaitSeconds for its own Off run. An On run it gives up on leaves the record
+    // that the Focus is ours, so the next launch switches it off unless this quit's Off run did.
     void relinquishBeforeQuit();
 
     // Whether both Shortcuts exist (the tool's "list"); done runs on the main loop.
@@ -85,6 +88,8 @@ private:
     void finish(bool turnOn, const Outcome& outcome);
     // Records the outcome on a later turn of the main loop (never inside start()).
     void scheduleFinish(bool turnOn, Outcome outcome);
+    // Blocks the main thread until the child has ended or the seconds have passed; true when it ended.
+    bool waitAtQuit(RunningProcess& process, double seconds);
     bool turnedOnByUs() const;
     void setTurnedOnByUs(bool on);
     void announceToAppState();

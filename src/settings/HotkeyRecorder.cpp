@@ -26,8 +26,8 @@ constexpr std::array<std::pair<std::uint16_t, const char*>, 21> kKeyNames{{
     {109, "F10"},    {103, "F11"},    {111, "F12"},
 }};
 
-// The other keys of the US layout's places that type nothing, or what another key types: the keypad,
-// the keys above the arrows, and the function keys beyond F12.
+// Where the desktop names keys in words, the other keys of the US layout's places that type nothing, or
+// what another key types: the keypad, the keys above the arrows, and the function keys beyond F12.
 constexpr std::array<std::pair<std::uint16_t, const char*>, 30> kMoreKeyNames{{
     {82, "Num 0"},   {83, "Num 1"},   {84, "Num 2"},     {85, "Num 3"},   {86, "Num 4"},   {87, "Num 5"},
     {88, "Num 6"},   {89, "Num 7"},   {91, "Num 8"},     {92, "Num 9"},   {65, "Num ."},   {67, "Num *"},
@@ -36,10 +36,11 @@ constexpr std::array<std::pair<std::uint16_t, const char*>, 30> kMoreKeyNames{{
     {107, "F14"},    {113, "F15"},    {106, "F16"},      {64, "F17"},     {79, "F18"},     {80, "F19"},
 }};
 
-const char* tableName(std::uint32_t keyCode) {
+const char* tableName(std::uint32_t keyCode, KeyNames names) {
     for (const auto& [code, name] : kKeyNames) {
         if (code == keyCode) return name;
     }
+    if (names != KeyNames::words) return nullptr;
     for (const auto& [code, name] : kMoreKeyNames) {
         if (code == keyCode) return name;
     }
@@ -109,8 +110,8 @@ void HotkeyRecorder::update(std::string label, std::string display, Apply apply,
 }
 
 std::string HotkeyRecorder::keyName(std::uint32_t keyCode, const std::optional<std::string>& characters,
-                                    const std::optional<std::string>& desktopName) {
-    if (const char* name = tableName(keyCode)) return name;
+                                    const std::optional<std::string>& desktopName, KeyNames names) {
+    if (const char* name = tableName(keyCode, names)) return name;
     if (characters && !characters->empty()) {
         icu::UnicodeString text = icu::UnicodeString::fromUTF8(*characters);
         if (printable(text)) {
@@ -125,13 +126,13 @@ std::string HotkeyRecorder::keyName(std::uint32_t keyCode, const std::optional<s
 
 std::string HotkeyRecorder::describe(std::uint32_t flags, std::uint32_t keyCode,
                                      const std::optional<std::string>& characters,
-                                     const std::optional<std::string>& desktopName) {
+                                     const std::optional<std::string>& desktopName, KeyNames names) {
     std::string text;
     if (flags & EventFlags::control) text += "\u2303";
     if (flags & EventFlags::option) text += "\u2325";
     if (flags & EventFlags::shift) text += "\u21E7";
     if (flags & EventFlags::command) text += "\u2318";
-    return text + keyName(keyCode, characters, desktopName);
+    return text + keyName(keyCode, characters, desktopName, names);
 }
 
 std::uint32_t HotkeyRecorder::modifierMask(std::uint32_t flags) {
@@ -176,14 +177,16 @@ void HotkeyRecorder::capture(const LocalKeyEvent& event) {
     }
     const std::uint32_t flags = event.modifierFlags;
     if (!(flags & (EventFlags::command | EventFlags::option | EventFlags::control))) {
-        const bool functionKey =
-            isFunctionKeyName(keyName(event.keyCode, event.charactersIgnoringModifiers, event.keyName));
+        // Where keys are named in words, a function key alone is refused as one.
+        const bool functionKey = keyNames_ == KeyNames::words &&
+                                 isFunctionKeyName(keyName(event.keyCode, event.charactersIgnoringModifiers,
+                                                           event.keyName, keyNames_));
         setState(error_, std::optional<std::string>(functionKey ? kFunctionKeyMessage : kModifierMessage));
         return;
     }
     const std::uint32_t mask = modifierMask(flags);
     std::string display = describe(flags & EventFlags::deviceIndependentMask, event.keyCode,
-                                   event.charactersIgnoringModifiers, event.keyName);
+                                   event.charactersIgnoringModifiers, event.keyName, keyNames_);
     stop();
     Apply apply = apply_; // the owner's answer may re-evaluate this recorder
     std::optional<std::string> answer =

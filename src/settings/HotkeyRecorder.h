@@ -40,7 +40,8 @@ public:
     static constexpr std::uint16_t kEscapeKeyCode = 53;
     static constexpr const char* kModifierMessage =
         "Add \u2318, \u2325 or \u2303 \u2014 a shortcut without one would fire while you type.";
-    // A function key types nothing, but held alone by a shortcut it would reach no other application.
+    // A function key types nothing, but held alone by a shortcut it would reach no other application;
+    // said where the desktop names keys in words.
     static constexpr const char* kFunctionKeyMessage =
         "Add \u2318, \u2325 or \u2303 \u2014 a function key alone would be taken from every other app.";
 
@@ -62,12 +63,15 @@ public:
     // key's name.
     static std::string describe(std::uint32_t flags, std::uint32_t keyCode,
                                 const std::optional<std::string>& characters,
-                                const std::optional<std::string>& desktopName = std::nullopt);
-    // A key's name: its entry in the tables of named keys (the keypad's keys are "Num 5", not the 5 they
-    // type), else the characters it types in capitals, else the desktop's own name for it, else "Key "
-    // and its code (also for characters that print nothing).
+                                const std::optional<std::string>& desktopName = std::nullopt,
+                                KeyNames names = KeyNames::symbols);
+    // A key's name: its entry in the table of named keys (and, where the desktop names keys in words,
+    // in the table of the keypad and the other keys that type nothing of their own: the keypad's keys
+    // are "Num 5", not the 5 they type), else the characters it types in capitals, else the desktop's
+    // own name for it, else "Key " and its code (also for characters that print nothing).
     static std::string keyName(std::uint32_t keyCode, const std::optional<std::string>& characters,
-                               const std::optional<std::string>& desktopName = std::nullopt);
+                               const std::optional<std::string>& desktopName = std::nullopt,
+                               KeyNames names = KeyNames::symbols);
     // The mask of the modifiers held, as hot keys take it (Command 256, Shift 512, Option 2048, Control
     // 4096).
     static std::uint32_t modifierMask(std::uint32_t flags);

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/Composition.h"
 #include "app/Subsystems.h"
+#include "app/desktop/LinuxWording.h"
 #include "core/AppState.h"
 #include "core/PrivacyHistory.h"
 #include "core/Services.h"
@@ -187,14 +188,18 @@ TEST_F(AppDelegateTest, TheSettingsWindowIsBuiltOnceAndBroughtBackEachTime) {
     EXPECT_FALSE(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 }
 
-// The popover's button that opens the settings window calls it by the title the window shows.
-TEST_F(AppDelegateTest, ThePopoversSettingsButtonNamesTheSettingsWindow) {
+// On Linux the popover's button that opens the settings window calls it by the title the window shows
+// (as written, it opens the control panel).
+TEST_F(AppDelegateTest, OnLinuxThePopoversSettingsButtonNamesTheSettingsWindow) {
+    static const LinuxWording linuxWords({true, {}, "/f"});
+    sim.environment.words = &linuxWords;
     launch();
     sim.runLoop.advance(0.3);
     ASSERT_EQ(windows.popovers().size(), 1u);
     const Inspector in = windows.popovers()[0]->host().inspector();
     const std::string name = "Open " + AppDelegate::settingsWindowStyle().title;
     EXPECT_EQ(in.help(Query::label(name)), name);
+    EXPECT_FALSE(in.find(Query::label("Open the Control Panel")));
 }
 
 TEST_F(AppDelegateTest, TheBadgeHandsOverTheIconAndTitleOnlyWhenTheyChange) {

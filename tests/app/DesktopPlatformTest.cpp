@@ -45,6 +45,8 @@ TEST(DesktopPlatform, TheProgramStartsOnATemporaryConfigFolderAndKeepsWhatItWrot
     fs::create_directories(folder);
     {
         DesktopPlatform desktop(folder.string());
+        // The do-not-disturb's runs share 1.2 seconds of the quit here, which ends within two.
+        EXPECT_EQ(desktop.platform().processes.quitWaitLimitSeconds(), std::optional<double>(1.2));
         Services services(desktop.platform());
         Composition::registerServices(services);
         Composition::launch(services);

@@ -169,6 +169,29 @@ TEST_F(CalendarStore, EventsComeBackWithTheirFieldsAndRepeatsExpanded) {
                 }).empty());
 }
 
+// What a range holds is known once a read that took it in has ended: a wider range waits for its own.
+TEST_F(CalendarStore, ARangeIsReadOnceItsOwnReadHasEnded) {
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    CalendarWriter empty("qc-empty", "Empty");
+    ASSERT_EQ(empty.problem(), "");
+    const std::vector<std::string> ids{"qc-empty"};
+    const Date from = utc(2030, 6, 3, 9);
+    const Date to = utc(2030, 6, 3, 13);
+    EXPECT_TRUE(store->events(from, to, ids).empty());
+    EXPECT_FALSE(store->hasRead(from, to, ids)) << "nothing has been read yet";
+    EXPECT_TRUE(settled(*store, [&] { return store->events(from, to, ids); }).empty());
+    EXPECT_TRUE(store->hasRead(from, to, ids));
+    // The next pass, twenty seconds on, asks for a range the last read nearly took in.
+    EXPECT_TRUE(store->hasRead(from + 20, to + 20, ids));
+    const Date weekBefore = from - 7 * 86400.0;
+    const Date weekAfter = to + 7 * 86400.0;
+    EXPECT_TRUE(store->events(weekBefore, weekAfter, ids).empty());
+    EXPECT_FALSE(store->hasRead(weekBefore, weekAfter, ids)) << "the wider read has not ended";
+    EXPECT_TRUE(settled(*store, [&] { return store->events(weekBefore, weekAfter, ids); }).empty());
+    EXPECT_TRUE(store->hasRead(weekBefore, weekAfter, ids));
+}
+
 TEST_F(CalendarStore, CalendarsAreTheEnabledSourcesWithTheirAccounts) {
     auto store = openStore();
     ASSERT_TRUE(store);

@@ -25,9 +25,14 @@ VirtualDisplay::VirtualDisplay(int width, int height, bool openToEveryUser) {
     // Xvfb picks a free display and writes its number to the descriptor we give it. It keeps running
     // between clients (-noreset): a server that resets when its last client leaves refuses the next one
     // for a moment.
-    std::vector<std::string> args{"-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                  std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
-                                  "tcp", "-noreset"};
+    std::vector<std::string> args{"-displayfd",
+                                  std::to_string(fds[1]),
+                                  "-screen",
+                                  "0",
+                                  std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                  "-nolisten",
+                                  "tcp",
+                                  "-noreset"};
     if (openToEveryUser) args.push_back("-ac");
     server_ = std::make_unique<ChildProcess>(xvfb, args, std::vector<std::string>{}, false, fds[1]);
     ::close(fds[1]);

@@ -367,6 +367,31 @@ TEST_F(CalendarAutoArmTest, AnEmptyWindowLooksAtTheUsersTodayInTheirZoneAndLocal
     EXPECT_EQ(app.store().queries.size(), 3u) << "the window, the fortnight and today";
 }
 
+TEST_F(CalendarAutoArmTest, NoEventAnywhereCallsAccessStaleOnlyOnceTheReadsHaveEnded) {
+    const std::string line =
+        "1 calendar \u00B7 0 events in the next 4 hours \u00B7 0 with a recognised meeting link.";
+    const std::string stale =
+        " No events in the surrounding 14 days either, across 1 calendars \u2014 Calendar "
+        "access is most likely stale. Turn Quietcurtain off and back on under System "
+        "Settings \u25B8 Privacy & Security \u25B8 Calendars.";
+    // The first pass after the launch, while the store's reads have not ended yet.
+    app.store().readsRunning = true;
+    app.scanning();
+    EXPECT_EQ(app.status(), line);
+    app.store().readsRunning = false;
+    app.sim.runLoop.advance(20);
+    EXPECT_EQ(app.status(), line + stale);
+
+    // A window that empties asks for the wider range, whose read runs again.
+    const Ref standup = app.zoomMeeting("m", at(9, 30), at(9, 45));
+    app.sim.runLoop.advance(20);
+    ASSERT_NE(app.status(), line + stale);
+    app.store().readsRunning = true;
+    ASSERT_TRUE(app.store().removeEvent(standup));
+    app.sim.runLoop.advance(0);
+    EXPECT_EQ(app.status(), line);
+}
+
 TEST_F(CalendarAutoArmTest, TheNextMeetingIsAnnouncedOnlyWhenItChanges) {
     app.zoomMeeting("m", at(11, 0), at(12, 0));
     int announcements = 0;

@@ -172,19 +172,19 @@ TEST(MissedNotificationsCardTest, TitleAndParagraphFollowTheFocusOutcomeAndTheHe
          "Focus did not turn on",
          "The Shortcuts command-line tool is missing. Banners could appear during the 2 min you were "
          "sharing."},
-        {"failed, 20 s: the duration reads as part of the sentence",
+        {"failed, 20 s",
          20,
          FocusOutcome::failed("The Shortcuts command-line tool is missing."),
          {},
          "Focus did not turn on",
-         "The Shortcuts command-line tool is missing. Banners could appear while you were sharing, for under "
-         "a minute."},
+         "The Shortcuts command-line tool is missing. Banners could appear during the under a minute you "
+         "were sharing."},
         {"none, 10 s",
          10,
          std::nullopt,
          {},
          "Focus result unconfirmed",
-         "Quietcurtain could not confirm whether a Focus was on while you were sharing, for under a minute. "
+         "Quietcurtain could not confirm whether a Focus was on during the under a minute you were sharing. "
          "Banners may have appeared."},
         {"end before start",
          -120,

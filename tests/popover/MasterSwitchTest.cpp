@@ -81,6 +81,29 @@ TEST_F(PopoverTest, SwitchMadeElsewhereReachesThePopoverInOneEvaluation) {
     EXPECT_TRUE(shows(in(), "End Protection"));
 }
 
+// While on, the status line keeps the room of the longest line the checklist can make, and that line is
+// measured only: the status line is the one text there is to read.
+TEST_F(PopoverTest, TheStatusLineKeepsItsRoomWithoutASecondText) {
+    for (const auto* setting : {&Settings::hideDesktopIcons, &Settings::hideWidgets}) {
+        state.set(*setting, false);
+    }
+    ASSERT_TRUE(in().toggle(Query::label("Privacy Mode")));
+    settle();
+    const std::string line =
+        "wallpaper covered \u00B7 every window but the one in front covered \u00B7 Focus requested.";
+    const std::string longest =
+        "Desktop hidden \u00B7 wallpaper covered \u00B7 every window but the one in front "
+        "covered \u00B7 notifications held.";
+    const Node* status = in().find(Query::text(line));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->props.roomFor, longest);
+    const auto texts = in().texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& t) { return t.find("covered") != std::string::npos; }),
+              1);
+    EXPECT_EQ(in().findAll(Query::textContaining("Desktop hidden")).size(), 0u);
+}
+
 TEST_F(PopoverTest, OnWithNothingInForceSaysSo) {
     for (const auto* setting : {&Settings::hideDesktopIcons, &Settings::hideWidgets,
                                 &Settings::enableDoNotDisturb, &Settings::changeWallpaper,

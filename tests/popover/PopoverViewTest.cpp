@@ -13,10 +13,10 @@ namespace qc::test {
 namespace {
 
 TEST_F(PopoverTest, HeaderButtonsAskTheShell) {
-    EXPECT_EQ(in().help(Query::label("Open Quietcurtain Preferences")), "Open Quietcurtain Preferences");
+    EXPECT_EQ(in().help(Query::label("Open the Control Panel")), "Open the Control Panel");
     EXPECT_EQ(in().help(Query::label("Quit Quietcurtain")), "Quit Quietcurtain");
 
-    ASSERT_TRUE(in().tap(Query::label("Open Quietcurtain Preferences")));
+    ASSERT_TRUE(in().tap(Query::label("Open the Control Panel")));
     EXPECT_EQ(sim.shell.actions, std::vector<std::string>{"openPreferences"});
     EXPECT_EQ(sim.shell.quitRequests, 0);
 

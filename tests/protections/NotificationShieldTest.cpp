@@ -168,25 +168,40 @@ TEST_F(ShieldTest, LaunchSwitchesOffAFocusAnEarlierProcessLeftOn) {
     EXPECT_FALSE(flag());
 }
 
-TEST_F(ShieldTest, QuitSwitchesOffWhatWasSwitchedOnEvenWhenTheOnRunHadJustEnded) {
+TEST_F(ShieldTest, QuitSwitchesOffWhatWasSwitchedOnAndKeepsTheRecordOfAnOnRunItGaveUpOn) {
     struct Case {
         const char* name;
-        double onSeconds;  // how long the On run takes
-        double beforeQuit; // how long after the request the quit comes
-        bool offRuns;
+        std::optional<double> limit; // the desktop's bound on the quit's waits
+        std::optional<double> onSeconds;
+        double offSeconds;
+        double beforeQuit; // how long after the request the quit comes; below 0: nothing was asked
+        std::vector<std::string> runs;
+        bool ours;        // the record after the quit: the next launch switches the Focus off
+        double quitTakes; // virtual seconds the quit held the main thread
     };
-    // The quit waits 1.2 seconds in all for the Shortcuts: the whole quit takes at most two.
+    const std::vector<std::string> onOff{kOn, kOff};
+    // Up to five seconds for the run in flight, then up to five more for the Off run.
     const std::vector<Case> cases{
-        {"the On run ends within the quit's wait", 1.4, 1, true},
-        {"the On run ends after the quit's wait", 3, 1, false},
-        {"the On run ended but its result was not handled yet", 1, 1, true},
-        {"nothing was switched on", 1, -1, false},
+        {"the On run ends within the wait", {}, 3, 1, 1, onOff, false, 3},
+        {"the On run ends a moment into the quit", {}, 1, 1, 0.999, onOff, false, 1.001},
+        {"the On run had ended before", {}, 1, 1, 1, onOff, false, 1},
+        {"both runs end near the end of their waits", {}, 5.9, 4.9, 1, onOff, false, 9.8},
+        {"the On run is given up on: Off runs, the record stays", {}, 7, 1, 1, onOff, true, 6},
+        {"the Off run outlasts its wait", {}, 2, 5.5, 1, onOff, true, 6},
+        {"an On run that never ends", {}, std::nullopt, 1, 1, onOff, true, 6},
+        {"nothing was switched on", {}, 1, 1, -1, {}, false, 0},
+        // A desktop that bounds the quit's waits together: a two-second On run is given up on.
+        {"bounded: the On run is given up on", 1.2, 2, 0.1, 0, onOff, true, 1.2},
+        {"bounded: the On run ends, the Off run has what is left", 1.2, 1.5, 0.1, 1, onOff, false, 0.6},
+        {"bounded: too little is left for the Off run", 1.2, 2.15, 0.1, 1, onOff, true, 1.2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SimPlatform fresh;
+        fresh.processes.quitWaitLimit = c.limit;
         ShortcutsTool caseTool;
         caseTool.runs[kOn].seconds = c.onSeconds;
+        caseTool.runs[kOff].seconds = c.offSeconds;
         caseTool.install(fresh.processes);
         Journal j{fresh.sounds};
         Services s{fresh.platform()};
@@ -194,15 +209,16 @@ TEST_F(ShieldTest, QuitSwitchesOffWhatWasSwitchedOnEvenWhenTheOnRunHadJustEnded)
         auto& shieldHere = NotificationShield::shared();
         if (c.beforeQuit >= 0) {
             shieldHere.setDoNotDisturb(true);
-            // The run's end is due; the quit comes in the same turn, before its result is handled.
-            fresh.runLoop.advance(c.beforeQuit - 0.001);
+            fresh.runLoop.advance(c.beforeQuit);
         }
+        const Date began = fresh.runLoop.now();
         shieldHere.relinquishBeforeQuit();
+        EXPECT_NEAR(fresh.runLoop.now() - began, c.quitTakes, 1e-6);
         std::vector<std::string> names;
         for (const auto& run : fresh.processes.runs())
             names.push_back(run.arguments[1]);
-        EXPECT_EQ(names.size() == 2 && names[1] == kOff, c.offRuns);
-        EXPECT_FALSE(fresh.defaults.boolValue(NotificationShield::turnedOnKey).value_or(false));
+        EXPECT_EQ(names, c.runs);
+        EXPECT_EQ(fresh.defaults.boolValue(NotificationShield::turnedOnKey).value_or(false), c.ours);
     }
 }
 

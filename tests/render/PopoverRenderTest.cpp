@@ -194,6 +194,11 @@ TEST_F(PopoverRender, ChecklistRowsKeepTheirPlaceWhileTheStatusLineChanges) {
         grabWidget(window, 360);
         EXPECT_EQ(rowTops(), before);
         lines.insert(state.protectionSummary());
+        // One text holds the status line: its room is kept without a second, unseen text.
+        int statusLines = 0;
+        for (TextWidget* text : widgetsOf<TextWidget>(window))
+            if (text->text().contains(QStringLiteral("covered"))) ++statusLines;
+        EXPECT_EQ(statusLines, 1);
     }
     EXPECT_GE(lines.size(), 3u) << "the clicks changed the status line";
 }

@@ -30,7 +30,9 @@ TEST(HotkeyRecorderText, NamesTheModifiersInOrderThenTheKey) {
         const char* display;
         std::uint32_t mask;
         std::optional<std::string> desktopName = std::nullopt; // the desktop's own name for the key
+        KeyNames names = KeyNames::symbols;
     };
+    constexpr KeyNames words = KeyNames::words;
     const std::vector<Case> cases{
         {"command shift P", F::command | F::shift, 35, "p", "\u21E7\u2318P", 768},
         {"every modifier and F12", F::control | F::option | F::shift | F::command, 111, std::nullopt,
@@ -43,15 +45,21 @@ TEST(HotkeyRecorderText, NamesTheModifiersInOrderThenTheKey) {
         {"blanks name nothing", F::command, 150, "\t ", "\u2318Key 150", 256},
         {"broken text names nothing", F::command, 150, "\xC3", "\u2318Key 150", 256},
         {"letters beyond ASCII in capitals", F::option, 41, "\u00E9", "\u2325\u00C9", 2048},
-        // The keypad's keys type what other keys type; they are named as the keypad's.
-        {"the keypad's +", F::command, 69, "+", "\u2318Num +", 256},
-        {"the keypad's 5", F::command, 87, "5", "\u2318Num 5", 256},
-        {"the keypad's Enter", F::option, 76, "\r", "\u2325Num Enter", 2048},
-        {"Insert", F::command, 114, std::nullopt, "\u2318Insert", 256},
-        {"Home", F::command, 115, std::nullopt, "\u2318\u2196", 256},
-        {"Page Down", F::command, 121, std::nullopt, "\u2318\u21DF", 256},
-        {"F13", F::command, 105, std::nullopt, "\u2318F13", 256},
-        {"F19", F::control, 80, std::nullopt, "\u2303F19", 4096},
+        // Keys outside the table of named keys are named by what they type, else by their code.
+        {"the keypad's 5", F::command, 87, "5", "\u23185", 256},
+        {"the keypad's 5, typing nothing", F::command, 87, std::nullopt, "\u2318Key 87", 256},
+        {"F13", F::command, 105, std::nullopt, "\u2318Key 105", 256},
+        // Where the desktop names keys in words, the keypad's keys, which type what other keys type, are
+        // named as the keypad's, and the keys that type nothing by their names.
+        {"in words, the keypad's +", F::command, 69, "+", "\u2318Num +", 256, std::nullopt, words},
+        {"in words, the keypad's 5", F::command, 87, "5", "\u2318Num 5", 256, std::nullopt, words},
+        {"in words, the keypad's Enter", F::option, 76, "\r", "\u2325Num Enter", 2048, std::nullopt, words},
+        {"in words, Insert", F::command, 114, std::nullopt, "\u2318Insert", 256, std::nullopt, words},
+        {"in words, Home", F::command, 115, std::nullopt, "\u2318\u2196", 256, std::nullopt, words},
+        {"in words, Page Down", F::command, 121, std::nullopt, "\u2318\u21DF", 256, std::nullopt, words},
+        {"in words, F13", F::command, 105, std::nullopt, "\u2318F13", 256, std::nullopt, words},
+        {"in words, F19", F::control, 80, std::nullopt, "\u2303F19", 4096, std::nullopt, words},
+        {"in words, the table's keys too", F::command, 49, " ", "\u2318Space", 256, std::nullopt, words},
         {"a key the desktop names", F::command, 0x4000ff13, std::nullopt, "\u2318Pause", 256, "Pause"},
         {"what a key types before the desktop's name", F::command, 0x400000f6, "\u00F6", "\u2318\u00D6", 256,
          "odiaeresis"},
@@ -59,7 +67,7 @@ TEST(HotkeyRecorderText, NamesTheModifiersInOrderThenTheKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(HotkeyRecorder::describe(c.flags, c.code, c.characters, c.desktopName), c.display);
+        EXPECT_EQ(HotkeyRecorder::describe(c.flags, c.code, c.characters, c.desktopName, c.names), c.display);
         EXPECT_EQ(HotkeyRecorder::modifierMask(c.flags), c.mask);
     }
 }
@@ -139,6 +147,20 @@ TEST_F(HotkeysTest, RecordingTakesTheNextPressWithCommandOptionOrControl) {
     settle();
     EXPECT_TRUE(state.isPrivacyActive());
     EXPECT_FALSE(sim.hotKeys.press({35, 768}));
+}
+
+TEST_F(HotkeysTest, AFunctionKeyAloneIsRefusedWithTheOneMessageAndAKeyWithoutANameByItsCode) {
+    open();
+    click(kToggleCap);
+    for (const std::uint32_t code : {111u, 105u}) { // F12, and the keyboard's F13
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(type(keyDown(code, 0)));
+        EXPECT_TRUE(shows(HotkeyRecorder::kModifierMessage));
+        EXPECT_TRUE(recorder(0).recording());
+    }
+    EXPECT_TRUE(type(keyDown(87, F::command)));
+    EXPECT_EQ(state.get(Settings::globalHotkeyDisplay), "\u2318Key 87");
+    EXPECT_TRUE(shows("\u2318Key 87"));
 }
 
 TEST_F(HotkeysTest, AKeyNamedByItsSymbolIsRecordedWhole) {

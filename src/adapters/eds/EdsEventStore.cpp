@@ -836,6 +836,20 @@ void EdsEventStore::announceChange() {
     });
 }
 
+bool EdsEventStore::hasRead(Date from, Date to, const std::vector<std::string>& calendarIdentifiers) const {
+    // A pass asks for a range that starts at its own time; the read the pass before asked for reached a
+    // little less far. Ranges moved by more than this wait for their own read.
+    constexpr double kMoved = 60;
+    for (const std::string& id : calendarIdentifiers) {
+        auto read = reads_.find(id);
+        if (read == reads_.end() || !read->second.events) return false;
+        if (static_cast<double>(read->second.start) > from.secondsSince1970() + kMoved ||
+            static_cast<double>(read->second.end) < to.secondsSince1970() - kMoved)
+            return false;
+    }
+    return true;
+}
+
 bool EdsEventStore::reading() const {
     return askPosted_ || listing_ || !inFlight_.empty() || changePosted_;
 }

@@ -69,6 +69,9 @@ public:
     std::vector<CalendarInfo> calendars() const override;
     std::vector<CalendarEvent> events(Date from, Date to,
                                       const std::vector<std::string>& calendarIdentifiers) const override;
+    // Each calendar's last completed read took in the range, give or take how far the range has moved
+    // with the clock since the pass before asked for it.
+    bool hasRead(Date from, Date to, const std::vector<std::string>& calendarIdentifiers) const override;
     // Lets the reads that no live view keeps up to date be made again; the calendars stay open.
     void reset() override;
     // Cancels the work that runs and waits for the service's objects to be let go, until the deadline

@@ -385,9 +385,9 @@ void handOff(const std::string& executable, std::vector<char*>& argv, const Proc
 
 } // namespace
 
-PosixProcesses::PosixProcesses(RunLoop& mainLoop, StandIns standIns)
+PosixProcesses::PosixProcesses(RunLoop& mainLoop, StandIns standIns, std::optional<double> quitWaitLimit)
     : poster_(std::make_shared<Poster>()), family_(std::make_shared<Family>()),
-      standIns_(std::move(standIns)) {
+      standIns_(std::move(standIns)), quitWaitLimit_(quitWaitLimit) {
     poster_->loop = &mainLoop;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qc {
@@ -26,7 +27,9 @@ namespace qc {
 class PosixProcesses final : public Processes {
 public:
     using StandIns = std::map<std::string, std::string>; // path asked for -> program that serves it
-    explicit PosixProcesses(RunLoop& mainLoop, StandIns standIns = {});
+    // quitWaitLimit: how long the program's quit may wait in all for its children (none: no bound).
+    explicit PosixProcesses(RunLoop& mainLoop, StandIns standIns = {},
+                            std::optional<double> quitWaitLimit = std::nullopt);
     // Children still running are left running (endAll() ends them); their results are no longer posted.
     ~PosixProcesses() override;
     PosixProcesses(const PosixProcesses&) = delete;
@@ -46,6 +49,8 @@ public:
     // endAll() as a function that keeps what it needs alive itself, for a thread that may outlive this.
     std::function<void()> ender() const;
 
+    std::optional<double> quitWaitLimitSeconds() const override { return quitWaitLimit_; }
+
     struct Poster;
     struct Family;
 
@@ -55,6 +60,7 @@ private:
     std::shared_ptr<Poster> poster_;
     std::shared_ptr<Family> family_;
     StandIns standIns_;
+    std::optional<double> quitWaitLimit_;
 };
 
 } // namespace qc

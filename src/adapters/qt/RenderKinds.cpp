@@ -253,6 +253,7 @@ Flex RenderPass::applyKind(Element& element, const Node& node, const RenderConte
         text->setTextAlignment(node.props.multilineAlignment);
         text->setFixedSize(node.props.fixedWidth, node.props.fixedHeight);
         text->setSelectable(node.props.textSelectable, own.color(Color::accent.opacity(0.3)));
+        text->setRoomFor(qstr(node.props.roomFor));
         return {};
     }
     case NodeKind::image: {

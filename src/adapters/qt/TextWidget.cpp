@@ -241,7 +241,26 @@ std::optional<std::vector<std::size_t>> TextWidget::breakLines(const Shaped& par
     return lines;
 }
 
+void TextWidget::setRoomFor(const QString& text) {
+    if (roomText_ == text) return;
+    roomText_ = text;
+    changed();
+}
+
 void TextWidget::changed() {
+    if (roomText_.isEmpty()) {
+        room_.reset();
+    } else {
+        // Measured as this text would be, with its font and rules.
+        if (!room_) room_ = std::make_unique<TextWidget>();
+        room_->text_ = roomText_;
+        room_->font_ = font_;
+        room_->lineLimit_ = lineLimit_;
+        room_->fixedWidth_ = fixedWidth_;
+        room_->fixedHeight_ = fixedHeight_;
+        room_->tabularDigits_ = tabularDigits_;
+        room_->changed();
+    }
     drawn_.reset();
     naturalWidth_.reset();
     minimumWidth_.reset();
@@ -268,7 +287,7 @@ TextWidget::Lines TextWidget::linesAt(int width) const {
     const QStringList paragraphs = text_.split(QLatin1Char('\n'));
     const int limit = lineLimit_.value_or(std::numeric_limits<int>::max());
     // At its natural width the text needs no wrapping (the layout's own measure may round differently).
-    const bool fits = width >= sizeHint().width();
+    const bool fits = width >= naturalSize().width();
     const std::vector<Shaped>* shapedParagraphs = wraps() && !fits ? shaped() : nullptr;
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
         const QString& paragraph = paragraphs[p];
@@ -298,11 +317,11 @@ TextWidget::Lines TextWidget::linesAt(int width) const {
         }
         lines.count += count;
     }
-    if (!wraps()) lines.truncated = width < sizeHint().width();
+    if (!wraps()) lines.truncated = width < naturalSize().width();
     return lines;
 }
 
-QSize TextWidget::sizeHint() const {
+QSize TextWidget::naturalSize() const {
     if (!naturalWidth_) {
         double widest = 0;
         if (const std::vector<Shaped>* paragraphs = shaped()) {
@@ -319,8 +338,18 @@ QSize TextWidget::sizeHint() const {
     return {*naturalWidth_, static_cast<int>(std::ceil(lineHeight() * std::max(1, lines)))};
 }
 
+QSize TextWidget::sizeHint() const {
+    const QSize natural = naturalSize();
+    return room_ ? natural.expandedTo(room_->sizeHint()) : natural;
+}
+
 QSize TextWidget::minimumSizeHint() const {
-    const QSize natural = sizeHint();
+    const QSize own = ownMinimumSize();
+    return room_ ? own.expandedTo(room_->minimumSizeHint()) : own;
+}
+
+QSize TextWidget::ownMinimumSize() const {
+    const QSize natural = naturalSize();
     if (fixedWidth_) return natural;
     if (!minimumWidth_) {
         const QFontMetricsF metrics(font_);
@@ -350,6 +379,11 @@ bool TextWidget::hasHeightForWidth() const {
 }
 
 int TextWidget::heightForWidth(int width) const {
+    const int own = ownHeightForWidth(width);
+    return room_ ? std::max(own, room_->heightForWidth(width)) : own;
+}
+
+int TextWidget::ownHeightForWidth(int width) const {
     for (const auto& [at, height] : heightsAt_)
         if (at == width) return height;
     constexpr std::size_t kRemembered = 4;
@@ -369,7 +403,7 @@ std::vector<TextWidget::DrawnLine> TextWidget::layOutLines() const {
     const double height = lineHeight();
     const int available = width();
     const int limit = lineLimit_.value_or(std::numeric_limits<int>::max());
-    const bool fits = available >= sizeHint().width();
+    const bool fits = available >= naturalSize().width();
 
     // Lay out every line first, then centre the block vertically in the widget.
     std::vector<DrawnLine> shown;

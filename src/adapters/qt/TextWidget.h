@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QPointF>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,6 +42,9 @@ public:
     void setFixedSize(bool width, bool height);
     // Digits drawn in cells of one width, so that counting numbers keep their place.
     void setTabularDigits(bool tabular);
+    // Takes at least the room this text would take, measured with the same font and rules but never
+    // drawn, nor read out as the widget's text: a line that changes keeps the room of its longest form.
+    void setRoomFor(const QString& text);
     // Lets the user select the text with the pointer (or all of it from the keyboard or the context
     // menu) and copy it; the selection is drawn in highlight.
     void setSelectable(bool selectable, const QColor& highlight);
@@ -105,6 +109,10 @@ private:
 
     bool wraps() const;
     double lineHeight() const;
+    // The text's own sizes, without the room it keeps for another.
+    QSize naturalSize() const;
+    QSize ownMinimumSize() const;
+    int ownHeightForWidth(int width) const;
     void changed();
     // The width of one line as drawn, and its drawing, with tabular digits when asked for.
     double advance(const QString& line) const;
@@ -121,6 +129,9 @@ private:
     bool tabularDigits_ = false;
     bool selectable_ = false;
     QColor highlight_;
+    QString roomText_;
+    // Measures roomText_; never shown.
+    std::unique_ptr<TextWidget> room_;
     // The selection runs between the anchor (where the pointer went down) and the cursor; empty when
     // they meet.
     int anchor_ = 0;

@@ -182,6 +182,11 @@ CalendarServiceStore::events(Date from, Date to, const std::vector<std::string>&
     return service_ ? service_->events(from, to, calendarIdentifiers) : std::vector<CalendarEvent>{};
 }
 
+bool CalendarServiceStore::hasRead(Date from, Date to,
+                                   const std::vector<std::string>& calendarIdentifiers) const {
+    return !service_ || service_->hasRead(from, to, calendarIdentifiers);
+}
+
 void CalendarServiceStore::reset() {
     if (service_) service_->reset();
 }

@@ -48,6 +48,7 @@ public:
     std::vector<CalendarInfo> calendars() const override;
     std::vector<CalendarEvent> events(Date from, Date to,
                                       const std::vector<std::string>& calendarIdentifiers) const override;
+    bool hasRead(Date from, Date to, const std::vector<std::string>& calendarIdentifiers) const override;
     void reset() override;
     void whenReady(std::function<void()> ready) override;
     // Waits for the opening to end and ends the service's store's work, both until the deadline at

@@ -151,8 +151,11 @@ private:
     QtPasteboard pasteboard_;
     // The desktop's calendar service, opened on a thread of its own while the launch goes on.
     CalendarServiceStore eventStore_{runLoop_};
-    // The Shortcuts tool is our own quietcurtain-shortcuts, installed beside the program.
-    PosixProcesses processes_{runLoop_, {{NotificationShield::toolPath, shortcutsTool()}}};
+    // The Shortcuts tool is our own quietcurtain-shortcuts, installed beside the program. The quit waits
+    // for the do-not-disturb's runs 1.2 seconds in all: well inside the two seconds the whole quit may
+    // take (main.cpp), while a switch of the desktop's do-not-disturb takes a small part of it.
+    static constexpr double kQuitWaitSeconds = 1.2;
+    PosixProcesses processes_{runLoop_, {{NotificationShield::toolPath, shortcutsTool()}}, kQuitWaitSeconds};
     // "Open Shortcuts" opens the folder of the user's own actions.
     QtWorkspace qtWorkspace_{processes_,
                              {{ShortcutsAppLauncher::bundleId, shortcuts::ActionsFolder::defaultPath()}}};

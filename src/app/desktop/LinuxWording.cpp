@@ -61,6 +61,13 @@ std::string LinuxWording::text(std::string_view written, std::string_view detail
     return out;
 }
 
+std::string LinuxWording::sentence(std::string_view phrases) const {
+    // The status line's phrases all begin with an ASCII letter or a digit.
+    std::string line(phrases);
+    if (!line.empty() && line[0] >= 'a' && line[0] <= 'z') line[0] = static_cast<char>(line[0] - 'a' + 'A');
+    return line;
+}
+
 void LinuxWording::addPermissions() {
     const bool x11 = desktop_.keyGrabs;
     add("What macOS must allow, and what happens if it doesn't",
@@ -323,6 +330,11 @@ void LinuxWording::addHotKeys() {
 }
 
 void LinuxWording::addOthers() {
+    // The settings window is called by its title here.
+    add("Open the Control Panel", "Open Quietcurtain Preferences");
+    // A share shorter than a minute has no number of minutes to put in the sentence.
+    add("during the under a minute you were sharing", "while you were sharing, for under a minute",
+        Match::inside);
     add("Startup, menu bar and sound behavior", "Startup, panel and sound behavior");
     add("Show privacy badge in menu bar", "Show privacy badge in the panel");
     add("Other native Mac apps from BROOKVANE", "Other apps from BROOKVANE", Match::inside);

@@ -36,6 +36,8 @@ public:
     LinuxWording& operator=(const LinuxWording&) = delete;
 
     std::string text(std::string_view written, std::string_view detail) const override;
+    // Starts with a capital, whichever phrase comes first.
+    std::string sentence(std::string_view phrases) const override;
 
 private:
     // How a table entry matches a written text: the whole text; a text that begins with it (a sentence

@@ -40,6 +40,7 @@ public:
     std::vector<CalendarEvent> events(Date from, Date to,
                                       const std::vector<std::string>& calendarIdentifiers) const override;
     void reset() override { ++resets; }
+    bool hasRead(Date, Date, const std::vector<std::string>&) const override { return !readsRunning; }
 
     // Answers every waiting request by `accessScript` (nothing under `never`), in the order asked.
     void answerAccessRequests();
@@ -83,6 +84,9 @@ public:
     mutable std::vector<Query> queries;
     int requests = 0;
     int resets = 0;
+    // The store answers with what it holds, but says its reads have not ended (as a store that reads
+    // apart from the main thread does until they have).
+    bool readsRunning = false;
 
 private:
     CalendarEvent* find(EventRef ref);

@@ -1,5 +1,6 @@
 #include "platform/sim/SimProcesses.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qc {
@@ -7,7 +8,7 @@ namespace qc {
 // A child on the virtual clock: it ends when its time comes (or its limit), as the run loop says.
 class SimProcesses::Child final : public RunningProcess {
 public:
-    Child(RunLoop& loop, std::optional<double> endsAt, ProcessResult result)
+    Child(SimRunLoop& loop, std::optional<double> endsAt, ProcessResult result)
         : loop_(loop), endsAt_(endsAt), result_(std::move(result)) {}
 
     bool ended() const override { return ended_; }
@@ -15,10 +16,18 @@ public:
         if (!ended_) return std::nullopt;
         return result_;
     }
-    // The virtual clock does not move while the main thread waits; a child whose end falls within the
-    // wait has ended when the wait returns.
+    // The main thread is held while it waits: the virtual clock moves to the child's end when that falls
+    // within the wait, else by the whole wait; nothing fires meanwhile.
     bool waitFor(double seconds) override {
-        if (!ended_ && endsAt_ && *endsAt_ <= loop_.now().secondsSince1970() + seconds) ended_ = true;
+        if (ended_) return true;
+        const double now = loop_.now().secondsSince1970();
+        const double wait = std::max(0.0, seconds);
+        if (endsAt_ && *endsAt_ <= now + wait) {
+            loop_.hold(std::max(0.0, *endsAt_ - now));
+            ended_ = true;
+        } else {
+            loop_.hold(wait);
+        }
         return ended_;
     }
     void end() { ended_ = true; }
@@ -27,7 +36,7 @@ public:
     Timer timer;
 
 private:
-    RunLoop& loop_;
+    SimRunLoop& loop_;
     std::optional<double> endsAt_; // seconds since 1970 on the loop's clock; none: never
     ProcessResult result_;
     bool ended_ = false;

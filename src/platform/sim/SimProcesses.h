@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Processes.h"
-#include "platform/RunLoop.h"
+#include "platform/sim/SimRunLoop.h"
 
 #include <functional>
 #include <map>
@@ -30,7 +30,7 @@ public:
         std::vector<std::string> arguments;
     };
 
-    explicit SimProcesses(RunLoop& runLoop) : runLoop_(runLoop) {}
+    explicit SimProcesses(SimRunLoop& runLoop) : runLoop_(runLoop) {}
 
     // Installs (or replaces) the program at path.
     void install(const std::string& path, Script script) { programs_[path] = std::move(script); }
@@ -54,9 +54,14 @@ public:
     // Runs that have not ended yet.
     std::size_t runningCount() const;
 
+    std::optional<double> quitWaitLimitSeconds() const override { return quitWaitLimit; }
+    // The desktop's bound on the quit's waits for children; none, as on the desktop the program was
+    // written for.
+    std::optional<double> quitWaitLimit;
+
 private:
     class Child;
-    RunLoop& runLoop_;
+    SimRunLoop& runLoop_;
     std::map<std::string, Script> programs_;
     std::vector<Invocation> runs_;
     std::vector<std::weak_ptr<Child>> children_;

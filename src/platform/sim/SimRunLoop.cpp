@@ -94,6 +94,11 @@ void SimRunLoop::shiftWallClock(double deltaSeconds) {
     wallClock_ = wallClock_ + deltaSeconds;
 }
 
+void SimRunLoop::hold(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) refuse("a hold", seconds);
+    monotonic_ = addTicks(monotonic_, toTicks(seconds));
+}
+
 void SimRunLoop::advance(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) refuse("an advance", seconds);
     Ticks target = addTicks(monotonic_, toTicks(seconds));

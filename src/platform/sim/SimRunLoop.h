@@ -26,6 +26,9 @@ public:
     void advance(double seconds);
     // Runs every task due now, including tasks those tasks post, without moving time.
     void runUntilIdle();
+    // The main thread is held (a bounded wait for a child process): time passes, and what falls due
+    // meanwhile fires only when the loop turns again. The seconds must be finite and not negative.
+    void hold(double seconds);
     // Moves the wall clock by delta seconds without firing anything (a clock set by the user or NTP).
     // The delta must be finite.
     void shiftWallClock(double deltaSeconds);
