@@ -110,7 +110,7 @@ PermissionItem PermissionsModel::accessibilityRow() {
     row.id = accessibilityID;
     row.icon = "hand.raised.fill";
     row.tint = PermissionItem::Tint::orange;
-    row.title = "Accessibility";
+    row.title = desktopText("Accessibility", accessibilityID);
     row.feature = "Accidental-Paste Guard";
     row.reason = KeyText::inText(
         desktopText(
@@ -192,9 +192,13 @@ PermissionItem PermissionsModel::calendarRow() {
     if (kind == Kind::unknown || kind == Kind::missing || kind == Kind::notAsked) {
         const StatusWords words = wordsFor(status);
         std::string hint;
-        if (const auto& note = state.calendarRequestNote()) hint = desktopText(*note) + " ";
+        const std::optional<std::string>& note = state.calendarRequestNote();
+        if (note) hint = desktopText(*note) + " ";
+        // The status and what to do about it are one text to the desktop's words, which may say them
+        // together or leave out what the note said already.
         hint +=
-            desktopText("macOS reports: ") + desktopText(words.name) + ". " + desktopText(words.explanation);
+            desktopText("macOS reports: " + std::string(words.name) + ". " + std::string(words.explanation),
+                        note.value_or(""));
         row.regrantHint = std::move(hint);
     }
     return row;
@@ -221,7 +225,8 @@ PermissionItem PermissionsModel::focusRow() {
     row.consequence = "Notification banners keep appearing over the shared screen. Every other protection "
                       "still engages.";
     row.settingsURL = settingsPage(SettingsPane::focus);
-    row.regrantHint = "Both Shortcuts must be named exactly as above \u2014 Quietcurtain runs them by name.";
+    row.regrantHint =
+        desktopText("Both Shortcuts must be named exactly as above \u2014 Quietcurtain runs them by name.");
 
     if (!inUse) {
         row.state = State::notNeeded();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Signal.h"
+
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,18 @@ public:
     // A line of phrases written to follow one another, made as the program runs ("wallpaper covered ·
     // Focus requested."): as composed, or begun as this desktop begins a sentence.
     virtual std::string sentence(std::string_view phrases) const { return std::string(phrases); }
+
+    // The user asked to look again (a Re-check): facts about the desktop the words keep for a while are
+    // asked afresh, and `changed` follows if they changed.
+    virtual void askAgain() const {}
+
+    // Sent on the main thread when a fact the words depend on changed (the desktop's do-not-disturb
+    // came or went), so that the views showing them evaluate again without waiting for another cause.
+    // Mutable: the words are read through a const reference, and hearing of their change alters none.
+    Signal<>& changed() const { return changed_; }
+
+private:
+    mutable Signal<> changed_;
 };
 
 } // namespace qc

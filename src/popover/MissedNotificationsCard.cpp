@@ -20,6 +20,24 @@ std::string missedNotificationsTitle(const SuppressionSummary& summary) {
     return "Focus result unconfirmed";
 }
 
+namespace {
+
+// What became of the hold, for the desktop's words of where to look.
+std::string_view outcomeName(const SuppressionSummary& summary) {
+    if (!summary.focusOutcome) return "unconfirmed";
+    switch (summary.focusOutcome->kind) {
+    case FocusOutcome::Kind::confirmed:
+        return "confirmed";
+    case FocusOutcome::Kind::unverified:
+        return "unverified";
+    case FocusOutcome::Kind::failed:
+        return "failed";
+    }
+    return "unconfirmed";
+}
+
+} // namespace
+
 std::string missedNotificationsDetail(const SuppressionSummary& summary) {
     // Whole minutes, halves away from zero; duration() is never negative.
     const auto minutes = static_cast<long long>(std::round(summary.duration() / 60));
@@ -82,7 +100,8 @@ Node MissedNotificationsCard(const SuppressionSummary& summary, std::function<vo
                     .fixedSize(false, true),
                 When(hasApps, [&] { return FlowLayout(6, std::move(chips)); }),
                 Text(desktopText("Open Notification Center (click the date & time in the menu bar) to review "
-                                 "them."))
+                                 "them.",
+                                 outcomeName(summary)))
                     .font(10.5)
                     .foreground(Color::tertiary)
                     .fixedSize(false, true)},

@@ -65,9 +65,11 @@ void PauseAutoArmRow::confirmPause(const std::string& label, std::optional<doubl
     alert.style = AlertStyle::warning;
     alert.messageText = "Pause auto-arm for " + lowercased(label) + "?";
     alert.informativeText =
-        "While paused, Quietcurtain will not turn Privacy Mode on by itself — not when a call starts, not "
-        "when you share your screen, and not for a calendar meeting.\n\n"
-        "Anything you record or share will look exactly as it does now: your desktop icons, your own "
+        ports_.environment.wording().text(
+            "While paused, Quietcurtain will not turn Privacy Mode on by itself — not when a call starts, "
+            "not when you share your screen, and not for a calendar meeting.",
+            {}) +
+        "\n\nAnything you record or share will look exactly as it does now: your desktop icons, your own "
         "wallpaper, and any Slack or Mail windows all visible to whoever is watching.\n\n"
         "If Privacy Mode is on right now because Quietcurtain armed it, pausing turns it off. Protection you "
         "switched on yourself stays on.\n\n"

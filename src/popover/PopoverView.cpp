@@ -4,6 +4,7 @@
 #include "core/Services.h"
 #include "kit/Builders.h"
 #include "permissions/PermissionsModel.h"
+#include "platform/Environment.h"
 #include "popover/CalendarCards.h"
 #include "popover/FooterBar.h"
 #include "popover/HeaderBar.h"
@@ -43,6 +44,8 @@ PopoverView::PopoverView(AppState& state, PermissionsModel& permissions, const P
       windowServer_(platform.windowServer) {
     observe(state_.objectWillChange);
     observe(permissions_.objectWillChange);
+    // A text in the desktop's words may change with the desktop while nothing else does.
+    observe(platform.environment.wording().changed());
 }
 
 void PopoverView::onAppear() {

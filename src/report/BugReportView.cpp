@@ -285,14 +285,15 @@ Node BugReportView::body() {
                         diagnosticsToggle(), detailsDisclosure()},
                        HAlign::leading)
                     .disabled(sending);
-    Node scrolling =
-        VStack(16,
-               {std::move(form), When(outcome.has_value(), [&outcome] { return outcomeBanner(*outcome); })},
-               HAlign::leading)
-            .padding(20);
+    Node scrolling = VStack(16, {std::move(form)}, HAlign::leading).padding(20);
+    // The outcome stands under the form, outside its scrolling: below a long form it would be out of
+    // sight, and Send would seem to do nothing.
+    Node banner = When(outcome.has_value(), [&outcome] {
+        return outcomeBanner(*outcome).padding(EdgeInsets{12, 20, 12, 20});
+    });
     return VStack(0,
-                  {header(), Divider(), ScrollView(std::move(scrolling), Axis::vertical, true), Divider(),
-                   footer()},
+                  {header(), Divider(), ScrollView(std::move(scrolling), Axis::vertical, true),
+                   std::move(banner), Divider(), footer()},
                   HAlign::leading)
         .frame(width, height);
 }

@@ -42,8 +42,9 @@ Node AutoDetectSettingsView::body() {
     AppState* state = &state_;
     Node detection = SettingsCard(
         "Meeting Detection",
-        "Watches for Zoom, Microsoft Teams, Google Meet, Slack Huddles and FaceTime, plus any apps you add "
-        "below.",
+        desktopText(
+            "Watches for Zoom, Microsoft Teams, Google Meet, Slack Huddles and FaceTime, plus any apps "
+            "you add below."),
         {SettingsToggleRow("wand.and.stars", Color::blue, "Auto-activate on meeting start",
                            "Turn Privacy Mode on automatically during calls",
                            setting(state_, Settings::autoDetectMeetings), false)});

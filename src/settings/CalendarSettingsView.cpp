@@ -174,13 +174,20 @@ Node CalendarSettingsView::nextCallRow() {
     return row;
 }
 
+std::string_view CalendarSettingsView::autoArmWaits() const {
+    if (!state_.get(Settings::calendarAutoArm)) return "off";
+    return state_.calendarAccessGranted() ? "checking" : "waiting";
+}
+
 Node CalendarSettingsView::lastCheckRow() {
     const std::optional<Date> checked = state_.calendarLastCheck();
     const std::string status = state_.get(Settings::calendarLastCheckStatus);
     return SettingsRow(
         IconChip("arrow.clockwise", Color::gray),
         checked ? "Checked at " + environment_.timeOfDayWithSeconds(*checked) : "Not checked yet",
-        detailText(status.empty() ? "Turn Calendar Auto-Arm on to start scanning." : desktopText(status),
+        detailText(status.empty()
+                       ? desktopText("Turn Calendar Auto-Arm on to start scanning.", autoArmWaits())
+                       : desktopText(status),
                    Color::secondary),
         {});
 }

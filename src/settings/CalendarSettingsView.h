@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qc {
 
@@ -47,6 +48,8 @@ private:
     Node accessRow();
     Node nextCallRow();
     Node lastCheckRow();
+    // Whether Calendar Auto-Arm is off, on and about to check, or on and waiting for calendar access.
+    std::string_view autoArmWaits() const;
     void becameActive();
 
     AppState& state_;

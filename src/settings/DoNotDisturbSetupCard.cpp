@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Services.h"
 #include "kit/Builders.h"
+#include "platform/Environment.h"
 #include "popover/IconChip.h"
 #include "protections/NotificationShield.h"
 #include "protections/ShortcutsAppLauncher.h"
@@ -67,6 +68,8 @@ bool DoNotDisturbSetupCard::verified() const {
 }
 
 void DoNotDisturbSetupCard::check() {
+    // What the texts say of the desktop's do-not-disturb is asked again with the actions.
+    services_.platform().environment.wording().askAgain();
     setState(checking_, true);
     const std::uint64_t number = ++latestCheck_;
     NotificationShield::isConfigured(services_, [weak = std::weak_ptr(self_), number](bool found) {

@@ -30,7 +30,7 @@ Node ignoreWarning(bool sandboxed) {
         {Text("Apps on this list are not monitored and can never arm Privacy Mode.")
              .font(12.5, Weight::semibold)
              .foreground(Color::red),
-         Text(middle).font(11.5).foreground(Color::secondary).fixedSize(false, true),
+         Text(desktopText(middle)).font(11.5).foreground(Color::secondary).fixedSize(false, true),
          Text(desktopText("macOS publishes no per-app camera attribution and lights one shared indicator for "
                           "microphone, camera and screen capture, so this cannot be made narrower. Add only "
                           "apps you trust."))

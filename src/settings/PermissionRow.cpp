@@ -1,5 +1,6 @@
 #include "settings/PermissionRow.h"
 
+#include "core/Services.h"
 #include "kit/Builders.h"
 #include "permissions/PermissionsModel.h"
 #include "popover/IconChip.h"
@@ -56,23 +57,25 @@ bool needsAction(const PermissionItem::State& state) {
     return state.kind() == Kind::unknown || state.blocks();
 }
 
-Node StatusPill(const PermissionItem::State& state) {
+Node StatusPill(const PermissionItem::State& state, std::string_view about) {
+    const auto pill = [about](const char* text, Color color) {
+        return capsuleLabel(desktopText(text, about), color);
+    };
     switch (state.kind()) {
     case Kind::unknown:
-        return capsuleLabel(state.text() == "Checking\u2026" ? "Checking\u2026" : "Can't tell",
-                            Color::secondary);
+        return pill(state.text() == "Checking\u2026" ? "Checking\u2026" : "Can't tell", Color::secondary);
     case Kind::failed:
-        return capsuleLabel("Not working", Color::orange);
+        return pill("Not working", Color::orange);
     case Kind::granted:
-        return capsuleLabel("Granted", Color::green);
+        return pill("Granted", Color::green);
     case Kind::missing:
-        return capsuleLabel("Not granted", Color::orange);
+        return pill("Not granted", Color::orange);
     case Kind::notAsked:
-        return capsuleLabel("Not asked yet", Color::blue);
+        return pill("Not asked yet", Color::blue);
     case Kind::notNeeded:
         break;
     }
-    return capsuleLabel("Not needed", Color::secondary);
+    return pill("Not needed", Color::secondary);
 }
 
 // --- PermissionRow ---
@@ -102,7 +105,8 @@ Node PermissionRow::body() {
     });
     Node column = VStack(
         3,
-        {HStack(7, {Text(item.title).font(13, Weight::medium), StatusPill(item.state)}, VAlign::center),
+        {HStack(7, {Text(item.title).font(13, Weight::medium), StatusPill(item.state, item.id)},
+                VAlign::center),
          Text("Needed for: " + item.feature).font(11).foreground(Color::secondary), std::move(actions)},
         HAlign::leading);
 
@@ -137,7 +141,7 @@ Node PermissionInfoPopover(const PermissionItem& item, std::function<void()> dis
                                  {Text(item.title).font(13, Weight::semibold),
                                   Text("Needed for: " + item.feature).font(11).foreground(Color::secondary)},
                                  HAlign::leading),
-                          Spacer(8), StatusPill(item.state)},
+                          Spacer(8), StatusPill(item.state, item.id)},
                          VAlign::center);
     const bool hint = item.regrantHint && !item.regrantHint->empty();
     const bool remedies = item.fix || item.settingsURL;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "kit/Component.h"
 #include "kit/Node.h"
 #include "permissions/PermissionItem.h"
@@ -15,7 +17,8 @@ Color tintColor(PermissionItem::Tint tint);
 bool needsAction(const PermissionItem::State& state);
 
 // The coloured capsule that names a permission's state ("Granted", "Not granted", ...).
-Node StatusPill(const PermissionItem::State& state);
+// `about` is the permission's id, for the desktop's words of its state.
+Node StatusPill(const PermissionItem::State& state, std::string_view about = {});
 
 // One permission of the model: its chip, title and state, what needs it, the buttons that fix it while
 // it needs the user, and an info button whose popover explains it in full. The popover stays open across

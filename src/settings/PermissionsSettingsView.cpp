@@ -39,15 +39,18 @@ Node neverAsked() {
                     "\u2014 tell us through Report a Bug."),
         {DeclinedRow(
              "record.circle", "Screen Recording",
-             "Masking a window needs its owner, position and size. Those read with no permission at all; "
-             "only window titles and actual pixels are gated, and Quietcurtain reads neither.",
+             desktopText("Masking a window needs its owner, position and size. Those read with no permission "
+                         "at all; only window titles and actual pixels are gated, and Quietcurtain reads "
+                         "neither."),
              true),
          DeclinedRow("mic.slash.fill", "Microphone", microphone, true),
          DeclinedRow("video.slash.fill", "Camera", camera, true),
          DeclinedRow(
-             "folder.badge.questionmark", "Full Disk Access, Contacts, Photos",
-             "Never requested. The only files Quietcurtain opens are ones you pick yourself in an Open panel "
-             "\u2014 an app to add to a list, or a screenshot to attach to a bug report.",
+             "folder.badge.questionmark", desktopText("Full Disk Access, Contacts, Photos"),
+             desktopText(
+                 "Never requested. The only files Quietcurtain opens are ones you pick yourself in an "
+                 "Open panel \u2014 an app to add to a list, or a screenshot to attach to a bug "
+                 "report."),
              false)});
 }
 

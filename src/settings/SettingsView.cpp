@@ -4,6 +4,7 @@
 #include "core/Services.h"
 #include "kit/Builders.h"
 #include "permissions/PermissionsModel.h"
+#include "platform/Environment.h"
 #include "report/BugReportView.h"
 #include "settings/AppBlurringSettingsView.h"
 #include "settings/AutoDetectSettingsView.h"
@@ -45,6 +46,8 @@ SettingsView::SettingsView(AppState& state, PermissionsModel& permissions, const
       // A fresh report sheet (and model) each time it is presented; closing it clears the flag.
       reportSheet_([](Binding<bool> isPresented) { return BugReportSheet(std::move(isPresented)); }) {
     observe(state_.objectWillChange);
+    // A text in the desktop's words may change with the desktop while nothing else does.
+    observe(context_.environment.wording().changed());
 }
 
 Node SettingsView::pane(SettingsTab tab) {
@@ -68,11 +71,9 @@ Node SettingsView::pane(SettingsTab tab) {
     case SettingsTab::ignored:
         return Embed<IgnoredAppsSettingsView>("ignored");
     case SettingsTab::moreApps:
-        return Embed<MoreAppsSettingsView>("moreApps");
         break;
     }
-    // Seam: these panes arrive with the second half of the settings window.
-    return Text("This pane is not part of this build yet.").font(12).foreground(Color::secondary);
+    return Embed<MoreAppsSettingsView>("moreApps");
 }
 
 Node SettingsView::detail() {

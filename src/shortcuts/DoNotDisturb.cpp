@@ -20,6 +20,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <fstream>
+#include <sstream>
 
 namespace qc::shortcuts {
 
@@ -208,6 +210,49 @@ std::optional<Desktop> presentDesktop(const SettingsQuery& query) {
     if (sessionNames(current, "XFCE") && query("xfconf-query", {"--channel", "xfce4-notifyd", "--list"}))
         return Desktop::xfce;
     return std::nullopt;
+}
+
+bool makoConfigHolds(std::string_view config) {
+    const auto trimmed = [](std::string_view text) {
+        const auto begin = text.find_first_not_of(" \t\r");
+        if (begin == std::string_view::npos) return std::string_view();
+        return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
+    };
+    bool inMode = false;
+    std::size_t begin = 0;
+    while (begin < config.size()) {
+        std::size_t end = config.find('\n', begin);
+        if (end == std::string_view::npos) end = config.size();
+        const std::string_view line = trimmed(config.substr(begin, end - begin));
+        begin = end + 1;
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inMode = line == "[mode=do-not-disturb]";
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!inMode || equals == std::string_view::npos) continue;
+        const std::string_view key = trimmed(line.substr(0, equals));
+        const std::string_view value = trimmed(line.substr(equals + 1));
+        if (key == "invisible" && (value == "1" || value == "true")) return true;
+    }
+    return false;
+}
+
+std::string makoConfigPath(const char* xdgConfigHome, const char* home) {
+    if (xdgConfigHome && xdgConfigHome[0] == '/') return std::string(xdgConfigHome) + "/mako/config";
+    if (home && home[0] == '/') return std::string(home) + "/.config/mako/config";
+    return {};
+}
+
+std::optional<std::string> makoConfigLacking() {
+    const std::string path = makoConfigPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    if (path.empty()) return std::string("~/.config/mako/config");
+    std::ifstream file(path);
+    std::ostringstream text;
+    if (file) text << file.rdbuf();
+    if (makoConfigHolds(text.str())) return std::nullopt;
+    return path;
 }
 
 std::optional<std::string> switchDoNotDisturb(Desktop desktop, bool on) {

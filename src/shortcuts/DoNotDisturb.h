@@ -33,6 +33,19 @@ std::optional<Desktop> desktopOfServer(std::string_view serverName);
 // Whether a colon-separated XDG_CURRENT_DESKTOP names this desktop (case as the desktops spell it).
 bool sessionNames(std::string_view currentDesktop, std::string_view name);
 
+// mako's do-not-disturb is a mode of that name, which holds notifications only where the user's mako
+// configuration gives it a section of its own that hides them (mako(5), MODES):
+//     [mode=do-not-disturb]
+//     invisible=1
+// Whether a configuration's text has that section.
+bool makoConfigHolds(std::string_view config);
+// The file mako reads: $XDG_CONFIG_HOME/mako/config (an absolute XDG_CONFIG_HOME only), else
+// ~/.config/mako/config; empty when neither is known.
+std::string makoConfigPath(const char* xdgConfigHome, const char* home);
+// The user's mako configuration file when it does not hold notifications in that mode (a file that
+// does not exist holds none); none when it does.
+std::optional<std::string> makoConfigLacking();
+
 // Switches that desktop's do-not-disturb on or off; none on success, else what went wrong, in words.
 std::optional<std::string> switchDoNotDisturb(Desktop desktop, bool on);
 

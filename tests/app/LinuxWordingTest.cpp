@@ -8,6 +8,7 @@
 #include "permissions/PermissionsModel.h"
 #include "platform/sim/SimPlatform.h"
 #include "popover/PauseAutoArmRow.h"
+#include "popover/PermissionWarningCard.h"
 #include "popover/PopoverView.h"
 #include "protections/NotificationShield.h"
 #include "report/BugReportView.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +43,15 @@ void collect(const Node& node, std::vector<std::string>& out) {
 // settings pages a Linux desktop lacks.
 class EveryText {
 public:
-    EveryText(const Wording* words, bool doNotDisturbFound) {
+    // The outcomes of the hold that the missed-notifications card shows, every one unless told.
+    using Outcomes = std::vector<std::optional<FocusOutcome>>;
+    static Outcomes everyOutcome() {
+        return {FocusOutcome::confirmed(), FocusOutcome::unverified(),
+                FocusOutcome::failed("The action failed."), std::nullopt};
+    }
+
+    EveryText(const Wording* words, bool doNotDisturbFound, Outcomes outcomes = everyOutcome())
+        : outcomes_(std::move(outcomes)) {
         sim.environment.words = words;
         if (words) {
             sim.environment.keys = KeyNames::words;
@@ -86,6 +96,8 @@ public:
         report();
         alerts(state);
         for (const PermissionItem& item : PermissionsModel::shared().items()) {
+            // The popover's warning, were this the one permission missing.
+            if (item.state.blocks()) seen.push_back(PermissionWarningCard::detail({item}));
             for (const std::string& text : {item.reason, item.consequence, item.state.text(),
                                             item.regrantHint.value_or(""), item.fix ? item.fix->label : ""})
                 seen.push_back(text);
@@ -123,9 +135,7 @@ private:
         PopoverView view(state);
         SimHost host(sim.runLoop);
         host.show(view);
-        for (const std::optional<FocusOutcome>& outcome :
-             {std::optional(FocusOutcome::confirmed()), std::optional(FocusOutcome::unverified()),
-              std::optional(FocusOutcome::failed("The action failed.")), std::optional<FocusOutcome>()}) {
+        for (const std::optional<FocusOutcome>& outcome : outcomes_) {
             for (const double seconds : {20.0, 600.0}) {
                 state.suppressionSummary = SuppressionSummary{now - seconds, now, {"Slack"}, outcome};
                 settle();
@@ -190,6 +200,7 @@ private:
         }
     }
 
+    Outcomes outcomes_;
     std::vector<std::string> seen;
 };
 
@@ -246,10 +257,184 @@ TEST(LinuxWordingTest, NoViewSpeaksOfTheOtherPlatformOnAnyLinuxDesktop) {
         EXPECT_EQ(anyContains(seen, "Drawn over your wallpaper"), c.covers);
         EXPECT_EQ(anyContains(seen, "Toggle or press "), c.x11);
         EXPECT_EQ(anyContains(seen, "Toggle to protect your screen."), !c.x11);
-        // The login item's own reason, the calendar service's own answer, kept inside the words around them.
-        EXPECT_TRUE(
-            anyContains(seen, "The calendar service did not answer: The calendar service is not running."));
+        // The calendar service's own answer, then what to do, kept inside the words around them.
+        EXPECT_TRUE(anyContains(
+            seen,
+            "The calendar service is not running. Allow Access asks it again; once it answers, Calendar "
+            "Auto-Arm starts by itself."));
     }
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// Each desktop in each state its texts depend on: what must be said there, and what would be false.
+TEST(LinuxWordingTest, EveryTextIsTrueInTheStateOfTheDesktopItIsShownOn) {
+    const std::string folder = "/home/u/.config/quietcurtain/shortcuts";
+    const std::string refusal = "any user may write to the actions folder " + folder +
+                                ", so its actions do not run; make it yours alone (chmod 700 '" + folder +
+                                "')";
+    struct Case {
+        const char* name;
+        bool x11;
+        std::optional<std::string> doNotDisturb;
+        std::optional<std::string> refused;
+        std::optional<std::string> makoFile;
+        EveryText::Outcomes outcomes;
+        std::vector<std::string> said;
+        std::vector<std::string> neverSaid;
+    };
+    const std::vector<Case> cases{
+        {"X11 with dunst",
+         true,
+         "dunst",
+         {},
+         {},
+         EveryText::everyOutcome(),
+         {"dunst's own do-not-disturb \u2014 nothing needs creating",
+          "Nothing needs naming: dunst's do-not-disturb", "Nothing to grant",
+          "dunst showed what it held as soon as it let notifications through again.",
+          "dunst keeps what it held and shows it as soon as the call ends."},
+         {"No do-not-disturb found", "named exactly as above", "notification list"}},
+        {"X11 with no do-not-disturb",
+         true,
+         {},
+         {},
+         {},
+         EveryText::everyOutcome(),
+         {"put two programs of your own named", "Both programs must be named exactly as above",
+          "no do-not-disturb found on this desktop \u2014 tap to fix"},
+         {"nothing needs creating", "Nothing needs naming"}},
+        {"X11 with dunst and an actions folder any user may write to",
+         true,
+         "dunst",
+         refusal,
+         {},
+         EveryText::everyOutcome(),
+         {"No notification is held: Any user may write to the actions folder " + folder,
+          "chmod 700 '" + folder, "not even its switch for dunst's own do-not-disturb",
+          "Your actions folder is refused", "your actions folder is refused \u2014 tap to see why"},
+         {"No do-not-disturb found", "nothing needs creating", "Nothing needs naming",
+          "named exactly as above"}},
+        {"X11 with dunst after a hold that failed",
+         true,
+         "dunst",
+         {},
+         {},
+         {FocusOutcome::failed("The action failed.")},
+         {"Nothing was held. \u201Cdunstctl history-pop\u201D"},
+         {"showed what it held", "Anything it held"}},
+        {"Wayland with mako and no do-not-disturb mode in its configuration",
+         false,
+         "mako",
+         {},
+         "/home/u/.config/mako/config",
+         EveryText::everyOutcome(),
+         {"which your mako configuration (/home/u/.config/mako/config) does not define",
+          "\u201C[mode=do-not-disturb]\u201D and \u201Cinvisible=1\u201D", "makoctl reload", "Not available"},
+         {"nothing needs creating", "Nothing needs naming", "Nothing to grant", "only window titles"}},
+        {"Wayland with mako holding in its mode",
+         false,
+         "mako",
+         {},
+         {},
+         EveryText::everyOutcome(),
+         {"mako's own do-not-disturb \u2014 nothing needs creating"},
+         {"[mode=do-not-disturb]"}},
+        {"Wayland with GNOME",
+         false,
+         "GNOME",
+         {},
+         {},
+         EveryText::everyOutcome(),
+         {"Anything it held is waiting in the notification list."},
+         {"showed what it held"}},
+    };
+    // False on every Linux desktop in the states every case shares: Calendar Auto-Arm on and the
+    // calendar service down since launch; the paste guard wanted.
+    const std::vector<std::string> neverOnLinux{"Not asked yet",
+                                                "quit and reopen",
+                                                "Calendar access needed",
+                                                "The calendar service: ",
+                                                "Turn Calendar Auto-Arm on to start scanning.",
+                                                "FaceTime",
+                                                "when you share your screen",
+                                                "a screen share will not arm",
+                                                "Full Disk Access",
+                                                "reads neither",
+                                                "Notification Center",
+                                                "by your Focus"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinuxWording words({c.x11,
+                            [&c] { return c.doNotDisturb; },
+                            folder,
+                            true,
+                            [&c] { return c.refused; },
+                            [&c] { return c.makoFile; },
+                            {}});
+        EveryText program(&words, c.doNotDisturb && !c.refused, c.outcomes);
+        const std::vector<std::string> seen = program.read();
+        for (const std::string& part : c.said)
+            EXPECT_TRUE(anyContains(seen, part)) << "never said: " << part;
+        for (const std::vector<std::string>* never : {&c.neverSaid, &neverOnLinux}) {
+            for (const std::string& part : *never) {
+                for (const std::string& text : seen)
+                    EXPECT_EQ(text.find(part), std::string::npos)
+                        << "\u201C" << part << "\u201D in: " << text;
+            }
+        }
+        for (const std::string& text : seen) {
+            // A permission this desktop does not have is named nowhere; the calendar service once a text.
+            EXPECT_NE(text, "Accessibility");
+            EXPECT_LE(occurrences(text, "alendar service"), 1U) << text;
+        }
+        EXPECT_TRUE(anyContains(seen, "Calendar service not answering"));
+        EXPECT_TRUE(anyContains(seen, "Not answering"));
+        EXPECT_TRUE(
+            anyContains(seen, "Calendar Auto-Arm is on and checks as soon as the calendar service answers."));
+    }
+}
+
+// A text that names the desktop's do-not-disturb changes in the open window when the desktop's answer
+// changes, with nothing else changed.
+TEST(LinuxWordingTest, AnOpenPaneSaysTheNewWordsWhenTheDesktopChanges) {
+    std::optional<std::string> doNotDisturb = "dunst";
+    std::function<void()> changed;
+    LinuxWording words({true,
+                        [&] { return doNotDisturb; },
+                        "/f",
+                        true,
+                        {},
+                        {},
+                        [&](std::function<void()> tell) { changed = std::move(tell); }});
+    ASSERT_TRUE(changed);
+    SimPlatform sim;
+    sim.environment.words = &words;
+    Services services{sim.platform()};
+    Composition::registerServices(services);
+    SettingsView view;
+    SimHost host(sim.runLoop);
+    host.show(view);
+    ASSERT_TRUE(host.inspector().tap(Query::text(SettingsTabs::title(SettingsTab::general))));
+    sim.runLoop.runUntilIdle();
+    const auto says = [&](const std::string& part) {
+        std::vector<std::string> seen;
+        collect(host.tree(), seen);
+        return anyContains(seen, part);
+    };
+    EXPECT_TRUE(says("Quietcurtain switches dunst's own do-not-disturb"));
+    const std::size_t evaluations = host.evaluationCount();
+    doNotDisturb.reset();
+    changed();
+    sim.runLoop.runUntilIdle();
+    EXPECT_GT(host.evaluationCount(), evaluations);
+    EXPECT_FALSE(says("dunst's"));
+    EXPECT_TRUE(says("No do-not-disturb that Quietcurtain can switch runs on this desktop"));
 }
 
 TEST(LinuxWordingTest, TheSimulatedDesktopKeepsTheTextsAsWritten) {

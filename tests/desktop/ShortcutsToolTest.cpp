@@ -21,6 +21,7 @@
 #include "protections/NotificationShield.h"
 #include "settings/DoNotDisturbSetupCard.h"
 #include "settings/GeneralSettingsView.h"
+#include "settings/SettingsView.h"
 #include "shortcuts/DoNotDisturb.h"
 #include "shortcuts/ShortcutsTool.h"
 
@@ -541,6 +542,44 @@ TEST_F(DunstTest, TheGeneralPaneSaysDunstIsUsedAndNothingNeedsCreating) {
                                                     "nothing needs creating.")),
         nullptr);
     EXPECT_EQ(host.inspector().find(Query::textContaining("Create two Shortcuts")), nullptr);
+}
+
+// The settings window at its General pane in the words of this desktop, as the running program shows
+// it, with every text of the window read as the user reads it.
+struct GeneralPaneOnThisDesktop {
+    GeneralPaneOnThisDesktop() {
+        // The desktop is asked by a worker, which answers within the first text's wait.
+        program.sim.background.setHolding(false);
+        program.sim.environment.words = &words;
+        AppState::shared().pendingSettingsTab = std::string("General");
+        // After the words: the window listens to the words it is shown in.
+        view = std::make_unique<SettingsView>();
+        host.show(*view);
+        // The tool's listing comes back through the main loop.
+        program.sim.runLoop.runUntilIdle();
+    }
+    bool says(const std::string& part) const {
+        return host.inspector().find(Query::textContaining(part)) != nullptr;
+    }
+
+    WithTheRealTool program;
+    const LinuxWording words{DesktopPlatform::linuxDesktop(program.sim.background)};
+    std::unique_ptr<SettingsView> view;
+    SimHost host{program.sim.runLoop};
+};
+
+// An actions folder that any user may write runs nothing, not even the switch of dunst's own
+// do-not-disturb: the window says so, why, and what to do, rather than that no do-not-disturb was found.
+TEST_F(DunstTest, TheWindowSaysWhyARefusedActionsFolderHoldsNothingAndWhatToDo) {
+    const auto env = programEnvironment();
+    ASSERT_EQ(::chmod(actions().c_str(), 0777), 0);
+    GeneralPaneOnThisDesktop pane;
+    EXPECT_TRUE(pane.says("Your actions folder is refused"));
+    EXPECT_TRUE(
+        pane.says("No notification is held: Any user may write to the actions folder " + actions().string()));
+    EXPECT_TRUE(pane.says("make it yours alone (chmod 700 '" + actions().string() + "')"));
+    EXPECT_FALSE(pane.says("No do-not-disturb found"));
+    EXPECT_FALSE(pane.says("nothing needs creating"));
 }
 
 // The bus is asked by a worker, never by the main thread, where a notification server that does not

@@ -1,6 +1,10 @@
 #include "adapters/qt/QtFonts.h"
+#include "adapters/qt/QtShell.h"
 #include "adapters/qt/TextWidget.h"
+#include "platform/Shell.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -145,3 +149,29 @@ TEST(Text, TabularDigitsKeepANumberAsWideAsAnyOther) {
 
 } // namespace
 } // namespace qc::test
+
+namespace qc {
+namespace {
+
+// The main menu's Copy holds Ctrl+C in a window that has the menu: a selectable text answers it by name,
+// as a text field does.
+TEST(Text, TheMenusCopyAndSelectAllReachASelectableText) {
+    QtShell shell;
+    QWidget window;
+    auto* text = new TextWidget(&window);
+    text->setText(QStringLiteral("file:///home/u/.config/quietcurtain/shortcuts"));
+    text->setSelectable(true, Qt::blue);
+    text->resize(text->sizeHint());
+    window.show();
+    window.activateWindow();
+    text->setFocus();
+    QCoreApplication::processEvents();
+    if (QApplication::focusWidget() != text) GTEST_SKIP() << "this platform gives no window the keyboard";
+    QGuiApplication::clipboard()->clear();
+    shell.sendAction(ShellActions::selectAll);
+    shell.sendAction(ShellActions::copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text->text());
+}
+
+} // namespace
+} // namespace qc

@@ -223,6 +223,10 @@ TEST_F(ReportSheetTest, TheBannerShowsHowTheSendEnded) {
         EXPECT_EQ(fill->content->props.fill, Paint{c.color.opacity(0.10)});
         // After a failure the same form can go again; after a success only a new message can.
         EXPECT_EQ(sendDisabled(), c.color == Color::green);
+        // Always in sight: under the form, not at the end of what scrolls.
+        const Node* scroll = in().find(Query::kind(NodeKind::scroll));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(Inspector(*scroll).find(Query::text(c.text)), nullptr);
     }
     // A sent banner stays through edits of anything but the message, and so does the lock on Send.
     ASSERT_TRUE(in().type(Query::kind(NodeKind::textField), "me@example.com"));

@@ -50,7 +50,10 @@ public:
     void setSelectable(bool selectable, const QColor& highlight);
     bool selectable() const { return selectable_; }
     QString selectedText() const;
-    void selectAll();
+    // The main menu's Copy and Select All reach the focused widget by these names (QtShell), the keys
+    // of those menu items with them.
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void copy() const { copySelection(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

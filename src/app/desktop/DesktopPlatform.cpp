@@ -191,14 +191,17 @@ LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background, shor
     // Which do-not-disturb the desktop has is asked of the session bus (and of gsettings or xfconf where
     // no notification server answers): a server or bus that does not answer would hold up whoever asks
     // for seconds. So a worker asks, when a text first wants the answer and again when the answer is a
-    // few seconds old. The first text waits for the first answer a moment, no longer (a server that
-    // does not answer by then is named at a later drawing); later texts show the answer last given
-    // while a newer one is asked for.
+    // few seconds old or the user asks to look again. The first text waits for the first answer a
+    // moment, no longer; later texts show the answer last given while a newer one is asked for, and an
+    // answer that differs from the one the views show is told to them (Wording::changed).
     struct Probe {
         std::mutex mutex;
         std::optional<std::string> name;
         std::optional<std::chrono::steady_clock::time_point> answeredAt;
         bool asking = false;
+        // The answer the views were last told of, and how to tell them (main thread only).
+        std::optional<std::string> told;
+        std::function<void()> changed;
     };
     auto probe = std::make_shared<Probe>();
     auto doNotDisturb = [probe, &background, query = std::move(query)] {
@@ -219,16 +222,38 @@ LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background, shor
                 return true;
             },
             [probe](const JobResult<bool>& result) {
-                if (result.ok()) return;
-                std::lock_guard failed(probe->mutex);
-                probe->asking = false;
+                std::unique_lock lock(probe->mutex);
+                if (!result.ok()) {
+                    probe->asking = false;
+                    return;
+                }
+                // A server that came or went changes what the texts say: their views are told, rather
+                // than left to show the old name until they are drawn again for another reason.
+                if (probe->name == probe->told) return;
+                probe->told = probe->name;
+                const std::function<void()> changed = probe->changed;
+                lock.unlock();
+                if (changed) changed();
             });
         if (!answered) background.wait(job, kDoNotDisturbFirstWait);
         lock.lock();
+        // The first answer, had in time, is what the views show already.
+        if (!answered && probe->answeredAt) probe->told = probe->name;
         return probe->name;
     };
-    return {QGuiApplication::platformName() == QLatin1String("xcb"), std::move(doNotDisturb),
-            shortcuts::ActionsFolder::defaultPath(), lower != LowerPanels::none};
+    const std::string folder = shortcuts::ActionsFolder::defaultPath();
+    return {QGuiApplication::platformName() == QLatin1String("xcb"), std::move(doNotDisturb), folder,
+            lower != LowerPanels::none,
+            // The folder's owner and mode, one look at its inode each time.
+            [folder] { return shortcuts::ActionsFolder(folder).distrust(); },
+            // A small file of the user's, read when a text about mako is shown.
+            [] { return shortcuts::makoConfigLacking(); },
+            [probe](std::function<void()> changed) { probe->changed = std::move(changed); },
+            // An answer taken for old, so that the next text asks again, without waiting for it.
+            [probe] {
+                std::lock_guard lock(probe->mutex);
+                if (probe->answeredAt) probe->answeredAt = std::chrono::steady_clock::time_point{};
+            }};
 }
 
 std::string DesktopPlatform::shortcutsTool() {

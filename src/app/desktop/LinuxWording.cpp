@@ -4,6 +4,7 @@
 #include "detection/CalendarStatus.h"
 #include "protections/NotificationShield.h"
 
+#include <cctype>
 #include <utility>
 
 namespace qc {
@@ -24,15 +25,39 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 constexpr const char* kSwitchable = "it switches the do-not-disturb of GNOME, Xfce, dunst and mako";
 
+// Where the notifications a do-not-disturb holds wait on each desktop: dunst and mako keep them and
+// show them once they let notifications through again, GNOME and Xfce keep a list of their own.
+std::string heldWhere(const std::optional<std::string>& desktop) {
+    if (desktop == "dunst" || desktop == "mako")
+        return *desktop + " keeps what it held and shows it as soon as the call ends.";
+    if (desktop == "GNOME") return "Held notifications wait in the notification list.";
+    if (desktop == "Xfce") return "Held notifications wait in the notification plugin's log.";
+    return "Held notifications wait where your desktop keeps them.";
+}
+
+// The same, told after the hold ended.
+std::string afterHold(const std::optional<std::string>& desktop) {
+    if (desktop == "dunst" || desktop == "mako")
+        return *desktop + " showed what it held as soon as it let notifications through again.";
+    if (desktop == "GNOME") return "Anything it held is waiting in the notification list.";
+    if (desktop == "Xfce") return "Anything it held is waiting in the notification plugin's log.";
+    return "Anything it held is waiting where your desktop keeps notifications.";
+}
+
 } // namespace
 
 LinuxWording::LinuxWording(Desktop desktop) : desktop_(std::move(desktop)) {
+    if (desktop_.follow) desktop_.follow([this] { changed().emit(); });
     addPermissions();
     addDoNotDisturb();
     addCalendar();
     addCovers();
     addHotKeys();
     addOthers();
+}
+
+void LinuxWording::askAgain() const {
+    if (desktop_.askAgain) desktop_.askAgain();
 }
 
 std::optional<std::string> LinuxWording::doNotDisturb() const {
@@ -56,7 +81,9 @@ std::string LinuxWording::text(std::string_view written, std::string_view detail
     }
     std::string out(written);
     for (const Entry& entry : entries_) {
-        if (entry.match == Match::inside) replaceAll(out, entry.written, entry.said(detail));
+        // Only a text that holds it asks what to put in (which may ask the desktop).
+        if (entry.match == Match::inside && out.find(entry.written) != std::string::npos)
+            replaceAll(out, entry.written, entry.said(detail));
     }
     return out;
 }
@@ -74,15 +101,23 @@ void LinuxWording::addPermissions() {
         "What this desktop must provide, and what happens if it doesn't");
     add("A feature you turned on is waiting on a macOS permission",
         "A feature you turned on is missing something it needs on this desktop");
-    add("macOS hasn't allowed it yet \u2014 tap to fix", [x11](std::string_view permission) -> std::string {
-        if (permission == "accessibility")
-            return x11 ? "another program holds the paste keys \u2014 tap to see why"
-                       : "this desktop lets no program hold the paste keys \u2014 tap to see why";
-        if (permission == "calendar") return "the calendar service is not answering \u2014 tap to fix";
-        if (permission == "dnd") return "no do-not-disturb found on this desktop \u2014 tap to fix";
-        if (permission == "loginitems") return "the autostart entry is not in place \u2014 tap to fix";
-        return "this desktop does not provide it yet \u2014 tap to fix";
-    });
+    add("macOS hasn't allowed it yet \u2014 tap to fix",
+        [this, x11](std::string_view permission) -> std::string {
+            if (permission == "accessibility")
+                return x11 ? "another program holds the paste keys \u2014 tap to see why"
+                           : "this desktop lets no program hold the paste keys \u2014 tap to see why";
+            if (permission == "calendar") return "the calendar service is not answering \u2014 tap to fix";
+            if (permission == "dnd") {
+                const Hold now = hold();
+                if (now.refused) return "your actions folder is refused \u2014 tap to see why";
+                if (now.desktop)
+                    return "quietcurtain-shortcuts did not offer " + *now.desktop +
+                           "'s do-not-disturb \u2014 tap to fix";
+                return "no do-not-disturb found on this desktop \u2014 tap to fix";
+            }
+            if (permission == "loginitems") return "the autostart entry is not in place \u2014 tap to fix";
+            return "this desktop does not provide it yet \u2014 tap to fix";
+        });
     add("macOS grants each of these separately, and Quietcurtain keeps working without any of them \u2014 "
         "only "
         "the feature named in each row stops.",
@@ -127,8 +162,9 @@ void LinuxWording::addPermissions() {
         "often not enough. If the paste guard stops working, select Quietcurtain in that list, remove it "
         "with "
         "\u201C\u2212\u201D, then add it again with \u201C+\u201D.",
-        "Nothing needs granting here. If the paste guard stops working, another program on this display "
-        "may hold the paste keys: close it, then turn the Paste Guard off and on again.");
+        x11 ? "Nothing needs granting here. If the paste guard stops working, another program on this "
+              "display may hold the paste keys: close it, then turn the Paste Guard off and on again."
+            : "Wayland lets no program hold another's keys: the paste guard runs in an X11 session only.");
     add("If Quietcurtain is already listed but switched off, remove it with \u201C\u2212\u201D and add it "
         "again \u2014 macOS keeps a stale entry after an update that the switch alone will not fix.",
         "Wayland lets no program hold another's keys: the paste guard runs in an X11 session only.");
@@ -139,6 +175,30 @@ void LinuxWording::addPermissions() {
         "Accessibility with \u201C\u2212\u201D, then add it again with \u201C+\u201D.",
         heldElsewhere);
     add("Granted, but not working", "Not working");
+    // The row of the paste keys: there is no permission to grant, only keys to hold, which X11 lets any
+    // program hold and Wayland none.
+    add("Accessibility", "Paste keys");
+    add("Granted", [x11](std::string_view about) {
+        if (about != "accessibility") return std::string("Granted");
+        return std::string(x11 ? "Nothing to grant" : "Not available");
+    });
+    add("Not granted", [x11](std::string_view about) {
+        if (about != "accessibility") return std::string("Not granted");
+        return std::string(x11 ? "Not granted" : "Not available");
+    });
+    // What the program reads of other windows: X11 gates nothing, Wayland shows none.
+    add("Masking a window needs its owner, position and size. Those read with no permission at all; only "
+        "window titles and actual pixels are gated, and Quietcurtain reads neither.",
+        x11 ? "Masking a window needs its owner, position and size. X11 gates nothing: any program on the "
+              "display may read other windows, titles and pixels included. Quietcurtain reads each window's "
+              "owner, position, size and title, and never its pixels."
+            : "Wayland shows a program no other program's windows, so Quietcurtain reads none and masks "
+              "none; nothing needs granting.");
+    add("Full Disk Access, Contacts, Photos", "Your files, contacts and photos");
+    add("Never requested. The only files Quietcurtain opens are ones you pick yourself in an Open panel "
+        "\u2014 an app to add to a list, or a screenshot to attach to a bug report.",
+        "Never read. The only files Quietcurtain opens are ones you pick yourself \u2014 an app to add to a "
+        "list, or a screenshot to attach to a bug report.");
     add("Ask macOS", "Check Again");
 
     // Hot keys are key grabs on X11, and another program's grab refuses ours; Wayland has none.
@@ -159,54 +219,100 @@ void LinuxWording::addPermissions() {
             : noHotKeys);
 }
 
+LinuxWording::Hold LinuxWording::hold() const {
+    Hold out;
+    out.desktop = doNotDisturb();
+    if (desktop_.actionsRefused) out.refused = desktop_.actionsRefused();
+    if (out.desktop == "mako" && desktop_.makoConfigLacking) out.makoFile = desktop_.makoConfigLacking();
+    return out;
+}
+
+std::function<std::string(std::string_view)> LinuxWording::byHold(HoldWords words) const {
+    return [this, words = std::move(words)](std::string_view) {
+        const Hold now = hold();
+        if (now.refused) return words.refused(now);
+        if (now.makoFile && words.makoLacking) return words.makoLacking(now);
+        return now.desktop ? words.found(*now.desktop) : words.none;
+    };
+}
+
 void LinuxWording::addDoNotDisturb() {
     const std::string folder =
         desktop_.actionsFolder.empty() ? "~/.config/quietcurtain/shortcuts" : desktop_.actionsFolder;
-    const auto found = [this](std::function<std::string(const std::string&)> desktopSays,
-                              std::string noneSays) {
-        return
-            [this, desktopSays = std::move(desktopSays), noneSays = std::move(noneSays)](std::string_view) {
-                const auto desktop = doNotDisturb();
-                return desktop ? desktopSays(*desktop) : noneSays;
-            };
+    // The folder's own words end in what to do about it; a sentence is made of them.
+    const auto refusedSentence = [](const Hold& hold) {
+        std::string why = *hold.refused;
+        if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+        return why + ".";
+    };
+    const auto holdsNothing = [refusedSentence](const Hold& hold) {
+        return "No notification is held: " + refusedSentence(hold) +
+               (hold.desktop ? " Until then quietcurtain-shortcuts runs nothing, not even its switch for " +
+                                   *hold.desktop + "'s own do-not-disturb."
+                             : std::string(" Until then quietcurtain-shortcuts runs nothing from it."));
+    };
+    // mako switches a mode of its own name, which holds nothing until its configuration says so
+    // (mako(5), MODES).
+    const auto makoSentence = [](const Hold& hold) {
+        return "Quietcurtain switches mako's do-not-disturb mode, which your mako configuration (" +
+               *hold.makoFile +
+               ") does not define, so it would hold nothing: add the two lines "
+               "\u201C[mode=do-not-disturb]\u201D "
+               "and \u201Cinvisible=1\u201D to that file, then run \u201Cmakoctl reload\u201D.";
     };
     add("macOS only lets apps toggle Focus through Shortcuts.",
-        found(
-            [](const std::string& desktop) {
-                return "Quietcurtain switches " + desktop +
-                       "'s own do-not-disturb \u2014 nothing needs creating. It only ever switches it off "
-                       "after it switched it on, so a do-not-disturb you had on yourself ends with the "
-                       "session.";
-            },
-            "No do-not-disturb that Quietcurtain can switch runs on this desktop (" +
-                std::string(kSwitchable) +
-                "; KDE Plasma ends one as soon as the program that asked for it leaves). To hold "
-                "notifications here, put two programs of your own named " +
-                quoted(kOn) + " and " + quoted(kOff) + " in " + folder +
-                " \u2014 \u201COpen Shortcuts\u201D opens that folder. Quietcurtain runs them automatically, "
-                "and only ever runs \u201COff\u201D after it ran \u201COn\u201D."),
+        byHold({holdsNothing, makoSentence,
+                [](const std::string& desktop) {
+                    return "Quietcurtain switches " + desktop +
+                           "'s own do-not-disturb \u2014 nothing needs creating. It only ever switches it "
+                           "off after it switched it on, so a do-not-disturb you had on yourself ends with "
+                           "the session.";
+                },
+                "No do-not-disturb that Quietcurtain can switch runs on this desktop (" +
+                    std::string(kSwitchable) +
+                    "; KDE Plasma ends one as soon as the program that asked for it leaves). To hold "
+                    "notifications here, put two programs of your own named " +
+                    quoted(kOn) + " and " + quoted(kOff) + " in " + folder +
+                    " \u2014 \u201COpen Shortcuts\u201D opens that folder. Quietcurtain runs them "
+                    "automatically, and only ever runs \u201COff\u201D after it ran \u201COn\u201D."}),
         Match::beginning);
     add("macOS gives apps no direct way to turn Focus on.",
-        found(
-            [](const std::string& desktop) {
-                return "Quietcurtain holds notifications with " + desktop +
-                       "'s own do-not-disturb, switched by quietcurtain-shortcuts \u2014 nothing needs "
-                       "creating.";
-            },
-            "No do-not-disturb that Quietcurtain can switch runs on this desktop (" +
-                std::string(kSwitchable) + "), so it needs two programs of your own in " + folder +
-                " \u2014 " + quoted(kOn) + " and " + quoted(kOff) +
-                " \u2014 that hold notifications and let them through again."),
+        byHold({holdsNothing, makoSentence,
+                [](const std::string& desktop) {
+                    return "Quietcurtain holds notifications with " + desktop +
+                           "'s own do-not-disturb, switched by quietcurtain-shortcuts \u2014 nothing needs "
+                           "creating.";
+                },
+                "No do-not-disturb that Quietcurtain can switch runs on this desktop (" +
+                    std::string(kSwitchable) + "), so it needs two programs of your own in " + folder +
+                    " \u2014 " + quoted(kOn) + " and " + quoted(kOff) +
+                    " \u2014 that hold notifications and let them through again."}),
         Match::beginning);
+    add("Both Shortcuts must be named exactly as above \u2014 Quietcurtain runs them by name.",
+        byHold({refusedSentence, makoSentence,
+                [](const std::string& desktop) {
+                    return "Nothing needs naming: " + desktop +
+                           "'s do-not-disturb is switched by quietcurtain-shortcuts itself.";
+                },
+                "Both programs must be named exactly as above \u2014 Quietcurtain runs them by name."}));
     add("Shortcuts detected \u2014 Do Not Disturb is wired up.",
-        found(
-            [](const std::string& desktop) {
-                return desktop + "'s do-not-disturb found \u2014 nothing needs "
-                                 "creating.";
-            },
-            "Your own actions found \u2014 Do Not Disturb is wired up."));
+        byHold({refusedSentence,
+                [](const Hold&) {
+                    return std::string("mako found, but its configuration defines no do-not-disturb mode "
+                                       "\u2014 see below.");
+                },
+                [](const std::string& desktop) {
+                    return desktop + "'s do-not-disturb found \u2014 nothing needs creating.";
+                },
+                "Your own actions found \u2014 Do Not Disturb is wired up."}));
     add("Shortcuts not found yet.",
-        "No do-not-disturb found on this desktop, and no actions of your own yet.");
+        byHold({[](const Hold&) { return std::string("Your actions folder is refused \u2014 see below."); },
+                {},
+                [](const std::string& desktop) {
+                    return "quietcurtain-shortcuts did not offer " + desktop +
+                           "'s do-not-disturb when asked \u2014 \u201COpen Shortcuts\u201D asks again.";
+                },
+                "No do-not-disturb found on this desktop, and no actions of your own yet."}));
     add("Checking for your Shortcuts\u2026", "Checking for this desktop's do-not-disturb\u2026");
     add(quoted(kOn) + " did not run cleanly",
         quoted(kOn) + " did not run cleanly \u2014 run \u201Cquietcurtain-shortcuts run '" + kOn +
@@ -221,60 +327,99 @@ void LinuxWording::addDoNotDisturb() {
     add("Both Shortcuts ran. If a Focus came on for a moment and went off again, Do Not Disturb is set up.",
         "Both ran: Do Not Disturb is set up.");
     add("Requires the Quietcurtain DND On / Off Shortcuts \u2014 see General",
-        found(
-            [](const std::string& desktop) {
-                return "Uses " + desktop + "'s do-not-disturb \u2014 see General";
-            },
-            "Requires your own Quietcurtain DND On / Off actions \u2014 see General"));
+        byHold({[](const Hold&) {
+                    return std::string(
+                        "Holds nothing while your actions folder is refused \u2014 see General");
+                },
+                [](const Hold&) {
+                    return std::string("Holds nothing until mako's configuration defines its do-not-disturb "
+                                       "mode \u2014 see General");
+                },
+                [](const std::string& desktop) {
+                    return "Uses " + desktop + "'s do-not-disturb \u2014 see General";
+                },
+                "Requires your own Quietcurtain DND On / Off actions \u2014 see General"}));
     add("Requires the same DND Shortcuts \u2014 see General. This also requests Focus",
-        found(
-            [](const std::string&) { return std::string("Uses the same do-not-disturb \u2014 see General"); },
-            "Requires the same DND actions \u2014 see General"));
+        byHold({[](const Hold&) {
+                    return std::string(
+                        "Holds nothing while your actions folder is refused \u2014 see General");
+                },
+                {},
+                [](const std::string&) {
+                    return std::string("Uses the same do-not-disturb \u2014 see General");
+                },
+                "Requires the same DND actions \u2014 see General"}));
     add("Keeps a Focus on while you share so no message previews pop up (macOS suppresses all banners "
         "together \u2014 it can't hide just one app's). Held notifications stay in Notification Center; "
         "after "
         "the call Quietcurtain shows how long they were held and which comms apps were running so you know "
         "where to look.",
-        "Keeps the desktop's do-not-disturb on while you share so no message previews pop up (it holds every "
-        "banner together \u2014 it can't hide just one app's). Held notifications wait where your desktop "
-        "keeps them; after the call Quietcurtain shows how long they were held and which comms apps were "
-        "running so you know where to look.");
+        [this](std::string_view) {
+            return "Keeps the desktop's do-not-disturb on while you share so no message previews pop up (it "
+                   "holds every banner together \u2014 it can't hide just one app's). " +
+                   heldWhere(doNotDisturb()) +
+                   " After the call Quietcurtain shows how long they were held and which comms apps were "
+                   "running so you know where to look.";
+        });
 
-    // The missed-notifications card: where the held notifications are on this desktop.
-    add("Anything it did not allow through is waiting in Notification Center.",
-        "Anything it held is waiting in your desktop's notification list.", Match::inside);
-    add("anything that arrived is in Notification Center.",
-        "anything that arrived is in your desktop's notification list.", Match::inside);
+    // The missed-notifications card: where the held notifications went on this desktop. dunst and mako
+    // show what they held as soon as they let notifications through again, and keep no list of them.
+    add(
+        "by your Focus.",
+        [this](std::string_view) {
+            const auto desktop = doNotDisturb();
+            return desktop ? "by " + *desktop + "'s do-not-disturb." : std::string("by your own actions.");
+        },
+        Match::inside);
+    add(
+        "Anything it did not allow through is waiting in Notification Center.",
+        [this](std::string_view) { return afterHold(doNotDisturb()); }, Match::inside);
+    add(
+        "anything that arrived is in Notification Center.",
+        [this](std::string_view) {
+            std::string after = afterHold(doNotDisturb());
+            after[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(after[0])));
+            return after;
+        },
+        Match::inside);
+    // Its footer: where to look again. After a hold that failed nothing was held: banners came as usual.
     add("Open Notification Center (click the date & time in the menu bar) to review them.",
-        found(
-            [](const std::string& desktop) -> std::string {
-                if (desktop == "GNOME")
-                    return "Open the notification list (click the clock in the top bar) to review them.";
-                if (desktop == "dunst")
-                    return "dunst shows them once Do Not Disturb ends; \u201Cdunstctl history-pop\u201D "
-                           "brings "
-                           "back any that closed.";
-                if (desktop == "mako")
-                    return "mako shows them once Do Not Disturb ends; \u201Cmakoctl restore\u201D brings "
-                           "back "
-                           "one that closed.";
-                if (desktop == "Xfce")
-                    return "Open the notification plugin's log in the panel to review them.";
-                return "Open your desktop's notification list to review them.";
-            },
-            "Open your desktop's notification list to review them."));
+        [this](std::string_view outcome) -> std::string {
+            const auto desktop = doNotDisturb();
+            const bool held = outcome != "failed";
+            if (desktop == "GNOME")
+                return held ? "Open the notification list (click the clock in the top bar) to review them."
+                            : "The notification list (click the clock in the top bar) keeps those that came.";
+            if (desktop == "dunst")
+                return std::string(held ? "" : "Nothing was held. ") +
+                       "\u201Cdunstctl history-pop\u201D brings back a notification that closed.";
+            if (desktop == "mako")
+                return std::string(held ? "" : "Nothing was held. ") +
+                       "\u201Cmakoctl restore\u201D brings back a notification that closed.";
+            if (desktop == "Xfce")
+                return held ? "Open the notification plugin's log in the panel to review them."
+                            : "The notification plugin's log in the panel keeps those that came.";
+            return held ? "Look where your desktop keeps notifications to review them."
+                        : "Nothing was held: banners showed as they came.";
+        });
 }
 
 void LinuxWording::addCalendar() {
-    // The calendar service counts as access: it answers, or it does not.
-    const std::string startIt =
-        "It must run on the session bus (GNOME starts it on demand). If it was not running when Quietcurtain "
-        "started, quit and reopen Quietcurtain once it runs.";
+    // The calendar service counts as access: it answers, or it does not. It is followed on the session
+    // bus, so that one which answers later starts the scan by itself.
+    const std::string followed =
+        "It must answer on the session bus (GNOME starts it on demand); once it does, Calendar Auto-Arm "
+        "starts by itself.";
     add("Reading events from macOS Calendar.",
         "Reading events from the desktop's calendar service (Evolution Data Server).");
     add("Calendar access blocked", "Calendar service not answering");
+    add("Calendar access needed", "Calendar service not answering");
     add("Access is turned off in System Settings. Enable Quietcurtain under Calendars.",
-        "The calendar service did not answer. " + startIt);
+        "The calendar service did not answer. " + followed);
+    add("Grant access so Quietcurtain can see upcoming meetings.",
+        "Quietcurtain reads your calendars from the calendar service (Evolution Data Server), which is not "
+        "answering. " +
+            followed);
     add("Open System Settings", "Ask Again");
     add("Using Google Calendar? Add your Google account in System Settings \u25B8 Internet Accounts (with "
         "Calendars enabled) and its events appear here automatically \u2014 no separate sign-in needed.",
@@ -290,13 +435,29 @@ void LinuxWording::addCalendar() {
         "the calendar service may not have synced them yet: open GNOME Calendar or Evolution to refresh "
         "them.",
         Match::inside);
+    // The Last Check row before any check: the switch may be on already, waiting for the service.
+    add("Turn Calendar Auto-Arm on to start scanning.", [](std::string_view autoArm) -> std::string {
+        if (autoArm == "waiting")
+            return "Calendar Auto-Arm is on and checks as soon as the calendar service answers.";
+        if (autoArm == "checking") return "Calendar Auto-Arm is on and checks in a moment.";
+        return "Turn Calendar Auto-Arm on to start scanning.";
+    });
     add("macOS reported a status this build does not recognise.",
         "The calendar service reported a state this build does not recognise.");
-    add("macOS reports: ", "The calendar service: ", Match::inside);
-    add("not asked yet", "not answering");
-    add("Clicking Allow Access shows the macOS prompt.", "Clicking Allow Access asks it again. " + startIt);
+    // The permission's hint: the service's own answer (the note), then what to do. A service that did
+    // not answer is the only state short of access here, said once.
+    add("macOS reports: not asked yet. Clicking Allow Access shows the macOS prompt.",
+        [](std::string_view note) {
+            return std::string(note.empty() ? "The calendar service is not answering. " : "") +
+                   "Allow Access asks it again; once it answers, Calendar Auto-Arm starts by itself.";
+        });
+    add("macOS reports: ", "The calendar service reports: ", Match::inside);
+    add("Not asked yet", [](std::string_view about) {
+        return std::string(about == "calendar" ? "Not answering" : "Not asked yet");
+    });
     add(CalendarAutoArm::kAskingNote, "Asking the calendar service\u2026", Match::inside);
-    add(CalendarAutoArm::kRefusedNotePrefix, "The calendar service did not answer: ", Match::inside);
+    // The service's own reason names it.
+    add(CalendarAutoArm::kRefusedNotePrefix, "", Match::inside);
     add(CalendarAutoArm::kUnaskedNote, "The calendar service returned no answer \u2014 please Report a Bug.");
 }
 
@@ -357,10 +518,22 @@ void LinuxWording::addOthers() {
         "Quietcurtain also cannot tell whether your screen is being shared \u2014 macOS lights one indicator "
         "for "
         "both.",
-        " will be able to use your microphone without ever arming Privacy Mode.\n\nThis desktop shows no "
-        "sign "
-        "of a screen share, so sharing while it listens does not arm it either.",
+        " will be able to use your microphone without ever arming Privacy Mode.\n\nNo screen share arms "
+        "Privacy Mode on this desktop, with or without it.",
         Match::inside);
+    // Calls are found from microphones and cameras here: no screen share arms Privacy Mode, and the
+    // meeting applications are the ones with a Linux edition.
+    add("Watches for Zoom, Microsoft Teams, Google Meet, Slack Huddles and FaceTime, plus any apps you add "
+        "below.",
+        "Watches for Zoom, Microsoft Teams, Google Meet, Slack Huddles and Webex, plus any apps you add "
+        "below.");
+    add("While an ignored app is using your microphone, a screen share will not arm Privacy Mode \u2014 "
+        "including one from a different app. ",
+        "While an ignored app is using your microphone, its listening does not arm Privacy Mode (no screen "
+        "share does on this desktop). ",
+        Match::inside);
+    add("not when a call starts, not when you share your screen, and not for a calendar meeting.",
+        "not when a call starts, and not for a calendar meeting.", Match::inside);
 
     // The bug report: the desktop's screenshot key, and what this build sends.
     add("Press \u2318\u21E74 while the problem is on screen, then attach the file from your desktop.",
