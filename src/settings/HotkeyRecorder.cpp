@@ -91,9 +91,10 @@ HotkeyRecorder::HotkeyRecorder(std::string label, std::string display, Apply app
 
 HotkeyRecorder::HotkeyRecorder(std::string label, std::string display, Apply apply,
                                std::optional<std::string> registrationProblem, RecorderGroup& group,
-                               LocalKeyMonitor& monitor)
+                               LocalKeyMonitor& monitor, KeyNames keyNames)
     : label_(std::move(label)), display_(std::move(display)), apply_(std::move(apply)),
-      registrationProblem_(std::move(registrationProblem)), group_(group), monitor_(monitor) {}
+      registrationProblem_(std::move(registrationProblem)), group_(group), monitor_(monitor),
+      keyNames_(keyNames) {}
 
 HotkeyRecorder::~HotkeyRecorder() {
     // No monitor outlives its recorder.

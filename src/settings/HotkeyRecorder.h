@@ -49,9 +49,10 @@ public:
     HotkeyRecorder(std::string label, std::string display, Apply apply,
                    std::optional<std::string> registrationProblem,
                    std::reference_wrapper<RecorderGroup> group);
+    // keyNames: how the desktop writes keys (its messages, and which keys it names in words).
     HotkeyRecorder(std::string label, std::string display, Apply apply,
                    std::optional<std::string> registrationProblem, RecorderGroup& group,
-                   LocalKeyMonitor& monitor);
+                   LocalKeyMonitor& monitor, KeyNames keyNames = KeyNames::symbols);
     ~HotkeyRecorder() override;
     void update(std::string label, std::string display, Apply apply,
                 std::optional<std::string> registrationProblem, std::reference_wrapper<RecorderGroup> group);

@@ -73,7 +73,8 @@ protected:
                             },
                             std::nullopt,
                             group,
-                            monitor};
+                            monitor,
+                            KeyNames::words};
 };
 
 TEST_F(RecorderKeys, EveryKeyIsShownByItsName) {
