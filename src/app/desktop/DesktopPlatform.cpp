@@ -244,8 +244,10 @@ LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background, shor
     const std::string folder = shortcuts::ActionsFolder::defaultPath();
     return {QGuiApplication::platformName() == QLatin1String("xcb"), std::move(doNotDisturb), folder,
             lower != LowerPanels::none,
-            // The folder's owner and mode, one look at its inode each time.
-            [folder] { return shortcuts::ActionsFolder(folder).distrust(); },
+            // The folder and those above it from the home down, looked at afresh each time.
+            [folder] {
+                return shortcuts::ActionsFolder(folder, shortcuts::ActionsFolder::defaultHome()).distrust();
+            },
             // A small file of the user's, read when a text about mako is shown.
             [] { return shortcuts::makoConfigLacking(); },
             [probe](std::function<void()> changed) { probe->changed = std::move(changed); },
