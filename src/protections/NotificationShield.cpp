@@ -276,9 +276,9 @@ void NotificationShield::relinquishBeforeQuit() {
 
 namespace {
 
-// The callers of isConfigured() waiting for the listing under way: one that asks meanwhile (the
-// permissions model and the set-up card both ask at launch) is answered by it rather than a listing of
-// its own, which is as fresh.
+// The callers of isConfigured() waiting for a listing to start: those that ask in the same turn (the
+// permissions model and the set-up card both ask at launch) share one listing. A question asked once a
+// listing has started gets one of its own: the user may have changed the Shortcuts since it began.
 struct ShortcutListing {
     explicit ShortcutListing(Services&) {}
     std::shared_ptr<std::vector<std::function<void(bool)>>> waiting =
@@ -296,17 +296,20 @@ void NotificationShield::isConfigured(Services& services, std::function<void(boo
     auto waiting = services.get<ShortcutListing>().waiting;
     waiting->push_back(std::move(done));
     if (waiting->size() > 1) return;
-    ProcessOptions options;
-    options.captureOutput = true;
-    options.timeLimitSeconds = listTimeLimitSeconds;
-    platform.processes.run(toolPath, {"list"}, options, [waiting](const ProcessResult& result) {
-        bool on = false, off = false;
-        for (const auto& name : parseShortcutList(result.output)) {
-            on = on || name == onShortcutName;
-            off = off || name == offShortcutName;
-        }
-        for (auto& answer : std::exchange(*waiting, {}))
-            answer(on && off);
+    platform.runLoop.post([&platform, waiting] {
+        ProcessOptions options;
+        options.captureOutput = true;
+        options.timeLimitSeconds = listTimeLimitSeconds;
+        platform.processes.run(toolPath, {"list"}, options,
+                               [asked = std::exchange(*waiting, {})](const ProcessResult& result) {
+                                   bool on = false, off = false;
+                                   for (const auto& name : parseShortcutList(result.output)) {
+                                       on = on || name == onShortcutName;
+                                       off = off || name == offShortcutName;
+                                   }
+                                   for (const auto& answer : asked)
+                                       answer(on && off);
+                               });
     });
 }
 

@@ -245,9 +245,9 @@ TEST_F(ShieldTest, TheListNamesBothShortcutsExactly) {
     }
 }
 
-// The permissions model and the set-up card both ask at launch: a question asked while the listing
-// runs is answered by it, and one asked after its answer lists again.
-TEST_F(ShieldTest, QuestionsAskedWhileTheListRunsShareItsAnswer) {
+// The permissions model and the set-up card both ask at launch: questions asked in the same turn share
+// one listing, and one asked after it lists again.
+TEST_F(ShieldTest, QuestionsAskedInOneTurnShareOneListing) {
     auto listings = [&] {
         return std::count_if(sim.processes.runs().begin(), sim.processes.runs().end(), [](const auto& run) {
             return run.arguments == std::vector<std::string>{"list"};

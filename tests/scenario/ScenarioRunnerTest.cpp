@@ -68,7 +68,11 @@ TEST(ScenarioRunner, RestartKeepsDefaultsAndClockButNotLiveState) {
     ASSERT_TRUE(runner.run(in, "inline.scn"));
     Date before = runner.sim().runLoop.now();
     runner.restart();
-    EXPECT_EQ(runner.sim().runLoop.now(), before);
+    // The clock goes on from where it stood; only the quit's waits for the Focus's runs (up to 5 s each)
+    // have passed.
+    const double waited = runner.sim().runLoop.now().secondsSince1970() - before.secondsSince1970();
+    EXPECT_GE(waited, 0);
+    EXPECT_LE(waited, 10);
     std::istringstream after(
         "expect privacy off\nexpect setting hideWidgets false\nexpect session 0 ended\n");
     EXPECT_TRUE(runner.run(after, "after.scn"));
