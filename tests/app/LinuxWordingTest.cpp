@@ -275,7 +275,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 // Each desktop in each state its texts depend on: what must be said there, and what would be false.
 TEST(LinuxWordingTest, EveryTextIsTrueInTheStateOfTheDesktopItIsShownOn) {
     const std::string folder = "/home/u/.config/quietcurtain/shortcuts";
-    const std::string refusal = "any user may write to the actions folder " + folder +
+    const std::string refusal = "other users may write to the actions folder " + folder +
                                 ", so its actions do not run; make it yours alone (chmod 700 '" + folder +
                                 "')";
     struct Case {
@@ -309,13 +309,13 @@ TEST(LinuxWordingTest, EveryTextIsTrueInTheStateOfTheDesktopItIsShownOn) {
          {"put two programs of your own named", "Both programs must be named exactly as above",
           "no do-not-disturb found on this desktop \u2014 tap to fix"},
          {"nothing needs creating", "Nothing needs naming"}},
-        {"X11 with dunst and an actions folder any user may write to",
+        {"X11 with dunst and an actions folder other users may write to",
          true,
          "dunst",
          refusal,
          {},
          EveryText::everyOutcome(),
-         {"No notification is held: Any user may write to the actions folder " + folder,
+         {"No notification is held: Other users may write to the actions folder " + folder,
           "chmod 700 '" + folder, "not even its switch for dunst's own do-not-disturb",
           "Your actions folder is refused", "your actions folder is refused \u2014 tap to see why"},
          {"No do-not-disturb found", "nothing needs creating", "Nothing needs naming",

@@ -568,15 +568,15 @@ struct GeneralPaneOnThisDesktop {
     SimHost host{program.sim.runLoop};
 };
 
-// An actions folder that any user may write runs nothing, not even the switch of dunst's own
+// An actions folder that other users may write runs nothing, not even the switch of dunst's own
 // do-not-disturb: the window says so, why, and what to do, rather than that no do-not-disturb was found.
 TEST_F(DunstTest, TheWindowSaysWhyARefusedActionsFolderHoldsNothingAndWhatToDo) {
     const auto env = programEnvironment();
     ASSERT_EQ(::chmod(actions().c_str(), 0777), 0);
     GeneralPaneOnThisDesktop pane;
     EXPECT_TRUE(pane.says("Your actions folder is refused"));
-    EXPECT_TRUE(
-        pane.says("No notification is held: Any user may write to the actions folder " + actions().string()));
+    EXPECT_TRUE(pane.says("No notification is held: Other users may write to the actions folder " +
+                          actions().string()));
     EXPECT_TRUE(pane.says("make it yours alone (chmod 700 '" + actions().string() + "')"));
     EXPECT_FALSE(pane.says("No do-not-disturb found"));
     EXPECT_FALSE(pane.says("nothing needs creating"));
