@@ -31,12 +31,12 @@ void complainUnlessGivenUp(GCancellable* cancellable, const std::string& what) {
     if (!g_cancellable_is_cancelled(cancellable)) complain(what);
 }
 
-// The well-known name the source registry answers on, found on the bus: its proxies may carry the
-// owner's unique name, which never comes back once the service has ended.
-std::string registryName(GDBusConnection* bus, GCancellable* cancellable) {
+// The first name the bus lists (with `method`) that the source registry answers on.
+std::string sourcesName(GDBusConnection* bus, const char* method, GCancellable* cancellable,
+                        int timeoutMs = -1) {
     GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", nullptr,
-        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 3000, cancellable, nullptr);
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, nullptr,
+        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, timeoutMs, cancellable, nullptr);
     if (!reply) return {};
     std::string found;
     GVariantIter* names = nullptr;
@@ -48,6 +48,12 @@ std::string registryName(GDBusConnection* bus, GCancellable* cancellable) {
     g_variant_iter_free(names);
     g_variant_unref(reply);
     return found;
+}
+
+// The well-known name the source registry answers on, found on the bus: its proxies may carry the
+// owner's unique name, which never comes back once the service has ended.
+std::string registryName(GDBusConnection* bus, GCancellable* cancellable) {
+    return sourcesName(bus, "ListNames", cancellable, 3000);
 }
 
 bool sessionBusConfigured() {
@@ -87,24 +93,6 @@ GDBusConnection* sessionBus(GCancellable* cancellable) {
         return nullptr;
     }
     return connection;
-}
-
-// The first name the bus lists (with `method`) that the source registry answers on.
-std::string sourcesName(GDBusConnection* bus, const char* method, GCancellable* cancellable) {
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, nullptr,
-        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, nullptr);
-    if (!reply) return {};
-    std::string found;
-    GVariantIter* names = nullptr;
-    g_variant_get(reply, "(as)", &names);
-    const char* name = nullptr;
-    while (found.empty() && g_variant_iter_next(names, "&s", &name)) {
-        if (std::string_view(name).starts_with("org.gnome.evolution.dataserver.Sources")) found = name;
-    }
-    g_variant_iter_free(names);
-    g_variant_unref(reply);
-    return found;
 }
 
 // Whether the source registry answers on the session bus, started first where the bus knows how to.
