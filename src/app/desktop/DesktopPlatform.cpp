@@ -222,7 +222,7 @@ LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background, shor
                 return true;
             },
             [probe](const JobResult<bool>& result) {
-                std::unique_lock lock(probe->mutex);
+                std::unique_lock answer(probe->mutex);
                 if (!result.ok()) {
                     probe->asking = false;
                     return;
@@ -232,7 +232,7 @@ LinuxWording::Desktop DesktopPlatform::linuxDesktop(Background& background, shor
                 if (probe->name == probe->told) return;
                 probe->told = probe->name;
                 const std::function<void()> changed = probe->changed;
-                lock.unlock();
+                answer.unlock();
                 if (changed) changed();
             });
         if (!answered) background.wait(job, kDoNotDisturbFirstWait);

@@ -22,23 +22,23 @@ public:
         bool keyGrabs = true;
         // The desktop whose do-not-disturb the built-in actions switch ("dunst", "GNOME"); none where no
         // such desktop runs. Asked whenever a text that names it is shown.
-        std::function<std::optional<std::string>()> doNotDisturb;
+        std::function<std::optional<std::string>()> doNotDisturb{};
         // The folder of the user's own actions, which "Open Shortcuts" opens.
-        std::string actionsFolder;
+        std::string actionsFolder{};
         // Whether the desktop cover and the studio backdrop can be kept under every window (X11, or a
         // Wayland compositor with layer shell); where not, they are never shown.
         bool desktopCovers = true;
         // Why that folder is refused (another user owns it, or any user may write to it), in words that
         // say what to do; none while it is not. Nothing runs from a refused folder, not even the
         // built-in actions. Asked whenever a text that depends on it is shown.
-        std::function<std::optional<std::string>()> actionsRefused;
+        std::function<std::optional<std::string>()> actionsRefused{};
         // Where mako's do-not-disturb is switched: the user's mako configuration file when it defines
         // no mode that holds notifications (then switching the mode holds nothing); none when it does.
-        std::function<std::optional<std::string>()> makoConfigLacking;
+        std::function<std::optional<std::string>()> makoConfigLacking{};
         // Called once with what tells the views that a fact above changed (on the main thread).
-        std::function<void(std::function<void()> changed)> follow;
+        std::function<void(std::function<void()> changed)> follow{};
         // Asks the do-not-disturb afresh at the next text that names it.
-        std::function<void()> askAgain;
+        std::function<void()> askAgain{};
     };
 
     explicit LinuxWording(Desktop desktop);
