@@ -98,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             });
         }
         store.set(kWrittenKey, std::int64_t{42});
-        check(store.flush(std::chrono::seconds(10)));
+        // Over a file that does not parse the change waits in memory; the quit keeps that file aside
+        // and writes the settings in its place.
+        check(store.flushAtQuit(std::chrono::seconds(10)));
     }
 
     const std::string output = readAll(file);
